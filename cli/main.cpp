@@ -1,0 +1,112 @@
+// stormcalc-cli: the calculations of the desktop program from the command line.
+// Output is UTF-8; exit status 0 on success, 1 with the message on stderr on failure.
+#include "cli/CliCommand.h"
+#include "shell/Numbers.h"
+#include "shell/StormError.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+
+std::vector<CliCommand> &cliCommands()
+{
+    static std::vector<CliCommand> commands;
+    return commands;
+}
+
+CliArgs parseCliArgs(const QStringList &args, const QStringList &valueOptions, const QStringList &flagOptions)
+{
+    CliArgs parsed;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &word = args.at(i);
+        const bool looksLikeOption = word.startsWith(QLatin1Char('-')) && word.size() > 1 && !word.at(1).isDigit()
+                                     && word.at(1) != QLatin1Char('.');
+        if (!looksLikeOption) {
+            parsed.positional << word;
+            continue;
+        }
+        QString name = word;
+        QString inlineValue;
+        bool hasInline = false;
+        const qsizetype eq = word.indexOf(QLatin1Char('='));
+        if (word.startsWith(QLatin1String("--")) && eq > 0) {
+            name = word.left(eq);
+            inlineValue = word.mid(eq + 1);
+            hasInline = true;
+        }
+        if (valueOptions.contains(name)) {
+            if (hasInline) {
+                parsed.values.insert(name, inlineValue);
+            } else {
+                if (i + 1 >= args.size())
+                    throw StormError(QStringLiteral("选项 %1 缺少数值").arg(name));
+                parsed.values.insert(name, args.at(++i));
+            }
+        } else if (flagOptions.contains(name) && !hasInline) {
+            parsed.flags.insert(name);
+        } else {
+            throw StormError(QStringLiteral("未知选项：%1").arg(word));
+        }
+    }
+    return parsed;
+}
+
+double cliNumber(const CliArgs &args, const QString &name)
+{
+    double v = 0;
+    const QString text = args.value(name).trimmed();
+    if (!Numbers::parseNumber(text, &v))
+        throw StormError(QStringLiteral("选项 %1 的数值有误：%2").arg(name, args.value(name)));
+    return v;
+}
+
+static void printHelp(QTextStream &out)
+{
+    out << "stormcalc-cli " << STORM_VERSION_TEXT << " - 暴雨强度公式计算\n\n";
+    out << "Usage: stormcalc-cli COMMAND [ARGS]\n\nCommands:\n";
+    auto commands = cliCommands();
+    std::sort(commands.begin(), commands.end(), [](const CliCommand &a, const CliCommand &b) { return a.name < b.name; });
+    for (const CliCommand &c : commands)
+        out << "  " << c.usage << "\n";
+    out << "  --help\n";
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setEncoding(QStringConverter::Utf8);
+    err.setEncoding(QStringConverter::Utf8);
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
+        || args.first() == QLatin1String("help")) {
+        printHelp(out);
+        return args.isEmpty() ? 1 : 0;
+    }
+    const QString name = args.takeFirst();
+    for (const CliCommand &c : cliCommands()) {
+        if (c.name != name)
+            continue;
+        try {
+            const int code = c.run(args, out, err);
+            out.flush();
+            err.flush();
+            return code;
+        } catch (const StormError &e) {
+            out.flush();
+            err << e.message() << "\n";
+            err.flush();
+            return 1;
+        } catch (const std::exception &e) {
+            out.flush();
+            err << QString::fromUtf8(e.what()) << "\n";
+            err.flush();
+            return 1;
+        }
+    }
+    err << "未知命令：" << name << "\n";
+    printHelp(err);
+    return 1;
+}

@@ -1,0 +1,259 @@
+#include "shell/Numbers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace Numbers {
+namespace {
+
+// A finite value as its 15 significant decimal digits: value = 0.D × 10^(exponent + 1)
+// with D the digit string (no trailing zeros, at least one digit).
+struct Digits15 {
+    bool negative = false;
+    std::string digits; // "0" for zero
+    int exponent = 0;   // decimal exponent of the first digit
+};
+
+Digits15 toDigits15(double value)
+{
+    Digits15 d;
+    if (value == 0.0) {
+        d.digits = "0";
+        return d;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const char *p = buf;
+    if (*p == '-') {
+        d.negative = true;
+        ++p;
+    }
+    std::string mant;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.')
+            mant.push_back(*p);
+    d.exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    while (mant.size() > 1 && mant.back() == '0')
+        mant.pop_back();
+    d.digits = mant;
+    return d;
+}
+
+// Plain fixed text of the integer digit string `digits` scaled by 10^-fraction, with
+// exactly `fraction` decimals (fraction >= 0).
+std::string fixedText(const std::string &digits, int fraction)
+{
+    std::string s = digits;
+    if (static_cast<int>(s.size()) <= fraction)
+        s.insert(0, fraction - static_cast<int>(s.size()) + 1, '0');
+    if (fraction > 0)
+        s.insert(s.size() - fraction, 1, '.');
+    return s;
+}
+
+// Rounds |value| (as its 15-digit text) half away from zero at `decimals` decimals and gives
+// the integer digit string of value × 10^decimals (no sign), without leading zeros.
+std::string roundedScaledDigits(const Digits15 &d, int decimals)
+{
+    if (d.digits == "0")
+        return "0";
+    // value = D × 10^(exponent - (len-1)); fraction digits of D:
+    const int len = static_cast<int>(d.digits.size());
+    const int fractionDigits = len - 1 - d.exponent;
+    std::string scaled;
+    if (fractionDigits <= decimals) {
+        scaled = d.digits + std::string(decimals - fractionDigits, '0');
+    } else {
+        const int cut = fractionDigits - decimals; // digits dropped at the end
+        std::string kept = cut < len ? d.digits.substr(0, len - cut) : std::string();
+        const char firstDropped = cut <= len ? d.digits[len - cut] : '0';
+        if (kept.empty())
+            kept = "0";
+        if (firstDropped >= '5') {
+            int i = static_cast<int>(kept.size()) - 1;
+            while (i >= 0) {
+                if (kept[i] == '9') {
+                    kept[i] = '0';
+                    --i;
+                } else {
+                    ++kept[i];
+                    break;
+                }
+            }
+            if (i < 0)
+                kept.insert(0, 1, '1');
+        }
+        scaled = kept;
+    }
+    const auto nz = scaled.find_first_not_of('0');
+    return nz == std::string::npos ? std::string("0") : scaled.substr(nz);
+}
+
+} // namespace
+
+QString formatG(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    const Digits15 d = toDigits15(value);
+    if (d.digits == "0")
+        return QStringLiteral("0");
+    std::string out = d.negative ? "-" : "";
+    if (d.exponent < -5 || d.exponent >= 15) {
+        out += d.digits[0];
+        if (d.digits.size() > 1) {
+            out += '.';
+            out += d.digits.substr(1);
+        }
+        out += 'E';
+        out += std::to_string(d.exponent);
+    } else if (d.exponent < 0) {
+        out += "0.";
+        out += std::string(-d.exponent - 1, '0');
+        out += d.digits;
+    } else {
+        const int intDigits = d.exponent + 1;
+        if (static_cast<int>(d.digits.size()) <= intDigits) {
+            out += d.digits + std::string(intDigits - d.digits.size(), '0');
+        } else {
+            out += d.digits.substr(0, intDigits);
+            out += '.';
+            out += d.digits.substr(intDigits);
+        }
+    }
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+bool parseNumber(const QString &text, double *value)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char *s = bytes.constData();
+    const char *p = s;
+    if (*p == '+' || *p == '-')
+        ++p;
+    bool digitsSeen = false;
+    while (*p >= '0' && *p <= '9') {
+        ++p;
+        digitsSeen = true;
+    }
+    if (*p == '.') {
+        ++p;
+        while (*p >= '0' && *p <= '9') {
+            ++p;
+            digitsSeen = true;
+        }
+    }
+    if (!digitsSeen)
+        return false;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        if (!(*p >= '0' && *p <= '9'))
+            return false;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+    }
+    if (*p != '\0' || p - s != bytes.size())
+        return false;
+    const double v = std::strtod(s, nullptr);
+    if (!std::isfinite(v))
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+QString formatHash5(double value)
+{
+    if (!std::isfinite(value))
+        return formatG(value);
+    const Digits15 d = toDigits15(value);
+    const std::string scaled = roundedScaledDigits(d, 5);
+    if (scaled == "0")
+        return QStringLiteral("0");
+    std::string text = fixedText(scaled, 5);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    if (d.negative)
+        text.insert(0, 1, '-');
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+double roundDecimals(int decimals, double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    if (decimals < 0)
+        decimals = 0;
+    const Digits15 d = toDigits15(value);
+    const std::string scaled = roundedScaledDigits(d, decimals);
+    std::string text = fixedText(scaled, decimals);
+    if (d.negative && scaled != "0")
+        text.insert(0, 1, '-');
+    return std::strtod(text.c_str(), nullptr);
+}
+
+QString formatDecimals(int decimals, double value)
+{
+    if (!std::isfinite(value))
+        return formatG(value);
+    if (decimals < 0)
+        decimals = 0;
+    // Rounded on the stored value: the value as its 15-digit text, read back, scaled by
+    // 10^d in double precision and cut as Int(v + 0.5) (Int(v - 0.5) below zero). A
+    // decimal half stored below itself rounds down: 1.005 gives "1.00", 2.345 "2.35".
+    double x = 0;
+    parseNumber(formatG(value), &x);
+    double scale = 1.0;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10.0;
+    const double scaled = x * scale;
+    const double cut = scaled >= 0 ? std::trunc(scaled + 0.5) : std::trunc(scaled - 0.5);
+    if (!(std::fabs(cut) < 1e300))
+        return formatG(value);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", std::fabs(cut));
+    std::string digits = buf;
+    std::string text = digits == "0" ? std::string("0") : digits;
+    text = fixedText(text, decimals);
+    if (cut < 0)
+        text.insert(0, 1, '-');
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void convertIntensity(double &qLSha, double &iMmMin, double &iMmH)
+{
+    if (qLSha != 0.0) {
+        iMmMin = qLSha / 10000.0 * 60.0;
+        iMmH = iMmMin * 60.0;
+    } else if (iMmMin != 0.0) {
+        qLSha = iMmMin / 60.0 * 10000.0;
+        iMmH = iMmMin * 60.0;
+    } else if (iMmH != 0.0) {
+        qLSha = iMmH / 60.0 / 60.0 * 10000.0;
+        iMmMin = iMmH / 60.0;
+    }
+}
+
+void convertFlow(double &ls, double &m3s, double &m3h)
+{
+    if (ls != 0.0) {
+        m3h = ls * 3600.0 / 1000.0;
+        m3s = ls / 1000.0;
+    } else if (m3h != 0.0) {
+        ls = m3h * 1000.0 / 3600.0;
+        m3s = m3h / 3600.0;
+    } else if (m3s != 0.0) {
+        ls = m3s * 1000.0;
+        m3h = m3s * 3600.0;
+    }
+}
+
+} // namespace Numbers
