@@ -1,0 +1,42 @@
+#pragma once
+// Our small access layer over SQLCipher: one connection configured by a list of
+// "Name=Value" settings, and one query cursor that reads fields by name. Opening a new
+// SQL text closes the previous result. Values from outside reach SQL only as bound
+// parameters ("?" in the text).
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class CatalogueDb {
+public:
+    CatalogueDb();
+    ~CatalogueDb();
+    CatalogueDb(const CatalogueDb &) = delete;
+    CatalogueDb &operator=(const CatalogueDb &) = delete;
+
+    // Replaces the settings and connects ("DriverID=SQLite", "Database=<file>",
+    // "Encrypt=aes-256", "Password=<...>", "CacheSize=100000", ...). Throws StormError
+    // with the library's message when the file cannot be opened or read with the key.
+    void connect(const QStringList &settings);
+    void close();
+    bool isOpen() const;
+
+    // Runs an SQL text with "?" parameters bound in order; the cursor stands on the
+    // first row. Throws StormError with the library's message on failure.
+    void open(const QString &sql, const QVariantList &params = {});
+    bool eof() const;
+    void next();
+
+    // Field of the current row by column name (case-insensitive) or index; NULL reads as "".
+    QString text(const QString &column) const;
+    QString text(int column) const;
+    bool isNull(const QString &column) const;
+    qint64 integer(const QString &column) const;
+    double real(const QString &column) const;
+    int columnCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
