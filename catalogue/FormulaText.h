@@ -29,6 +29,18 @@ QString EvalParamExpression(const QString &parameter, double P, double t, QStrin
 // changes nothing. Throws StormError when a parameter fails to evaluate.
 bool EvalRangeVariables(const TFormulaObject &current, TFormulaObject &work, double P, double t, QString &book);
 
+// True when the formula's parameters are range variables: a1, b and n all contain "("
+// and a1 is not "@".
+bool rangeVariablesApply(const TFormulaObject &formula);
+
+// The rewriting of a built expression for the evaluator: "*" before a "(" that follows a
+// digit, "*" before every P (case kept), then lg/ln before P become the "g" operator.
+QString rewriteExpression(const QString &expression);
+
+// Width of the denominator label so that the denominator sits centred under the bar with
+// the exponent hanging at its right: (topWidth - (widthD + widthX)) / 2 + widthD.
+int bottom1Width(int topWidth, int widthD, int widthX);
+
 // BuildFormulaText: sets A_显示公式 and A_计算公式 of the formula and gives the captions.
 Captions BuildFormulaText(TFormulaObject &formula);
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+
+#include "shell/StormError.h"
 #include <functional>
 #include <vector>
 

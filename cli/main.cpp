@@ -4,7 +4,10 @@
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -73,7 +76,19 @@ static void printHelp(QTextStream &out)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The book's columns are measured in the window's font, so the program needs the
+    // font system of a GUI application, but never a display.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Qt wants a private runtime folder; without a session one stands in, so that no
+        // warning mixes into the output.
+        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-stormcalc-" + QByteArray::number(getuid());
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        QFile::setPermissions(QString::fromLocal8Bit(dir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", dir);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);

@@ -1,0 +1,39 @@
+#pragma once
+// Steps of the main calculation that need no catalogue: input validation, the 海口
+// return-period conversion, the intensity and flow of DesignFlow, and the book lines.
+#include "calc/AllData.h"
+#include "catalogue/FormulaObject.h"
+
+#include <QString>
+#include <functional>
+
+namespace CalcSteps {
+
+// ReadCalcInput without the window: the text read as a decimal number (blanks at both
+// ends ignored). Fails for no number or 0; for the label "[重现期P]" also when P is not
+// above 0, and for the cities "成都" and "广汉" when P is not above 1.
+bool ReadCalcValue(const QString &text, const QString &label, const QString &city, double *value);
+
+// The balloon text of a rejected field: "出错：" + label + "数值有误，请检查！".
+QString BalloonText(const QString &label);
+
+// "[" + caption without its final character (the colon) + "]".
+QString LabelFromCaption(const QString &caption);
+
+// ReturnPeriodPM: solves ln PM − ln(PM − 1) = 1 / PE by Newton's method, rounded to 3
+// decimals (3 gives 3.528). Throws StormError("PE必须大于0") for PE not above 0.
+double ReturnPeriodPM(double PE);
+
+// DesignFlow steps 2 to 6 on the evaluated value: intensities by the formula's unit,
+// unit flow, total flow and (except in mode 4) the flow per pipe.
+void FillIntensityAndFlows(TAllData &data, int formulaType, double value, int mode);
+
+// DesignFlow step 7: "暴雨强度公式：" and the formula's display, source, area and
+// condition lines.
+void AppendFormulaHeader(QString &book, const TFormulaObject &formula);
+
+// WriteLookupFlowBook: the flow part of the book for an intensity read from a table.
+void WriteLookupFlowBook(QString &book, const TAllData &data, double q,
+                         const std::function<int(const QString &)> &measure);
+
+} // namespace CalcSteps

@@ -1,0 +1,245 @@
+#include "calc/StormEngine.h"
+
+#include "calc/PadToWidth.h"
+#include "calc/StormEngineImpl.h"
+#include "catalogue/AutoChoice.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Initials.h"
+#include "catalogue/NameSort.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "shell/Numbers.h"
+#include "shell/StormError.h"
+
+
+StormEngine::StormEngine() : d(new Impl)
+{
+    d->measure = BookText::textWidth;
+}
+
+StormEngine::~StormEngine()
+{
+    delete d;
+}
+
+void StormEngine::setUserFormulaFile(const QString &path) { d->userFormulaFile = path; }
+QString StormEngine::userFormulaFile() const { return d->userFormulaFile; }
+void StormEngine::setUserPipesFile(const QString &path) { d->userPipesFile = path; }
+QString StormEngine::userPipesFile() const { return d->userPipesFile; }
+
+void StormEngine::setTextWidth(std::function<int(const QString &)> measure)
+{
+    d->measure = measure ? std::move(measure) : std::function<int(const QString &)>(BookText::textWidth);
+}
+
+CatalogueDb &StormEngine::db() { return d->db; }
+QString StormEngine::catalogueFormulaCount() const { return d->formulaCount; }
+QString StormEngine::catalogueUpdateDate() const { return d->updateDate; }
+const QStringList &StormEngine::provinces() const { return d->provinces; }
+const QStringList &StormEngine::provinceKeys() const { return d->provinceKeys; }
+const QStringList &StormEngine::cities() const { return d->cities; }
+const QStringList &StormEngine::cityKeys() const { return d->cityKeys; }
+QString StormEngine::curProvince() const { return d->curProvince; }
+QString StormEngine::curCity() const { return d->curCity; }
+const CityFormulaRecords &StormEngine::cityFormulas() const { return d->cityFormulas; }
+const UserFormulaLines &StormEngine::userFormulaLines() const { return d->userLines; }
+const QVector<FormulaEntry> &StormEngine::formulaEntries() const { return d->entries; }
+int StormEngine::selectedEntry() const { return d->selected; }
+TAllData &StormEngine::allData() { return d->all; }
+const TFormulaObject *StormEngine::currentFormula() const { return d->current; }
+
+void StormEngine::selectEntry(int index)
+{
+    d->selected = (index >= 0 && index < d->entries.size()) ? index : -1;
+}
+
+OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
+{
+    OpenCatalogueResult result;
+    try {
+        d->db.close();
+        const Catalogue::CatalogueInfo info = Catalogue::openCatalogue(d->db, catalogueFile);
+        if (info.result == Catalogue::OpenResult::WrongVersion) {
+            result.status = OpenCatalogueResult::Status::WrongVersion;
+            return result;
+        }
+        d->updateDate = info.updateDate;
+        d->formulaCount = info.formulaCount;
+    } catch (const Catalogue::CatalogueFileMissing &e) {
+        result.status = OpenCatalogueResult::Status::MissingFile;
+        result.message = e.message();
+        return result;
+    } catch (const StormError &e) {
+        d->db.close();
+        result.status = OpenCatalogueResult::Status::ConnectFailed;
+        result.message = QStringLiteral("出错：") + e.message();
+        return result;
+    }
+
+    if (!d->userFormulaFile.isEmpty())
+        d->userLines.loadIfExists(d->userFormulaFile);
+
+    QStringList names;
+    d->db.open(QStringLiteral("SELECT distinct province FROM storm WHERE (hide IS NULL OR hide=\"\")"));
+    for (; !d->db.eof(); d->db.next())
+        names << d->db.text(QStringLiteral("province")).trimmed();
+    names << d->userLines.provincesOfUserFile();
+    d->provinces = sortedUniqueNames(names);
+    d->provinceKeys.clear();
+    for (const QString &name : std::as_const(d->provinces))
+        d->provinceKeys << GetInitials(name);
+    return result;
+}
+
+void StormEngine::closeCatalogue()
+{
+    d->db.close();
+}
+
+QStringList StormEngine::loadCityList(const QString &province)
+{
+    if (d->provinces.isEmpty())
+        return d->cities;
+    const QStringList hidden = d->userLines.hiddenIdsForCityList();
+    QStringList names;
+    d->db.open(QStringLiteral("SELECT distinct city,id FROM storm WHERE province = ? AND (hide IS NULL OR hide=\"\")"),
+               {province});
+    for (; !d->db.eof(); d->db.next()) {
+        if (!hidden.contains(d->db.text(QStringLiteral("id"))))
+            names << d->db.text(QStringLiteral("city")).trimmed();
+    }
+    names << d->userLines.citiesOfProvince(province);
+    d->cities = sortedUniqueNames(names);
+    d->cityKeys.clear();
+    for (const QString &name : std::as_const(d->cities))
+        d->cityKeys << GetInitials(name);
+    return d->cities;
+}
+
+QStringList StormEngine::narrowByInitials(const QStringList &names, const QStringList &keys, const QString &typed)
+{
+    const QString trimmed = typed.trimmed();
+    if (trimmed.isEmpty())
+        return names;
+    const QString key = GetInitials(trimmed.toUpper());
+    QStringList out;
+    for (qsizetype i = 0; i < names.size() && i < keys.size(); ++i) {
+        if (keys.at(i).startsWith(key))
+            out << names.at(i);
+    }
+    return out;
+}
+
+StormEngine::Impl::AutoRow StormEngine::Impl::queryAutoCity(const QString &province, const QString &city)
+{
+    AutoRow row;
+    db.open(QStringLiteral("SELECT * FROM autocity WHERE city = ? and province=? and (deleted IS NULL OR deleted=\"\")"),
+            {city, province});
+    if (!db.eof()) {
+        row.found = true;
+        row.autocityid = db.integer(QStringLiteral("autocityid"));
+        row.calcType = db.integer(QStringLiteral("calc_type"));
+    }
+    return row;
+}
+
+CityLoadResult StormEngine::loadCity(const QString &province, const QString &city, bool showMainOnly)
+{
+    CityLoadResult r;
+    d->curCity = city.trimmed();
+    d->curProvince = province.trimmed();
+    if (!d->cities.contains(d->curCity))
+        d->curCity.clear();
+    d->current = nullptr;
+    d->cityFormulas.clear();
+    d->entries.clear();
+    d->selected = -1;
+    if (d->curCity.isEmpty() || d->curProvince.isEmpty())
+        return r;
+    r.loaded = true;
+
+    CityFormulaRecords records;
+    d->db.open(QStringLiteral("SELECT * FROM storm WHERE city = ? and province=? AND (hide IS NULL OR hide=\"\") "
+                              "ORDER BY prior"),
+               {d->curCity, d->curProvince});
+    for (; !d->db.eof(); d->db.next()) {
+        TFormulaObject f;
+        f.id = d->db.text(QStringLiteral("id"));
+        f.Formula_Type = static_cast<int>(d->db.integer(QStringLiteral("type")));
+        f.a1 = d->db.text(QStringLiteral("a1"));
+        f.c = d->db.text(QStringLiteral("c"));
+        f.a1c = d->db.text(QStringLiteral("a1c"));
+        f.b = d->db.text(QStringLiteral("b"));
+        f.n = d->db.text(QStringLiteral("n"));
+        f.A_Area = d->db.text(QStringLiteral("area"));
+        f.A_source = d->db.text(QStringLiteral("source"));
+        f.A_title = d->db.text(QStringLiteral("title"));
+        f.A_condition = d->db.text(QStringLiteral("condition"));
+        records.append({f.id, f});
+    }
+    d->userLines.applyToCityFormulas(d->curProvince, d->curCity, records);
+    d->cityFormulas = records;
+
+    for (qsizetype i = 0; i < d->cityFormulas.size(); ++i) {
+        d->entries.append({QStringLiteral("公式%1 %2").arg(ChineseNumeral(static_cast<int>(i + 1)),
+                                                          d->cityFormulas.at(i).second.A_title),
+                           static_cast<int>(i)});
+    }
+    r.notice = QStringLiteral("[%1-%2] 共包括%3个公式").arg(d->curProvince, d->curCity).arg(d->cityFormulas.size());
+
+    const Impl::AutoRow row = d->queryAutoCity(d->curProvince, d->curCity);
+    qint64 calcType = 0;
+    if (row.found) {
+        calcType = row.calcType;
+        r.calcType = static_cast<int>(calcType);
+        r.notice += QStringLiteral(" [按P-t自动选择]");
+        d->entries.append({QStringLiteral("临时"), -1});
+        r.listEnabled = false;
+        if (showMainOnly) {
+            if (calcType == 1 || calcType == 4 || calcType == 5 || calcType == 6) {
+                // No main formula here: the preference is cancelled and the city loaded again.
+                CityLoadResult again = loadCity(province, city, false);
+                again.uncheckMainOnly = true;
+                again.warning = d->curProvince + QStringLiteral("-") + d->curCity + QStringLiteral(" 不包含总公式!")
+                                + QStringLiteral("\n") + QStringLiteral("总公式优先选项已取消！");
+                return again;
+            }
+            for (qsizetype i = d->entries.size() - 1; i >= 0; --i) {
+                const FormulaEntry &e = d->entries.at(i);
+                const bool temporary = e.text.trimmed().contains(QStringLiteral("临时"));
+                const bool rangeN = e.record >= 0
+                                    && d->cityFormulas.at(e.record).second.n.trimmed().contains(QLatin1Char('P'));
+                if (temporary || rangeN)
+                    d->entries.removeAt(i);
+            }
+            bool hasMain = false;
+            for (const FormulaEntry &e : std::as_const(d->entries))
+                hasMain = hasMain || e.text.trimmed().contains(QStringLiteral("总公式"));
+            if (hasMain) {
+                for (qsizetype i = d->entries.size() - 1; i >= 0; --i) {
+                    if (!d->entries.at(i).text.trimmed().contains(QStringLiteral("总公式")))
+                        d->entries.removeAt(i);
+                }
+            }
+            r.listEnabled = true;
+            if (d->entries.isEmpty()) {
+                r.noticeBox = r.notice;
+                return r;
+            }
+        }
+        r.modifyEnabled = false;
+    }
+
+    if (calcType == 4) {
+        for (const auto &rec : std::as_const(d->cityFormulas))
+            r.repeatYears << Numbers::formatG(AutoChoice::ConditionP(rec.second.A_condition));
+        r.repeatYearVisible = true;
+    }
+    if (!d->entries.isEmpty())
+        d->selected = 0;
+    return r;
+}
+
+QStringList StormEngine::materials()
+{
+    return FillPipeList(d->db, d->userPipesFile);
+}

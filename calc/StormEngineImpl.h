@@ -1,0 +1,57 @@
+#pragma once
+// Private state of StormEngine, shared by its two source files.
+#include "calc/StormEngine.h"
+
+struct StormEngine::Impl {
+    CatalogueDb db;
+    QString userFormulaFile;
+    QString userPipesFile;
+    std::function<int(const QString &)> measure;
+
+    UserFormulaLines userLines;
+    QString formulaCount;
+    QString updateDate;
+
+    QStringList provinces;
+    QStringList provinceKeys;
+    QStringList cities;
+    QStringList cityKeys;
+    QString curProvince;
+    QString curCity;
+    CityFormulaRecords cityFormulas;
+    QVector<FormulaEntry> entries;
+    int selected = -1;
+
+    TFormulaObject workFormula;
+    const TFormulaObject *current = nullptr;
+    TAllData all;
+
+    // Working state of one calculation.
+    QString book;
+    CalcOutcome *outcome = nullptr;
+    int mode = 1;
+
+    // The city's autocity row: whether there is one, its id and calc_type.
+    struct AutoRow {
+        bool found = false;
+        qint64 autocityid = 0;
+        qint64 calcType = 0;
+    };
+    AutoRow queryAutoCity(const QString &province, const QString &city);
+
+    // Steps 8 to 13 of the calculation, after the inputs are in `all`.
+    CalcOutcome finish(CalcOutcome &out, bool showMainOnly);
+
+    // The formula step and its parts.
+    void formulaStep(bool showMainOnly);
+    bool chooseFormulaByPt();
+    void useCurrent(TFormulaObject &record);
+    void buildText();
+    void designFlow();
+    void noFormulaState();
+    void calcAutoOrNotice();
+    void calcAutoOrNone();
+    void calcAutoOrInterpolate();
+    void calcByTableLookup();
+    void renameLastEntry(const QString &text);
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The pure parts of the automatic formula choice: P-t conditions, the return period of a
+// "P=" formula, and the interpolation of a formula between two published ones.
+#include "catalogue/FormulaObject.h"
+
+#include <QString>
+
+namespace AutoChoice {
+
+// True when every term of the condition holds for P and t ("P≥2|T≤120"; "≥" U+2265,
+// "≤" U+2264; terms read in capitals; an empty condition holds always). Throws StormError
+// with the conversion error when a term's number cannot be read.
+bool ConditionHolds(const QString &condition, double P, double t);
+
+// The P of a formula whose condition is the single term "P=<number>": the condition
+// without its first two characters, read as a number. Throws StormError otherwise.
+double ConditionP(const QString &condition);
+
+// InterpolateValue: lower + (upper − lower) / (P2 − P1) × (P − P1) in extended precision,
+// written "###0.#####". Throws StormError when a text is no number or P1 equals P2.
+QString InterpolateValue(const QString &lower, const QString &upper, double P1, double P2, double P);
+
+// InterpolateFormula: `work` becomes the lower formula with a1, b and n interpolated to P
+// and the title and condition "P=%g".
+void InterpolateFormula(const TFormulaObject &lower, const TFormulaObject &upper, double P, TFormulaObject &work);
+
+// The text of the platform's conversion error for a text that is no number.
+QString conversionError(const QString &text);
+
+// Reads a decimal number as the platform's conversion does (blanks at both ends
+// ignored); throws StormError with conversionError otherwise.
+double toNumber(const QString &text);
+
+} // namespace AutoChoice

@@ -1,0 +1,251 @@
+#include "catalogue/FormulaText.h"
+
+#include "catalogue/UnitFormula.h"
+#include "shell/Numbers.h"
+
+#include <QRegularExpression>
+
+namespace FormulaText {
+
+namespace {
+
+bool isDigit(QChar ch)
+{
+    return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+}
+
+// Quantity text from the type bits: i wins over q when both are set.
+QString quantityText(int type)
+{
+    if (type & FormulaTypeBits::QuantityI)
+        return QStringLiteral("i=");
+    if (type & FormulaTypeBits::QuantityQ)
+        return QStringLiteral("q=");
+    return {};
+}
+
+QString logText(int type)
+{
+    if (type & FormulaTypeBits::LogLg)
+        return QStringLiteral("lg");
+    if (type & FormulaTypeBits::LogLn)
+        return QStringLiteral("ln");
+    return {};
+}
+
+QString unitText(int type)
+{
+    switch (FormulaTypeBits::unitOf(type)) {
+    case FormulaTypeBits::Unit::MmH:
+        return QStringLiteral("(mm/h)");
+    case FormulaTypeBits::Unit::MmMin:
+        return QStringLiteral("(mm/min)");
+    case FormulaTypeBits::Unit::LSha:
+        return QStringLiteral("(L/s.ha)");
+    case FormulaTypeBits::Unit::None:
+        break;
+    }
+    return {};
+}
+
+// Style one lets b carry its own sign; an unsigned b is added.
+QString signedB(const QString &b)
+{
+    if (b.startsWith(QLatin1Char('+')) || b.startsWith(QLatin1Char('-')))
+        return b;
+    return QLatin1Char('+') + b;
+}
+
+// The patterns are joined piece by piece: QString::arg would reinterpret a "%1" that a
+// parameter text might contain.
+QString join(std::initializer_list<QString> parts)
+{
+    QString s;
+    for (const QString &p : parts)
+        s += p;
+    return s;
+}
+
+} // namespace
+
+QString numberText(double value)
+{
+    return Numbers::formatG(value);
+}
+
+QString EvalParamExpression(const QString &parameter, double P, double t, QString *book)
+{
+    QString text = parameter.toUpper();
+    // The evaluator has no functions: logarithms become its "g" operator with base e or 10.
+    text.replace(QStringLiteral("LN"), QStringLiteral("*eg"), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("LG"), QStringLiteral("*10g"), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("P"), numberText(P), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("T"), numberText(t), Qt::CaseInsensitive);
+
+    const double value = TFormula().Calc(text);
+    const QString result = Numbers::formatHash5(value);
+    if (book)
+        *book += result + QStringLiteral("\r\n");
+    return result;
+}
+
+bool rangeVariablesApply(const TFormulaObject &formula)
+{
+    const QChar open = QLatin1Char('(');
+    return formula.a1.contains(open) && formula.b.contains(open) && formula.n.contains(open)
+           && formula.a1 != QLatin1String("@");
+}
+
+bool EvalRangeVariables(const TFormulaObject &current, TFormulaObject &work, double P, double t, QString &book)
+{
+    if (!rangeVariablesApply(current))
+        return false;
+
+    // The city's record stays as loaded; only the scratch record gets the values.
+    work.Formula_Type = current.Formula_Type;
+    work.a1 = current.a1;
+    work.c = current.c;
+    work.a1c = current.a1c;
+    work.b = current.b;
+    work.n = current.n;
+    work.A_title = current.A_title;
+    work.A_source = current.A_source;
+    work.A_Area = current.A_Area;
+    work.A_condition = current.A_condition;
+
+    book += QStringLiteral("区间变量计算：\r\n");
+
+    struct Param {
+        QString *field;
+        QString label;
+        bool skipZero;
+    };
+    const Param params[] = {
+        {&work.a1, QStringLiteral("      167A = "), false},
+        {&work.c, QStringLiteral("      c = "), true},
+        {&work.a1c, QStringLiteral("      Ac = "), false},
+        {&work.b, QStringLiteral("      b = "), false},
+        {&work.n, QStringLiteral("      n = "), false},
+    };
+    for (const Param &p : params) {
+        const QString trimmed = p.field->trimmed();
+        // A c of "0" means the formula has no P term; it is neither shown nor evaluated.
+        if (trimmed.isEmpty() || (p.skipZero && trimmed == QLatin1String("0")))
+            continue;
+        book += p.label + *p.field + QStringLiteral(" = ");
+        *p.field = EvalParamExpression(*p.field, P, t, &book);
+    }
+    return true;
+}
+
+QString rewriteExpression(const QString &expression)
+{
+    // The evaluator does not multiply a number standing before "(" (2(3) is no product),
+    // so the implicit products of the written form get an explicit "*".
+    QString out;
+    out.reserve(expression.size() + 8);
+    for (qsizetype i = 0; i < expression.size(); ++i) {
+        const QChar ch = expression.at(i);
+        if (ch == QLatin1Char('(') && i > 0 && isDigit(expression.at(i - 1)))
+            out += QLatin1Char('*');
+        out += ch;
+    }
+
+    // "0.811P" is a product too. The letter keeps its case so the text still reads "P".
+    static const QRegularExpression letterP(QStringLiteral("[pP]"));
+    out.replace(letterP, QStringLiteral("*\\0"));
+
+    // Logarithms become the evaluator's "g" operator: 10gP, or egP with its constant e.
+    out.replace(QStringLiteral("lg*P"), QStringLiteral("(10gP)"), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("lg(*P"), QStringLiteral("10g(P"), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("ln*P"), QStringLiteral("(egP)"), Qt::CaseInsensitive);
+    out.replace(QStringLiteral("ln(*P"), QStringLiteral("eg(P"), Qt::CaseInsensitive);
+    return out;
+}
+
+Captions BuildFormulaText(TFormulaObject &formula)
+{
+    const int type = formula.Formula_Type;
+    const QString L = logText(type);
+    const QString P = QStringLiteral("P");
+    const QString &a1 = formula.a1;
+    const QString &c = formula.c;
+    const QString &a1c = formula.a1c;
+    const QString &b = formula.b;
+    const QString &n = formula.n;
+
+    Captions cap;
+    cap.quantity = quantityText(type);
+    QString display = cap.quantity;
+    QString expression;
+
+    if (a1.trimmed() == QLatin1String("@")) {
+        // Quotient: c and a1c hold whole expressions; an a1c of 1 means c alone.
+        cap.numerator = c;
+        cap.denominator = a1c;
+        if (a1c.trimmed() != QLatin1String("1")) {
+            display += join({c, QStringLiteral("/"), a1c});
+            expression += join({QStringLiteral("("), c, QStringLiteral(")/("), a1c, QStringLiteral(")")});
+        } else {
+            display += c;
+            expression += join({QStringLiteral("("), c, QStringLiteral(")")});
+        }
+    } else if (type & FormulaTypeBits::StyleTwo) {
+        cap.denominator = join({QStringLiteral("(t+"), b, QStringLiteral(")")});
+        cap.exponent = n;
+        if (a1c.trimmed() != QLatin1String("0")) {
+            cap.numerator = join({a1, QStringLiteral("+"), a1c, L, P});
+            display += join({QStringLiteral("("), a1, QStringLiteral("+"), a1c, L, QStringLiteral("P)/(t+"), b,
+                             QStringLiteral(")^"), n});
+            expression += join({QStringLiteral("("), a1, QStringLiteral("+"), a1c, QStringLiteral("*"), L,
+                                QStringLiteral("P)/(t+"), b, QStringLiteral(")^("), n, QStringLiteral(")")});
+        } else {
+            cap.numerator = a1;
+            display += join({QStringLiteral("("), a1, QStringLiteral(")/(t+"), b, QStringLiteral(")^"), n});
+            expression += join({QStringLiteral("("), a1, QStringLiteral(")/(t+"), b, QStringLiteral(")^("), n,
+                                QStringLiteral(")")});
+        }
+    } else if (type & FormulaTypeBits::StyleOne) {
+        const QString s = signedB(b);
+        cap.denominator = join({QStringLiteral("(t"), s, QStringLiteral(")")});
+        cap.exponent = n;
+        if (c.trimmed() != QLatin1String("0")) {
+            cap.numerator = join({a1, QStringLiteral("(1+"), c, L, QStringLiteral("P)")});
+            display += join({a1, QStringLiteral("(1+"), c, L, QStringLiteral("P)/(t"), s, QStringLiteral(")^"), n});
+            expression += join({a1, QStringLiteral("*(1+"), c, QStringLiteral("*"), L, QStringLiteral("P)/(t"), s,
+                                QStringLiteral(")^("), n, QStringLiteral(")")});
+        } else {
+            cap.numerator = a1;
+            display += join({a1, QStringLiteral("/(t"), s, QStringLiteral(")^"), n});
+            expression += join({a1, QStringLiteral("/(t"), s, QStringLiteral(")^("), n, QStringLiteral(")")});
+        }
+    }
+
+    cap.unit = unitText(type);
+    display += QLatin1Char(' ') + cap.unit;
+
+    formula.A_显示公式 = display;
+    formula.A_计算公式 = rewriteExpression(expression);
+    return cap;
+}
+
+int bottom1Width(int topWidth, int widthD, int widthX)
+{
+    // C++ integer division truncates toward zero, as the layout wants.
+    return (topWidth - (widthD + widthX)) / 2 + widthD;
+}
+
+QString SubstitutePt(const QString &expression, double P, double t)
+{
+    QString text = expression;
+    text.replace(QStringLiteral("t"), numberText(t), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("p"), numberText(P), Qt::CaseInsensitive);
+    return text;
+}
+
+double Evaluate(const TFormulaObject &formula, double P, double t)
+{
+    return TFormula().Calc(SubstitutePt(formula.A_计算公式, P, t));
+}
+
+} // namespace FormulaText

@@ -1,0 +1,51 @@
+#include "catalogue/NameSort.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+// Every province and city load sorts with this, so the collator is set up once.
+// Qt is built with ICU here, whose Chinese collation is pinyin order.
+const QCollator &nameCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Chinese, QLocale::China));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(false);
+        c.setIgnorePunctuation(false);
+        // The first comparison finishes the collator's set-up; doing it here keeps
+        // later comparisons free of any lazy initialisation.
+        c.compare(QStringLiteral("a"), QStringLiteral("b"));
+        return c;
+    }();
+    return collator;
+}
+
+} // namespace
+
+int compareNames(const QString &a, const QString &b)
+{
+    return nameCollator().compare(a, b);
+}
+
+bool namesEqual(const QString &a, const QString &b)
+{
+    return compareNames(a, b) == 0;
+}
+
+QStringList sortedUniqueNames(const QStringList &names)
+{
+    const QCollator &collator = nameCollator();
+    QStringList sorted = names;
+    // Stable, so that of equal names the first one given survives the de-duplication.
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    const auto end = std::unique(sorted.begin(), sorted.end(), [&collator](const QString &a, const QString &b) {
+        return collator.compare(a, b) == 0;
+    });
+    sorted.erase(end, sorted.end());
+    return sorted;
+}

@@ -1,0 +1,297 @@
+#include "catalogue/UserFormulaFile.h"
+
+#include "shell/StormError.h"
+
+#include <QSet>
+
+namespace {
+
+constexpr int formulaFieldCount = 9;
+
+// Field i (0-based), trimmed; empty when the line has fewer fields.
+QString trimmedField(const QStringList &fields, int index)
+{
+    return index < fields.size() ? fields.at(index).trimmed() : QString();
+}
+
+bool isIgnored(UserLineKind kind)
+{
+    return kind == UserLineKind::Empty || kind == UserLineKind::Comment;
+}
+
+// The integer of a text, as the file's ids and types are read; throws the conversion
+// error with the text when it is none.
+int integerOf(const QString &text, bool *ok)
+{
+    return text.trimmed().toInt(ok, 10);
+}
+
+int idOrThrow(const QString &id)
+{
+    bool ok = false;
+    const int value = integerOf(id, &ok);
+    if (!ok)
+        throw StormError(QStringLiteral("“%1”不是有效的整数").arg(id));
+    return value;
+}
+
+// Field 1 of every non-comment, non-empty line as an integer, in line order (-1 for the
+// ignored lines); throws naming the first line whose field 1 is no integer.
+QList<int> firstFieldIntegers(const QStringList &lines)
+{
+    QList<int> ids;
+    ids.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        if (isIgnored(judgeUserLine(lines.at(i)))) {
+            ids.append(-1);
+            continue;
+        }
+        const QString first = trimmedField(userLineFields(lines.at(i)), 0);
+        bool ok = false;
+        const int value = integerOf(first, &ok);
+        if (!ok)
+            throw StormError(QStringLiteral("自定义公式文件第%1行的编号“%2”不是有效的整数：%3")
+                                 .arg(i + 1).arg(first, lines.at(i)));
+        ids.append(value);
+    }
+    return ids;
+}
+
+void appendOnce(QStringList &list, QSet<QString> &seen, const QString &name)
+{
+    if (name.isEmpty() || seen.contains(name))
+        return;
+    seen.insert(name);
+    list.append(name);
+}
+
+} // namespace
+
+UserLineKind judgeUserLine(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty())
+        return UserLineKind::Empty;
+    if (trimmed.startsWith(QLatin1String("//")))
+        return UserLineKind::Comment;
+    if (userLineFields(trimmed).constFirst().trimmed() == QLatin1String("0"))
+        return UserLineKind::Hidden;
+    return UserLineKind::Formula;
+}
+
+QStringList userLineFields(const QString &line)
+{
+    return line.trimmed().split(QLatin1Char('|'));
+}
+
+TFormulaObject formulaFromUserLine(const QString &line, int lineNumber)
+{
+    const QStringList fields = userLineFields(line);
+    if (fields.size() < formulaFieldCount)
+        throw StormError(QStringLiteral("自定义公式文件第%1行应有 %2 个以“|”分隔的字段：%3")
+                             .arg(lineNumber).arg(formulaFieldCount).arg(line));
+    bool ok = false;
+    const int type = integerOf(fields.at(3), &ok);
+    if (!ok)
+        throw StormError(QStringLiteral("自定义公式文件第%1行的公式类型“%2”不是有效的整数：%3")
+                             .arg(lineNumber).arg(fields.at(3).trimmed(), line));
+    TFormulaObject formula;
+    formula.id = fields.at(0).trimmed();
+    formula.Formula_Type = type;
+    formula.a1 = fields.at(4).trimmed();
+    formula.c = fields.at(5).trimmed();
+    formula.a1c = fields.at(6).trimmed();
+    formula.b = fields.at(7).trimmed();
+    formula.n = fields.at(8).trimmed();
+    formula.A_title = QStringLiteral("自定义");
+    return formula;
+}
+
+QString userFormulaLine(int id, const QString &province, const QString &city, const TFormulaObject &formula)
+{
+    const QStringList fields = {
+        QString::number(id), province.trimmed(), city.trimmed(), QString::number(formula.Formula_Type),
+        formula.a1.trimmed(), formula.c.trimmed(), formula.a1c.trimmed(), formula.b.trimmed(),
+        formula.n.trimmed(),
+    };
+    for (const QString &field : fields) {
+        if (field.contains(QLatin1Char('|')) || field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n')))
+            throw StormError(QStringLiteral("公式内容不能包含“|”或换行：%1").arg(field));
+    }
+    return fields.join(QLatin1Char('|'));
+}
+
+UserFormulaLines::UserFormulaLines(QStringList lines, TextFile::Encoding encoding)
+    : m_lines(std::move(lines)), m_encoding(encoding)
+{
+}
+
+void UserFormulaLines::clear()
+{
+    m_lines.clear();
+    m_encoding = TextFile::Encoding::Gbk;
+}
+
+void UserFormulaLines::load(const QString &path)
+{
+    if (!loadIfExists(path))
+        clear();
+}
+
+bool UserFormulaLines::loadIfExists(const QString &path)
+{
+    const std::optional<TextFile::Content> content = TextFile::readIfExists(path);
+    if (!content)
+        return false;
+    m_lines = content->lines;
+    m_encoding = content->encoding;
+    return true;
+}
+
+void UserFormulaLines::save(const QString &path) const
+{
+    TextFile::write(path, m_lines, m_encoding);
+}
+
+QStringList UserFormulaLines::provincesOfUserFile() const
+{
+    QStringList provinces;
+    QSet<QString> seen;
+    for (const QString &line : m_lines) {
+        if (judgeUserLine(line) == UserLineKind::Formula)
+            appendOnce(provinces, seen, trimmedField(userLineFields(line), 1));
+    }
+    return provinces;
+}
+
+QStringList UserFormulaLines::citiesOfProvince(const QString &province) const
+{
+    QStringList cities;
+    QSet<QString> seen;
+    for (const QString &line : m_lines) {
+        if (judgeUserLine(line) != UserLineKind::Formula)
+            continue;
+        const QStringList fields = userLineFields(line);
+        if (fields.size() > 2 && fields.at(1).trimmed() == province)
+            appendOnce(cities, seen, fields.at(2).trimmed());
+    }
+    return cities;
+}
+
+QStringList UserFormulaLines::hiddenIdsForCityList() const
+{
+    for (const QString &line : m_lines) {
+        if (!line.trimmed().startsWith(QLatin1Char('0')))
+            continue;
+        QStringList ids;
+        const QStringList fields = userLineFields(line);
+        for (int i = 1; i < fields.size(); ++i) {
+            const QString id = fields.at(i).trimmed();
+            if (!id.isEmpty())
+                ids.append(id);
+        }
+        return ids;
+    }
+    return {};
+}
+
+int UserFormulaLines::hiddenFormulaLineIndex() const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (judgeUserLine(m_lines.at(i)) == UserLineKind::Hidden)
+            return i;
+    }
+    return -1;
+}
+
+QStringList UserFormulaLines::hiddenIdsForCityFormulas() const
+{
+    const int index = hiddenFormulaLineIndex();
+    if (index < 0)
+        return {};
+    return userLineFields(m_lines.at(index)).mid(1);
+}
+
+void UserFormulaLines::applyToCityFormulas(const QString &province, const QString &city,
+                                           CityFormulaRecords &records) const
+{
+    // Read every line of the city first, so a bad line leaves the records untouched.
+    QList<TFormulaObject> userFormulas;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString &line = m_lines.at(i);
+        if (judgeUserLine(line) != UserLineKind::Formula)
+            continue;
+        const QStringList fields = userLineFields(line);
+        if (fields.size() < 3 || fields.at(1).trimmed() != province || fields.at(2).trimmed() != city)
+            continue;
+        userFormulas.append(formulaFromUserLine(line, i + 1));
+    }
+
+    for (const TFormulaObject &formula : userFormulas) {
+        records.removeIf([&formula](const auto &record) { return record.first == formula.id; });
+        records.append({formula.id, formula});
+    }
+
+    const QStringList hidden = hiddenIdsForCityFormulas();
+    if (!hidden.isEmpty())
+        records.removeIf([&hidden](const auto &record) { return hidden.contains(record.first); });
+}
+
+int UserFormulaLines::nextUserId() const
+{
+    const QList<int> ids = firstFieldIntegers(m_lines);
+    const QSet<int> used(ids.cbegin(), ids.cend());
+    int id = UserIdBase + 1;
+    while (used.contains(id))
+        ++id;
+    return id;
+}
+
+int UserFormulaLines::addFormula(const QString &province, const QString &city, const TFormulaObject &formula)
+{
+    const int id = nextUserId();
+    m_lines.append(userFormulaLine(id, province, city, formula));
+    return id;
+}
+
+void UserFormulaLines::modifyFormula(const QString &id, const QString &province, const QString &city,
+                                     const TFormulaObject &formula)
+{
+    const int value = idOrThrow(id);
+    const QList<int> ids = firstFieldIntegers(m_lines);
+    const QString newLine = userFormulaLine(value, province, city, formula);
+
+    // From the last line to the first, so removing does not shift the lines still to visit.
+    // The hidden-formula line is never taken for a formula, even for an id of 0.
+    for (int i = m_lines.size() - 1; i >= 0; --i) {
+        if (ids.at(i) == value && judgeUserLine(m_lines.at(i)) == UserLineKind::Formula)
+            m_lines.removeAt(i);
+    }
+    m_lines.append(newLine);
+}
+
+bool UserFormulaLines::deleteFormula(const QString &id)
+{
+    const int value = idOrThrow(id);
+    const QString text = QString::number(value);
+
+    bool removed = false;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (judgeUserLine(m_lines.at(i)) != UserLineKind::Formula)
+            continue;
+        if (trimmedField(userLineFields(m_lines.at(i)), 0) == text) {
+            m_lines.removeAt(i);
+            removed = true;
+            break;
+        }
+    }
+
+    if (value < UserIdBase) {
+        const int hiddenLine = hiddenFormulaLineIndex();
+        if (hiddenLine >= 0)
+            m_lines[hiddenLine] = m_lines.at(hiddenLine).trimmed() + QLatin1Char('|') + text;
+        else
+            m_lines.append(QStringLiteral("0|") + text);
+    }
+    return removed;
+}

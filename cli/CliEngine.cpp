@@ -1,0 +1,49 @@
+#include "cli/CliEngine.h"
+
+#include "catalogue/Catalogue.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "shell/Paths.h"
+#include "shell/StormError.h"
+
+CliEngine::CliEngine()
+{
+    m_catalogueFile = Catalogue::writeCatalogueFile();
+    m_engine.setUserFormulaFile(Paths::userFormulaFile());
+    m_engine.setUserPipesFile(Paths::programDir() + UserPipesFileName());
+    const OpenCatalogueResult r = m_engine.openCatalogue(m_catalogueFile);
+    switch (r.status) {
+    case OpenCatalogueResult::Status::Ok:
+        break;
+    case OpenCatalogueResult::Status::WrongVersion:
+        Catalogue::closeCatalogue(m_engine.db(), m_catalogueFile);
+        throw StormError(QStringLiteral("数据库版本与程序版本不符"));
+    default:
+        Catalogue::closeCatalogue(m_engine.db(), m_catalogueFile);
+        throw StormError(r.message);
+    }
+}
+
+CliEngine::~CliEngine()
+{
+    Catalogue::closeCatalogue(m_engine.db(), m_catalogueFile);
+}
+
+CityLoadResult CliEngine::loadCity(const QString &province, const QString &city, bool showMainOnly)
+{
+    if (!m_engine.provinces().contains(province.trimmed()))
+        throw StormError(QStringLiteral("没有这个省/直辖市：%1").arg(province));
+    m_engine.loadCityList(province.trimmed());
+    if (!m_engine.cities().contains(city.trimmed()))
+        throw StormError(QStringLiteral("%1没有这个市/地：%2").arg(province, city));
+    CityLoadResult r = m_engine.loadCity(province, city, showMainOnly);
+    if (!r.noticeBox.isEmpty())
+        throw StormError(r.noticeBox);
+    return r;
+}
+
+void CliEngine::selectFormula(int number)
+{
+    if (number < 1 || number > m_engine.formulaEntries().size())
+        throw StormError(QStringLiteral("没有公式%1：该城市共有%2项").arg(number).arg(m_engine.formulaEntries().size()));
+    m_engine.selectEntry(number - 1);
+}

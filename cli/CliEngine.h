@@ -1,0 +1,25 @@
+#pragma once
+// The engine over the built-in catalogue for one run of the command-line program: the
+// catalogue written to its temporary file and opened, the user files of the program
+// folder, and the removal of the temporary file at the end.
+#include "calc/StormEngine.h"
+
+#include <QString>
+
+class CliEngine {
+public:
+    CliEngine();  // throws StormError when the catalogue cannot be opened
+    ~CliEngine();
+    StormEngine &engine() { return m_engine; }
+
+    // Loads the city list of the province and the city (user formulas included); throws
+    // StormError naming a province or city that the lists do not hold.
+    CityLoadResult loadCity(const QString &province, const QString &city, bool showMainOnly);
+
+    // Selects the formula list entry N (1-based); throws StormError when there is none.
+    void selectFormula(int number);
+
+private:
+    StormEngine m_engine;
+    QString m_catalogueFile;
+};

@@ -1,0 +1,67 @@
+// intensity: the formula step of the main calculation for one P and t.
+#include "calc/CalcSteps.h"
+#include "cli/CliCommand.h"
+#include "cli/CliEngine.h"
+#include "cli/CliOutput.h"
+#include "shell/Numbers.h"
+
+static int runIntensity(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const CliArgs a = parseCliArgs(args, {QStringLiteral("-P"), QStringLiteral("-t"), QStringLiteral("--formula")},
+                                   {QStringLiteral("--main-only")});
+    if (a.positional.size() != 2 || !a.has(QStringLiteral("-P")) || !a.has(QStringLiteral("-t")))
+        throw StormError(QStringLiteral("用法：intensity PROVINCE CITY -P P -t T [--formula N] [--main-only]"));
+    const QString province = a.positional.at(0).trimmed();
+    const QString city = a.positional.at(1).trimmed();
+    double P = 0;
+    double t = 0;
+    if (!CalcSteps::ReadCalcValue(a.value(QStringLiteral("-P")), QStringLiteral("[重现期P]"), city, &P))
+        throw StormError(CalcSteps::BalloonText(QStringLiteral("[重现期P]")));
+    const QString tLabel = QStringLiteral("[降雨历时t(分钟)]");
+    if (!CalcSteps::ReadCalcValue(a.value(QStringLiteral("-t")), tLabel, city, &t))
+        throw StormError(CalcSteps::BalloonText(tLabel));
+
+    CliEngine cli;
+    const bool mainOnly = a.has(QStringLiteral("--main-only"));
+    const CityLoadResult load = cli.loadCity(province, city, mainOnly);
+    if (!load.warning.isEmpty())
+        err << load.warning << "\n";
+    if (a.has(QStringLiteral("--formula")))
+        cli.selectFormula(static_cast<int>(cliNumber(a, QStringLiteral("--formula"))));
+
+    const CalcOutcome r = cli.engine().calculateIntensity(province, city, P, t, mainOnly && !load.uncheckMainOnly);
+    switch (r.status) {
+    case CalcOutcome::Status::Refused:
+        throw StormError(r.message);
+    case CalcOutcome::Status::Error:
+        printBook(out, r.book);
+        throw StormError(r.message);
+    case CalcOutcome::Status::Stopped:
+        printBook(out, r.book);
+        throw StormError(QStringLiteral("没有对应的公式"));
+    default:
+        break;
+    }
+    if (r.noFormula) {
+        printBook(out, r.book);
+        throw StormError(r.panelCaption.isEmpty() ? QStringLiteral("[按P-t自动选择]，没有找到合适的公式")
+                                                  : r.panelCaption);
+    }
+    printBook(out, r.book);
+    double q = cli.engine().allData().A_暴雨强度_LSha;
+    double mmMin = cli.engine().allData().A_暴雨强度_MmMin;
+    double mmH = cli.engine().allData().A_暴雨强度_MmH;
+    if (r.lookedUp) {
+        q = r.lookupIntensity;
+        mmMin = 0;
+        mmH = 0;
+        Numbers::convertIntensity(q, mmMin, mmH);
+    }
+    out << "q=" << Numbers::formatG(q) << "\n";
+    out << "i(mm/min)=" << Numbers::formatG(mmMin) << "\n";
+    out << "i(mm/h)=" << Numbers::formatG(mmH) << "\n";
+    return 0;
+}
+
+STORM_CLI_COMMAND(QStringLiteral("intensity"),
+                  QStringLiteral("intensity PROVINCE CITY -P P -t T [--formula N] [--main-only]"), runIntensity);

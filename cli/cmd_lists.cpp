@@ -1,0 +1,52 @@
+// provinces, cities, formulas: the lists of the main window, one item a line.
+#include "cli/CliCommand.h"
+#include "cli/CliEngine.h"
+#include "catalogue/FormulaText.h"
+
+static int runProvinces(const QStringList &args, QTextStream &out, QTextStream &)
+{
+    parseCliArgs(args, {});
+    CliEngine cli;
+    for (const QString &p : cli.engine().provinces())
+        out << p << "\n";
+    return 0;
+}
+
+static int runCities(const QStringList &args, QTextStream &out, QTextStream &)
+{
+    const CliArgs a = parseCliArgs(args, {});
+    if (a.positional.size() != 1)
+        throw StormError(QStringLiteral("用法：cities PROVINCE"));
+    CliEngine cli;
+    if (!cli.engine().provinces().contains(a.positional.at(0).trimmed()))
+        throw StormError(QStringLiteral("没有这个省/直辖市：%1").arg(a.positional.at(0)));
+    for (const QString &c : cli.engine().loadCityList(a.positional.at(0).trimmed()))
+        out << c << "\n";
+    return 0;
+}
+
+static int runFormulas(const QStringList &args, QTextStream &out, QTextStream &)
+{
+    const CliArgs a = parseCliArgs(args, {}, {QStringLiteral("--main-only")});
+    if (a.positional.size() != 2)
+        throw StormError(QStringLiteral("用法：formulas PROVINCE CITY"));
+    CliEngine cli;
+    cli.loadCity(a.positional.at(0), a.positional.at(1), a.has(QStringLiteral("--main-only")));
+    const auto &records = cli.engine().cityFormulas();
+    for (const FormulaEntry &e : cli.engine().formulaEntries()) {
+        QString display;
+        QString condition;
+        if (e.record >= 0) {
+            TFormulaObject f = records.at(e.record).second;
+            FormulaText::BuildFormulaText(f);
+            display = f.A_显示公式;
+            condition = f.A_condition;
+        }
+        out << e.text << "\t" << display << "\t" << condition << "\n";
+    }
+    return 0;
+}
+
+STORM_CLI_COMMAND(QStringLiteral("provinces"), QStringLiteral("provinces"), runProvinces);
+STORM_CLI_COMMAND(QStringLiteral("cities"), QStringLiteral("cities PROVINCE"), runCities);
+STORM_CLI_COMMAND(QStringLiteral("formulas"), QStringLiteral("formulas PROVINCE CITY [--main-only]"), runFormulas);

@@ -1,0 +1,277 @@
+#include "shell/IniFile.h"
+
+#include "shell/Numbers.h"
+#include "shell/StormError.h"
+
+#include <limits>
+
+namespace {
+
+enum class LineKind { Other, Section, Entry };
+
+// One line of the file as the profile functions see it.
+struct ParsedLine {
+    LineKind kind = LineKind::Other;
+    QString name;  // section name or key name, trimmed
+    QString value; // entry value, trimmed
+};
+
+ParsedLine parseLine(const QString &line)
+{
+    ParsedLine parsed;
+    const QString text = line.trimmed();
+    if (text.isEmpty() || text.startsWith(u';'))
+        return parsed;
+    if (text.startsWith(u'[')) {
+        // The name runs to the last "]"; a header without one is read as an ordinary line.
+        const qsizetype close = text.lastIndexOf(u']');
+        if (close > 0) {
+            parsed.kind = LineKind::Section;
+            parsed.name = text.mid(1, close - 1).trimmed();
+            return parsed;
+        }
+    }
+    const qsizetype equals = text.indexOf(u'=');
+    if (equals < 0)
+        return parsed;
+    parsed.kind = LineKind::Entry;
+    parsed.name = text.left(equals).trimmed();
+    parsed.value = text.mid(equals + 1).trimmed();
+    return parsed;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A value in a matching pair of quotes is read without them, as the profile functions do.
+QString unquoted(const QString &value)
+{
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == u'"' || first == u'\'') && value.back() == first)
+            return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+bool parseInteger(const QString &text, int *result)
+{
+    QString digits = text;
+    int base = 10;
+    bool negative = false;
+    if (digits.startsWith(u'-') || digits.startsWith(u'+')) {
+        negative = digits.startsWith(u'-');
+        digits.remove(0, 1);
+    }
+    if (digits.startsWith(u'$')) {
+        base = 16;
+        digits.remove(0, 1);
+    } else if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        digits.remove(0, 2);
+    }
+    if (digits.isEmpty())
+        return false;
+    qint64 value = 0;
+    for (const QChar ch : digits) {
+        const int digit = ch.isDigit() && ch.unicode() < 128 ? ch.unicode() - '0'
+            : (base == 16 && ch.toLower() >= u'a' && ch.toLower() <= u'f') ? ch.toLower().unicode() - 'a' + 10
+                                                                          : -1;
+        if (digit < 0)
+            return false;
+        value = value * base + digit;
+        if (value > qint64(std::numeric_limits<unsigned int>::max()))
+            return false;
+    }
+    if (negative)
+        value = -value;
+    // Hexadecimal texts reach the full 32 bits and wrap like the integer they spell.
+    if (base == 16 && !negative && value > std::numeric_limits<int>::max())
+        value -= qint64(1) << 32;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return false;
+    *result = int(value);
+    return true;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString &path)
+    : m_path(path)
+{
+    TextFile::Content content;
+    // A file that cannot be read behaves like a missing one: every read gives its default.
+    if (TextFile::tryRead(path, content) == TextFile::ReadStatus::Ok) {
+        m_lines = content.lines;
+        m_encoding = content.encoding;
+        m_existed = true;
+    }
+}
+
+int IniFile::findSection(const QString &section) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const ParsedLine parsed = parseLine(m_lines.at(i));
+        if (parsed.kind == LineKind::Section && sameName(parsed.name, section))
+            return i;
+    }
+    return -1;
+}
+
+int IniFile::sectionEnd(int headerLine) const
+{
+    for (int i = headerLine + 1; i < m_lines.size(); ++i)
+        if (parseLine(m_lines.at(i)).kind == LineKind::Section)
+            return i;
+    return int(m_lines.size());
+}
+
+int IniFile::findKey(int headerLine, const QString &key) const
+{
+    const int end = sectionEnd(headerLine);
+    for (int i = headerLine + 1; i < end; ++i) {
+        const ParsedLine parsed = parseLine(m_lines.at(i));
+        if (parsed.kind == LineKind::Entry && sameName(parsed.name, key))
+            return i;
+    }
+    return -1;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const int header = findSection(section);
+    if (header < 0)
+        return defaultValue;
+    const int line = findKey(header, key);
+    if (line < 0)
+        return defaultValue;
+    return unquoted(parseLine(m_lines.at(line)).value);
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    int value = 0;
+    return parseInteger(readString(section, key), &value) ? value : defaultValue;
+}
+
+double IniFile::readFloat(const QString &section, const QString &key, double defaultValue) const
+{
+    double value = 0;
+    return Numbers::parseNumber(readString(section, key), &value) ? value : defaultValue;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+QStringList IniFile::sectionNames() const
+{
+    QStringList names;
+    for (const QString &line : m_lines) {
+        const ParsedLine parsed = parseLine(line);
+        if (parsed.kind == LineKind::Section && !parsed.name.isEmpty())
+            names.append(parsed.name);
+    }
+    return names;
+}
+
+QStringList IniFile::keyNames(const QString &section) const
+{
+    QStringList names;
+    const int header = findSection(section);
+    if (header < 0)
+        return names;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i) {
+        const ParsedLine parsed = parseLine(m_lines.at(i));
+        if (parsed.kind == LineKind::Entry && !names.contains(parsed.name, Qt::CaseInsensitive))
+            names.append(parsed.name);
+    }
+    return names;
+}
+
+bool IniFile::hasSection(const QString &section) const
+{
+    return findSection(section) >= 0;
+}
+
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
+    const int header = findSection(section);
+    return header >= 0 && findKey(header, key) >= 0;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const int header = findSection(section);
+    if (header < 0) {
+        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        m_lines.append(key + QLatin1Char('=') + value);
+        m_modified = true;
+        return;
+    }
+    const int line = findKey(header, key);
+    if (line >= 0) {
+        const QString entry = parseLine(m_lines.at(line)).name + QLatin1Char('=') + value;
+        if (m_lines.at(line) != entry) {
+            m_lines[line] = entry;
+            m_modified = true;
+        }
+        return;
+    }
+    // A new key goes after the section's last non-blank line, so the blank lines that
+    // separate it from the next section stay where they are.
+    int insertAt = sectionEnd(header);
+    while (insertAt > header + 1 && m_lines.at(insertAt - 1).trimmed().isEmpty())
+        --insertAt;
+    m_lines.insert(insertAt, key + QLatin1Char('=') + value);
+    m_modified = true;
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::eraseKey(const QString &section, const QString &key)
+{
+    const int header = findSection(section);
+    if (header < 0)
+        return;
+    const int line = findKey(header, key);
+    if (line < 0)
+        return;
+    m_lines.removeAt(line);
+    m_modified = true;
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    for (int header = findSection(section); header >= 0; header = findSection(section)) {
+        const int end = sectionEnd(header);
+        m_lines.remove(header, end - header);
+        m_modified = true;
+    }
+}
+
+void IniFile::save()
+{
+    TextFile::write(m_path, m_lines, m_encoding);
+    m_existed = true;
+    m_modified = false;
+}
+
+void IniFile::writeValue(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    IniFile ini(path);
+    ini.writeString(section, key, value);
+    ini.save();
+}

@@ -1,0 +1,164 @@
+#include "shell/Paths.h"
+
+#include "shell/StormError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+namespace Paths {
+
+namespace {
+
+QString overrideFromEnvironment(const char *name)
+{
+    if (qEnvironmentVariableIsEmpty(name))
+        return {};
+    return withTrailingSeparator(QDir::fromNativeSeparators(qEnvironmentVariable(name)));
+}
+
+QString executableDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+#ifdef Q_OS_LINUX
+    // Helpers may ask before an application object exists; the kernel still knows.
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (!exe.isEmpty())
+        return QFileInfo(exe).absolutePath();
+#endif
+    return QDir::currentPath();
+}
+
+// Eight hex digits, as the system's temporary names use; collisions are retried.
+QString randomHex()
+{
+    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+constexpr int maxNameAttempts = 1000;
+
+// The temporary folder, ending in "/". Qt reports an empty path when TMPDIR names a
+// folder that does not exist; the root folder must not take its place.
+QString tempFolder(const QString &what)
+{
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw StormError(QStringLiteral("无法创建%1：临时文件夹不存在（%2）")
+                             .arg(what, QDir::toNativeSeparators(qEnvironmentVariable("TMPDIR", folder))));
+    return withTrailingSeparator(folder);
+}
+
+} // namespace
+
+QString withTrailingSeparator(const QString &path, const QString &separator)
+{
+    if (path.endsWith(separator))
+        return path;
+    return path + separator;
+}
+
+QString programDir()
+{
+    const QString overridden = overrideFromEnvironment("STORMCALC_PROGRAM_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
+    return withTrailingSeparator(executableDir());
+}
+
+QString dataDirFrom(const QString &appDataPath, const QString &separator)
+{
+    const QString tail = QStringLiteral("quellmar") + separator + QStringLiteral("Nimbrel") + separator;
+    if (appDataPath.endsWith(separator))
+        return appDataPath + tail;
+    return appDataPath + separator + tail;
+}
+
+QString appDataPath()
+{
+#ifdef Q_OS_WIN
+    // CSIDL_APPDATA is the roaming folder; Qt's generic locations point at the local one.
+    if (!qEnvironmentVariableIsEmpty("APPDATA"))
+        return QDir::toNativeSeparators(qEnvironmentVariable("APPDATA"));
+#endif
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+QString dataDir()
+{
+    QString dir = overrideFromEnvironment("STORMCALC_DATA_DIR");
+    if (dir.isEmpty())
+        dir = dataDirFrom(appDataPath(), QString(QDir::separator()));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString userFormulaFile()
+{
+    return programDir() + QStringLiteral("自定义暴雨强度公式.txt");
+}
+
+QString settingsFile()
+{
+    return dataDir() + QStringLiteral("options.ini");
+}
+
+QString createTempFile()
+{
+    const QString folder = tempFolder(QStringLiteral("临时文件"));
+    QString reason;
+    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+        const QString path = folder + QStringLiteral("tmp") + randomHex() + QStringLiteral(".tmp");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.close();
+            return path;
+        }
+        reason = file.errorString();
+        // Only a name that is taken is worth another try; anything else will not get better.
+        if (!QFileInfo::exists(path))
+            break;
+    }
+    throw StormError(QStringLiteral("无法创建临时文件：%1（%2）").arg(QDir::toNativeSeparators(folder), reason));
+}
+
+QString createTempDir()
+{
+    const QString folder = tempFolder(QStringLiteral("临时文件夹"));
+    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+        const QString path = folder + QStringLiteral("tmp") + randomHex();
+        if (QFileInfo::exists(path))
+            continue;
+        // mkdir fails when the name appeared in between, so the folder is ours alone.
+        if (QDir().mkdir(path))
+            return path + QLatin1Char('/');
+        if (!QFileInfo::exists(path))
+            break;
+    }
+    throw StormError(QStringLiteral("无法创建临时文件夹：%1").arg(QDir::toNativeSeparators(folder)));
+}
+
+bool removeFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isDir() && !info.isSymLink())
+        return false;
+    return QFile::remove(path);
+}
+
+bool removeDir(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    return QDir(path).removeRecursively();
+}
+
+} // namespace Paths

@@ -1,0 +1,106 @@
+#include "shell/Settings.h"
+
+#include "shell/IniFile.h"
+#include "shell/StormError.h"
+
+namespace {
+
+const QString lastData = QStringLiteral("LASTDATA");
+const QString optionsSection = QStringLiteral("OPTIONS");
+
+} // namespace
+
+namespace Settings {
+
+StoredOptions loadOptions(const QString &path)
+{
+    StoredOptions o;
+    const IniFile ini(path);
+    o.showAreaDefine = ini.readBool(optionsSection, QStringLiteral("显示适用范围图示"), o.showAreaDefine);
+    o.scrollBookToBottom = ini.readBool(optionsSection, QStringLiteral("计算书滚动至末尾"), o.scrollBookToBottom);
+    o.calcType = ini.readInteger(lastData, QStringLiteral("计算类型序号"), o.calcType);
+    o.showMainOnly = ini.readBool(lastData, QStringLiteral("只显示总公式"), o.showMainOnly);
+    o.calcByInner = ini.readBool(lastData, QStringLiteral("按内径计算"), o.calcByInner);
+    o.repeatYear = ini.readString(lastData, QStringLiteral("重现期"), o.repeatYear);
+    o.stormTime = ini.readString(lastData, QStringLiteral("降雨历时"), o.stormTime);
+    o.flowK = ini.readString(lastData, QStringLiteral("流量校正系数"), o.flowK);
+    o.flowArea = ini.readString(lastData, QStringLiteral("汇水面积"), o.flowArea);
+    o.runoffCoefficient = ini.readString(lastData, QStringLiteral("综合径流系数"), o.runoffCoefficient);
+    o.hengGuanPoDu = ini.readString(lastData, QStringLiteral("横管坡度"), o.hengGuanPoDu);
+    o.xuanDiaoGuanPoDu = ini.readString(lastData, QStringLiteral("悬吊管坡度"), o.xuanDiaoGuanPoDu);
+    o.pipeNum = ini.readString(lastData, QStringLiteral("管道数量"), o.pipeNum);
+    o.gouKuan = ini.readString(lastData, QStringLiteral("明沟宽"), o.gouKuan);
+    o.gouCuCaoXiShu = ini.readString(lastData, QStringLiteral("明沟粗糙系数"), o.gouCuCaoXiShu);
+    o.pipeIndex = ini.readInteger(lastData, QStringLiteral("管材序号"), o.pipeIndex);
+    o.province = ini.readString(lastData, QStringLiteral("省"), o.province);
+    o.city = ini.readString(lastData, QStringLiteral("市"), o.city);
+    o.formulaIndex = ini.readInteger(lastData, QStringLiteral("公式编号"), o.formulaIndex);
+    return o;
+}
+
+bool saveOptions(const QString &path, const StoredOptions &o)
+{
+    // The order of the writes decides the order of the keys in a new file.
+    IniFile ini(path);
+    ini.writeBool(lastData, QStringLiteral("只显示总公式"), o.showMainOnly);
+    ini.writeBool(lastData, QStringLiteral("按内径计算"), o.calcByInner);
+    ini.writeString(lastData, QStringLiteral("省"), o.province);
+    ini.writeString(lastData, QStringLiteral("市"), o.city);
+    ini.writeInteger(lastData, QStringLiteral("公式编号"), o.formulaIndex);
+    ini.writeString(lastData, QStringLiteral("重现期"), o.repeatYear);
+    ini.writeString(lastData, QStringLiteral("降雨历时"), o.stormTime);
+    ini.writeString(lastData, QStringLiteral("流量校正系数"), o.flowK);
+    ini.writeString(lastData, QStringLiteral("汇水面积"), o.flowArea);
+    ini.writeString(lastData, QStringLiteral("综合径流系数"), o.runoffCoefficient);
+    ini.writeBool(optionsSection, QStringLiteral("显示适用范围图示"), o.showAreaDefine);
+    ini.writeBool(optionsSection, QStringLiteral("计算书滚动至末尾"), o.scrollBookToBottom);
+    ini.writeString(lastData, QStringLiteral("横管坡度"), o.hengGuanPoDu);
+    ini.writeString(lastData, QStringLiteral("悬吊管坡度"), o.xuanDiaoGuanPoDu);
+    ini.writeString(lastData, QStringLiteral("管道数量"), o.pipeNum);
+    ini.writeInteger(lastData, QStringLiteral("管材序号"), o.pipeIndex);
+    ini.writeString(lastData, QStringLiteral("明沟宽"), o.gouKuan);
+    ini.writeString(lastData, QStringLiteral("明沟粗糙系数"), o.gouCuCaoXiShu);
+    if (o.calcType >= 1 && o.calcType <= 4)
+        ini.writeInteger(lastData, QStringLiteral("计算类型序号"), o.calcType);
+    try {
+        ini.save();
+    } catch (const StormError &) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace Settings
+
+namespace MakerSite {
+
+QString host()
+{
+    return QStringLiteral("www.nimbrel.example");
+}
+
+QUrl homePage()
+{
+    return QUrl(QStringLiteral("https://%1/?from=4").arg(host()));
+}
+
+QUrl cityListPage()
+{
+    // "收集的全国最新暴雨强度公式列表.html", percent-encoded as UTF-8.
+    const QString page = QStringLiteral("/%E6%94%B6%E9%9B%86%E7%9A%84%E5%85%A8%E5%9B%BD%E6%9C%80%E6%96%B0"
+                                        "%E6%9A%B4%E9%9B%A8%E5%BC%BA%E5%BA%A6%E5%85%AC%E5%BC%8F%E5%88%97%E8%A1%A8.html");
+    return QUrl(QStringLiteral("https://") + host() + page, QUrl::StrictMode);
+}
+
+QUrl aboutLink()
+{
+    return QUrl(QStringLiteral("https://%1/").arg(host()));
+}
+
+QUrl qqGroupLink()
+{
+    return QUrl(QStringLiteral("https://shang.qq.com/wpa/qunwpa?idkey="
+                               "3f9a1c27d84e6b05a2c9e713f04d8b6a51e2c79d03b84f6a9e15c27d8b03f4a6"));
+}
+
+} // namespace MakerSite

@@ -1,0 +1,206 @@
+#include "shell/TextFile.h"
+
+#include "shell/StormError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace TextFile {
+
+namespace {
+
+const QByteArray utf8Mark("\xEF\xBB\xBF", 3);
+const QByteArray utf16LeMark("\xFF\xFE", 2);
+const QByteArray utf16BeMark("\xFE\xFF", 2);
+
+QByteArray markOf(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8Bom: return utf8Mark;
+    case Encoding::Utf16LeBom: return utf16LeMark;
+    case Encoding::Utf16BeBom: return utf16BeMark;
+    case Encoding::Gbk: break;
+    }
+    return {};
+}
+
+QStringConverter::Encoding qtEncodingOf(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf16LeBom: return QStringConverter::Utf16LE;
+    case Encoding::Utf16BeBom: return QStringConverter::Utf16BE;
+    default: return QStringConverter::Utf8;
+    }
+}
+
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+Encoding detectEncoding(const QByteArray &bytes)
+{
+    if (bytes.startsWith(utf8Mark))
+        return Encoding::Utf8Bom;
+    if (bytes.startsWith(utf16LeMark))
+        return Encoding::Utf16LeBom;
+    if (bytes.startsWith(utf16BeMark))
+        return Encoding::Utf16BeBom;
+    return Encoding::Gbk;
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar ch = text.at(i);
+        if (ch != u'\r' && ch != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (ch == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+Content decode(const QByteArray &bytes)
+{
+    Content content;
+    content.encoding = detectEncoding(bytes);
+    const QByteArray body = bytes.mid(markOf(content.encoding).size());
+    QString text;
+    if (content.encoding == Encoding::Gbk) {
+        QStringDecoder decoder("GBK");
+        text = decoder.decode(body);
+    } else {
+        QStringDecoder decoder(qtEncodingOf(content.encoding));
+        text = decoder.decode(body);
+    }
+    content.lines = splitLines(text);
+    return content;
+}
+
+std::optional<QByteArray> encode(const QStringList &lines, Encoding encoding)
+{
+    QString text;
+    qsizetype length = 0;
+    for (const QString &line : lines)
+        length += line.size() + 2;
+    text.reserve(length);
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+
+    QByteArray bytes = markOf(encoding);
+    if (encoding == Encoding::Gbk) {
+        QStringEncoder encoder("GBK");
+        bytes += encoder.encode(text);
+        // The code page cannot hold every character; writing "?" in its place would
+        // silently change the user's text, so the caller reports it instead.
+        if (encoder.hasError())
+            return std::nullopt;
+    } else {
+        QStringEncoder encoder(qtEncodingOf(encoding));
+        bytes += encoder.encode(text);
+    }
+    return bytes;
+}
+
+ReadStatus tryRead(const QString &path, Content &content, QString *reason)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return ReadStatus::Missing;
+    if (info.isDir()) {
+        if (reason)
+            *reason = QStringLiteral("这是一个文件夹");
+        return ReadStatus::Unreadable;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = file.errorString();
+        // A dangling link or a file removed in between counts as missing.
+        return QFileInfo::exists(path) ? ReadStatus::Unreadable : ReadStatus::Missing;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (reason)
+            *reason = file.errorString();
+        return ReadStatus::Unreadable;
+    }
+    content = decode(bytes);
+    return ReadStatus::Ok;
+}
+
+std::optional<Content> readIfExists(const QString &path)
+{
+    Content content;
+    QString reason;
+    switch (tryRead(path, content, &reason)) {
+    case ReadStatus::Ok: return content;
+    case ReadStatus::Missing: return std::nullopt;
+    case ReadStatus::Unreadable: break;
+    }
+    throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(shownPath(path), reason));
+}
+
+Content read(const QString &path)
+{
+    std::optional<Content> content = readIfExists(path);
+    if (!content)
+        throw StormError(QStringLiteral("文件不存在：%1").arg(shownPath(path)));
+    return *content;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    const auto fail = [&path](const QString &reason) {
+        throw StormError(QStringLiteral("无法写入文件：%1（%2）").arg(shownPath(path), reason));
+    };
+    if (QFileInfo(path).isDir())
+        fail(QStringLiteral("同名的文件夹已存在"));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(reason);
+    }
+    if (!file.commit())
+        fail(file.errorString());
+}
+
+void write(const QString &path, const QStringList &lines, Encoding encoding)
+{
+    const std::optional<QByteArray> bytes = encode(lines, encoding);
+    if (!bytes)
+        throw StormError(QStringLiteral("无法写入文件：%1（文字中有 GBK 编码无法表示的字符）").arg(shownPath(path)));
+    writeBytes(path, *bytes);
+}
+
+void write(const QString &path, const Content &content)
+{
+    write(path, content.lines, content.encoding);
+}
+
+void writeNew(const QString &path, const QStringList &lines)
+{
+    write(path, lines, Encoding::Gbk);
+}
+
+} // namespace TextFile

@@ -1,0 +1,109 @@
+#pragma once
+// The one door through which the windows talk to the user outside their own controls:
+// message boxes, file dialogs, balloon hints, the shell's "open" action and our own modal
+// dialogs. Tests answer in advance (setNextAnswer, setNextFileName, setNextDialogResult)
+// and read back what was asked (lastMessage, openedUrls, lastBalloon...). In test mode no
+// modal window ever opens: a message box returns its answer at once, a file dialog returns
+// the queued name (or nothing), and a dialog is shown without a modal loop.
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QDialog;
+class QWidget;
+
+class Seam {
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+
+    struct Message {
+        Icon icon = Icon::None;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    };
+
+    struct Balloon {
+        QPointer<QWidget> widget; // the control the balloon points at
+        QString widgetName;       // its objectName, kept after the control is gone
+        QString title;
+        QString text;
+        Icon icon = Icon::None;
+        int timeoutMs = 0;
+    };
+
+    struct FileRequest {
+        bool save = false;
+        QString caption;
+        QString dir;
+        QString filter;
+        QString answer;
+    };
+
+    struct DialogRecord {
+        QString objectName;
+        QString title;
+        int result = 0;
+    };
+
+    // --- test control -------------------------------------------------------------
+    static void setTestMode(bool on);
+    static bool testMode();
+    // Queued answers are used in order, one per call, in any mode.
+    static void setNextAnswer(QMessageBox::StandardButton answer);
+    static void setNextFileName(const QString &fileName);
+    static void setNextDialogResult(int result);
+    // Forgets every record and every queued answer.
+    static void clearRecords();
+
+    static Message lastMessage();
+    static QList<Message> messages();
+    static QList<QUrl> openedUrls();
+    static Balloon lastBalloon();
+    static QList<Balloon> balloons();
+    static QList<FileRequest> fileRequests();
+    static QList<DialogRecord> dialogs();
+
+    // --- message boxes --------------------------------------------------------------
+    // Shows a modal box with the icon, title, text and buttons ("确定", "取消"...);
+    // returns the button chosen.
+    static QMessageBox::StandardButton message(QWidget *parent, Icon icon, const QString &title,
+                                               const QString &text,
+                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // Notice: information icon, title "提示" unless given.
+    static void information(QWidget *parent, const QString &text, const QString &title = QStringLiteral("提示"));
+    static void warning(QWidget *parent, const QString &text, const QString &title = QStringLiteral("注意"));
+    // Failure: error icon, title "错误" unless given.
+    static void error(QWidget *parent, const QString &text, const QString &title = QStringLiteral("错误"));
+    // Confirmation with OK and Cancel; true for OK.
+    static bool confirm(QWidget *parent, const QString &text, const QString &title = QStringLiteral("确认"),
+                        Icon icon = Icon::Question);
+
+    // --- file dialogs (filters in Qt's form: "BMP图片 (*.bmp);;所有文件 (*.*)") ---------
+    // An empty text means the user cancelled.
+    static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter, QString *selectedFilter = nullptr);
+    static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter, QString *selectedFilter = nullptr);
+
+    // --- balloon hint -----------------------------------------------------------------
+    // Shows the balloon pointing at the middle of the widget's lower edge, for timeoutMs
+    // (0: until hidden). A new balloon replaces the one shown.
+    static void showBalloon(QWidget *at, const QString &title, const QString &text, Icon icon, int timeoutMs);
+    static void hideBalloon();
+    static bool balloonVisible();
+
+    // --- the shell's default "open" action (browser, associated program) --------------
+    // The result is not checked by callers; in test mode nothing is started.
+    static bool openUrl(const QUrl &url);
+
+    // --- our own modal dialogs ------------------------------------------------------
+    // exec() of the dialog; in test mode the dialog is shown without a modal loop and the
+    // queued result (default QDialog::Rejected) is returned.
+    static int execDialog(QDialog *dialog);
+};

@@ -1,0 +1,297 @@
+// The inputs of the lower group: the mode switch with its defaults and ditch kinds, the
+// material change, the keyboard filter of the number fields and the main calculation
+// MyCalcFuncMain with the display of its outcome.
+#include "hydraulics/PipeCatalogue.h"
+#include "shell/StormError.h"
+#include "shell/gui/FormulaPanel.h"
+#include "shell/gui/Seam.h"
+#include "shell/gui/UnitStormCalc.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace {
+
+constexpr int balloonTimeoutMs = 5000;
+
+struct ModeDefaults {
+    const char16_t *repeatYear;
+    const char16_t *stormTime;
+    const char16_t *runoff;
+    const char16_t *slope;
+    const char16_t *pipeNum;       // nullptr: the field keeps its text
+    const char16_t *flowK;
+    const char16_t *suspendedSlope;
+    const char16_t *ditchWidth;
+    const char16_t *ditchRoughness;
+    int materialIndex;
+};
+
+const ModeDefaults modeDefaults[4] = {
+    {u"5", u"5", u"1.00", u"10.0", u"1", u"1.0", nullptr, nullptr, nullptr, 3},
+    {u"5", u"5", u"1.00", u"10.0", u"1", u"1.0", u"10.0", nullptr, nullptr, 3},
+    {u"3", u"20", u"0.65", u"5.0", u"1", nullptr, nullptr, u"0.40", u"0.013", 7},
+    {u"3", u"10", u"0.65", u"3.0", nullptr, nullptr, nullptr, u"0.40", nullptr, 7},
+};
+
+void setIf(QLineEdit *edit, const char16_t *text)
+{
+    if (text)
+        edit->setText(QString::fromUtf16(text));
+}
+
+// The number fields take digits, the decimal point and backspace from the keyboard. Keys
+// that type nothing (arrows, Delete, Tab) and editing shortcuts (Ctrl+V...) pass, so
+// pasted text still reaches the validation of the calculation.
+bool isDroppedKey(const QKeyEvent *key)
+{
+    const QString text = key->text();
+    if (text.isEmpty() || key->key() == Qt::Key_Backspace)
+        return false;
+    const QChar c = text.at(0);
+    if ((c >= u'0' && c <= u'9') || c == u'.')
+        return false;
+    return c.isPrint();
+}
+
+} // namespace
+
+int TFormStormCalc::currentMode() const
+{
+    const QRadioButton *buttons[] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
+    for (const QRadioButton *b : buttons) {
+        if (b->isChecked())
+            return b->property("tag").toInt();
+    }
+    return 0;
+}
+
+QStringList TFormStormCalc::materialItems() const
+{
+    QStringList items;
+    for (int i = 0; i < cbb_Pipe->count(); ++i)
+        items << cbb_Pipe->itemText(i);
+    return items;
+}
+
+void TFormStormCalc::setMaterialItems(const QStringList &items)
+{
+    if (items == materialItems())
+        return;
+    const QSignalBlocker block(cbb_Pipe);
+    const int index = cbb_Pipe->currentIndex();
+    cbb_Pipe->clear();
+    cbb_Pipe->addItems(items);
+    cbb_Pipe->setCurrentIndex(index < cbb_Pipe->count() ? index : -1);
+}
+
+void TFormStormCalc::writeModeDefaults(int mode)
+{
+    const ModeDefaults &d = modeDefaults[mode - 1];
+    setIf(EditRepeatYear, d.repeatYear);
+    setIf(EditStormTime, d.stormTime);
+    setIf(EditRunoffCoefficient, d.runoff);
+    setIf(EditHengGuanPoDu, d.slope);
+    setIf(EditPipeNum, d.pipeNum);
+    setIf(EditFlowK, d.flowK);
+    setIf(EditXuanDiaoGuanPoDu, d.suspendedSlope);
+    setIf(EditGouKuan, d.ditchWidth);
+    setIf(EditGouCuCaoXiShu, d.ditchRoughness);
+
+    // The material entry first (an index the list does not have leaves no selection),
+    // then the ditch kinds go or come at the end of the list.
+    {
+        const QSignalBlocker block(cbb_Pipe);
+        cbb_Pipe->setCurrentIndex(d.materialIndex < cbb_Pipe->count() ? d.materialIndex : -1);
+    }
+    QStringList items = materialItems();
+    if (mode <= 2)
+        RemoveDitchKinds(items);
+    else
+        AddDitchKinds(items);
+    setMaterialItems(items);
+}
+
+void TFormStormCalc::RadioButton1Click(int tag)
+{
+    if (tag < 1 || tag > 4)
+        return;
+    layoutRows(tag);
+    writeModeDefaults(tag);
+    cbb_PipeChange();
+    MyCalcFuncMain();
+}
+
+void TFormStormCalc::cbb_PipeChange()
+{
+    const int mode = currentMode();
+    if (mode == 3 || mode == 4)
+        layoutRows(mode);
+    MyCalcFuncMain();
+}
+
+bool TFormStormCalc::eventFilter(QObject *watched, QEvent *event)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && m_inputEdits.contains(edit)) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (isDroppedKey(static_cast<QKeyEvent *>(event)))
+                return true;
+            break;
+        case QEvent::KeyRelease:
+            // Every keystroke recalculates with the text as it then stands.
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                MyCalcFuncMain();
+            break;
+        case QEvent::MouseButtonPress:
+            Seam::hideBalloon();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if (watched == LabelGoShare && event->type() == QEvent::MouseButtonRelease) {
+        // The link does what the add button does.
+        if (buttonAdd->isEnabled())
+            buttonAdd->click();
+        return false;
+    }
+    if (watched == chk_ShowMainFOnly && event->type() == QEvent::KeyPress) {
+        // Any key on the box takes effect at once, like a click.
+        chk_ShowMainFOnlyClick();
+        return false;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+CalcRequest TFormStormCalc::readRequest() const
+{
+    CalcRequest r;
+    r.mode = currentMode();
+    r.repeatYear = EditRepeatYear->text();
+    r.stormTime = EditStormTime->text();
+    r.flowK = EditFlowK->text();
+    r.flowArea = EditFlowArea->text();
+    r.runoffCoefficient = EditRunoffCoefficient->text();
+    r.pipeNum = EditPipeNum->text();
+    r.hengGuanPoDu = EditHengGuanPoDu->text();
+    r.xuanDiaoGuanPoDu = EditXuanDiaoGuanPoDu->text();
+    r.gouKuan = EditGouKuan->text();
+    r.gouCuCaoXiShu = EditGouCuCaoXiShu->text();
+    r.bianPoXiShu = EditBianPoXiShu->text();
+    r.stormTimeCaption = btn_StormTime->text();
+    r.hengGuanPoDuCaption = btn_HengGuanPoDu->text();
+    r.material = cbb_Pipe->currentIndex() >= 0 ? cbb_Pipe->currentText() : QString();
+    r.byInner = chk_CalcByInner->isChecked();
+    r.province = cbb_Province->currentIndex() >= 0 ? cbb_Province->itemText(cbb_Province->currentIndex()) : QString();
+    r.city = cbb_City->currentIndex() >= 0 ? cbb_City->itemText(cbb_City->currentIndex()) : QString();
+    r.showMainOnly = chk_ShowMainFOnly->isChecked();
+    return r;
+}
+
+QWidget *TFormStormCalc::fieldWidget(CalcField field) const
+{
+    switch (field) {
+    case CalcField::RepeatYear:
+        return EditRepeatYear->isHidden() ? static_cast<QWidget *>(ComboBoxRepeatYear) : EditRepeatYear;
+    case CalcField::StormTime: return EditStormTime;
+    case CalcField::FlowK: return EditFlowK;
+    case CalcField::FlowArea: return EditFlowArea;
+    case CalcField::RunoffCoefficient: return EditRunoffCoefficient;
+    case CalcField::PipeNum: return EditPipeNum;
+    case CalcField::HengGuanPoDu: return EditHengGuanPoDu;
+    case CalcField::XuanDiaoGuanPoDu: return EditXuanDiaoGuanPoDu;
+    case CalcField::GouKuan: return EditGouKuan;
+    case CalcField::GouCuCaoXiShu: return EditGouCuCaoXiShu;
+    case CalcField::BianPoXiShu: return EditBianPoXiShu;
+    case CalcField::None: break;
+    }
+    return nullptr;
+}
+
+void TFormStormCalc::MyCalcFuncMain()
+{
+    Seam::hideBalloon();
+    Memo_Result->clear();
+    // The direct lookup and "没有对应的公式" hide the fraction; every calculation starts
+    // from the labels again.
+    PanelFormula->setPartsVisible(true);
+    PanelFormula->setCaption(QString());
+    if (CalcSuspended)
+        return;
+
+    const CalcRequest request = readRequest();
+    CalcOutcome outcome;
+    try {
+        outcome = m_engine.calculate(request);
+    } catch (const StormError &e) {
+        outcome.status = CalcOutcome::Status::Error;
+        outcome.message = QStringLiteral("出错：") + e.message();
+    } catch (const std::exception &e) {
+        outcome.status = CalcOutcome::Status::Error;
+        outcome.message = QStringLiteral("出错：") + QString::fromUtf8(e.what());
+    }
+    applyOutcome(request, outcome);
+    if (onCalculated)
+        onCalculated(request, outcome);
+}
+
+void TFormStormCalc::applyOutcome(const CalcRequest &request, const CalcOutcome &outcome)
+{
+    Q_UNUSED(request);
+    if (outcome.captionsValid)
+        PanelFormula->setCaptions(outcome.captions);
+    if (!outcome.panelPartsVisible) {
+        PanelFormula->setPartsVisible(false);
+        PanelFormula->setCaption(outcome.panelCaption);
+    }
+    // The automatic choice renames and selects the list's last entry.
+    refreshFormulaEntries();
+
+    switch (outcome.status) {
+    case CalcOutcome::Status::InputError:
+        if (QWidget *field = fieldWidget(outcome.field)) {
+            field->setFocus();
+            Seam::showBalloon(field, QString(), outcome.balloon, Seam::Icon::Error, balloonTimeoutMs);
+        }
+        break;
+    case CalcOutcome::Status::Refused:
+        Seam::error(this, outcome.message);
+        break;
+    case CalcOutcome::Status::Error:
+        if (outcome.showBook)
+            showBook(outcome.book);
+        Seam::error(this, outcome.message);
+        break;
+    case CalcOutcome::Status::Ok:
+        if (outcome.showBook)
+            showBook(outcome.book);
+        break;
+    case CalcOutcome::Status::Stopped:
+        break;
+    }
+}
+
+void TFormStormCalc::showBook(const QString &book)
+{
+    QString text = book;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Memo_Result->setPlainText(text);
+    if (menu_ScrollCalcBookToBotoom->isChecked()) {
+        // Selecting the whole book brings its end into view.
+        QTextCursor cursor = Memo_Result->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        Memo_Result->setTextCursor(cursor);
+        Memo_Result->ensureCursorVisible();
+    }
+}

@@ -1,0 +1,281 @@
+// The lower group of the main window: the mode buttons, the input rows and the book, and
+// the placing of the rows for each mode and material.
+#include "hydraulics/PipeCatalogue.h"
+#include "shell/gui/FormulaPanel.h"
+#include "shell/gui/UnitStormCalc.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpacerItem>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Gaps between the last input row and the book (modes 1 to 3) or the segment panel (mode 4).
+constexpr int bookGap = 18;
+constexpr int panelGap = 8;
+
+struct Cell {
+    QWidget *widget;
+    int row;
+    int column;
+    int columnSpan = 1;
+};
+
+} // namespace
+
+void TFormStormCalc::buildLowerGroup()
+{
+    GroupBox2 = new QGroupBox(this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    auto *column = new QVBoxLayout(GroupBox2);
+    column->setContentsMargins(6, 6, 6, 4);
+    column->setSpacing(0);
+
+    auto *modes = new QHBoxLayout;
+    modes->setSpacing(8);
+    const char *names[] = {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton4"};
+    const QString captions[] = {QStringLiteral("屋面单斗重力流"), QStringLiteral("屋面多斗重力流"),
+                                QStringLiteral("室外估算"), QStringLiteral("室外详算")};
+    QRadioButton **buttons[] = {&RadioButton1, &RadioButton2, &RadioButton3, &RadioButton4};
+    for (int i = 0; i < 4; ++i) {
+        auto *radio = new QRadioButton(captions[i], GroupBox2);
+        radio->setObjectName(QLatin1String(names[i]));
+        radio->setProperty("tag", i + 1);
+        *buttons[i] = radio;
+        modes->addWidget(radio);
+        // Delphi-style click: only a button that becomes checked switches the mode.
+        connect(radio, &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked)
+                RadioButton1Click(i + 1);
+        });
+    }
+    modes->addStretch(1);
+    RadioButton1->setChecked(true);
+    column->addLayout(modes);
+    column->addSpacing(6);
+
+    auto caption = [this](const char *name, const QString &text, int tag) {
+        auto *button = new QToolButton(GroupBox2);
+        button->setObjectName(QLatin1String(name));
+        button->setText(text);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setProperty("tag", tag);
+        connect(button, &QToolButton::clicked, this, [this, button] { btn_RepeatYearClick(button); });
+        return button;
+    };
+    auto edit = [this](const char *name, const QString &text) {
+        auto *line = new QLineEdit(text, GroupBox2);
+        line->setObjectName(QLatin1String(name));
+        line->setMinimumWidth(60);
+        line->installEventFilter(this);
+        m_inputEdits.append(line);
+        return line;
+    };
+
+    btn_RepeatYear = caption("btn_RepeatYear", QStringLiteral("重现期P(年)："), 1);
+    EditRepeatYear = edit("EditRepeatYear", QStringLiteral("5"));
+    ComboBoxRepeatYear = new QComboBox(GroupBox2);
+    ComboBoxRepeatYear->setObjectName(QStringLiteral("ComboBoxRepeatYear"));
+    ComboBoxRepeatYear->setMaxVisibleItems(10);
+    ComboBoxRepeatYear->setMinimumWidth(60);
+    // Rows are drawn centred (ComboBoxRepeatYearDrawItem): a plain delegate honours the
+    // alignment each item carries.
+    ComboBoxRepeatYear->setItemDelegate(new QStyledItemDelegate(ComboBoxRepeatYear));
+    ComboBoxRepeatYear->hide();
+    btn_StormTime = caption("btn_StormTime", QStringLiteral("降雨历时t(分钟)："), 2);
+    EditStormTime = edit("EditStormTime", QStringLiteral("5"));
+    btn_FlowArea = caption("btn_FlowArea", QStringLiteral("汇水面积F(m²)："), 4);
+    EditFlowArea = edit("EditFlowArea", QStringLiteral("500"));
+    btn_RunoffCoefficient = caption("btn_RunoffCoefficient", QStringLiteral("综合径流系数ψ："), 5);
+    EditRunoffCoefficient = edit("EditRunoffCoefficient", QStringLiteral("0.65"));
+    btn_HengGuanPoDu = caption("btn_HengGuanPoDu", QStringLiteral("排出管坡度(‰)："), 7);
+    EditHengGuanPoDu = edit("EditHengGuanPoDu", QStringLiteral("10"));
+    btn_CalcAreaNum = caption("btn_CalcAreaNum", QStringLiteral("管道数量n："), 6);
+    EditPipeNum = edit("EditPipeNum", QStringLiteral("1"));
+    btn_Pipe = caption("btn_Pipe", QStringLiteral("管道材质："), 8);
+    cbb_Pipe = new QComboBox(GroupBox2);
+    cbb_Pipe->setObjectName(QStringLiteral("cbb_Pipe"));
+    cbb_Pipe->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbb_Pipe->setMinimumContentsLength(6);
+    cbb_Pipe->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    chk_CalcByInner = new QCheckBox(QStringLiteral("按内径计算"), GroupBox2);
+    chk_CalcByInner->setObjectName(QStringLiteral("chk_CalcByInner"));
+    btn_FlowK = caption("btn_FlowK", QStringLiteral("流量校正系数k："), 3);
+    EditFlowK = edit("EditFlowK", QStringLiteral("1"));
+    btn_XuanDiaoGuanPoDu = caption("btn_XuanDiaoGuanPoDu", QStringLiteral("悬吊管坡度(‰)："), 7);
+    EditXuanDiaoGuanPoDu = edit("EditXuanDiaoGuanPoDu", QStringLiteral("10"));
+    btn_GouKuan = caption("btn_GouKuan", QStringLiteral("沟渠底宽(m)："), 9);
+    EditGouKuan = edit("EditGouKuan", QStringLiteral("0.40"));
+    btn_GouCuCaoXiShu = caption("btn_GouCuCaoXiShu", QStringLiteral("沟渠粗糙系数："), 9);
+    EditGouCuCaoXiShu = edit("EditGouCuCaoXiShu", QStringLiteral("0.013"));
+    btn_BianPoXiShu = caption("btn_BianPoXiShu", QStringLiteral("边坡系数："), 9);
+    EditBianPoXiShu = edit("EditBianPoXiShu", QStringLiteral("2.0"));
+
+    m_rows = new QGridLayout;
+    m_rows->setHorizontalSpacing(4);
+    m_rows->setVerticalSpacing(6);
+    m_rows->setColumnStretch(1, 1);
+    m_rows->setColumnStretch(3, 1);
+    column->addLayout(m_rows);
+    m_bookGap = new QSpacerItem(0, bookGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addItem(m_bookGap);
+
+    Memo_Result = new QPlainTextEdit(GroupBox2);
+    Memo_Result->setObjectName(QStringLiteral("Memo_Result"));
+    Memo_Result->setReadOnly(true);
+    Memo_Result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo_Result->setFont(UiFonts::font(12));
+    column->addWidget(Memo_Result, 1);
+
+    Panel_CalcDetail = new QFrame(GroupBox2);
+    Panel_CalcDetail->setObjectName(QStringLiteral("Panel_CalcDetail"));
+    auto *detail = new QVBoxLayout(Panel_CalcDetail);
+    detail->setContentsMargins(0, 0, 0, 0);
+    Panel_CalcDetailTop = new QWidget(Panel_CalcDetail);
+    Panel_CalcDetailTop->setObjectName(QStringLiteral("Panel_CalcDetailTop"));
+    auto *toolbar = new QHBoxLayout(Panel_CalcDetailTop);
+    toolbar->setContentsMargins(0, 0, 0, 0);
+    toolbar->setSpacing(4);
+    const QString barCaptions[] = {QStringLiteral("输入数据"), QStringLiteral("保存数据"), QStringLiteral("载入数据"),
+                                   QStringLiteral("初  算"),   QStringLiteral("输出结果"), QStringLiteral("复  算")};
+    const QString barHints[] = {QStringLiteral("输入原始数据"), QStringLiteral("保存数据"),
+                                QStringLiteral("载入保存的数据"), QStringLiteral("锁定坡度自动计算"),
+                                QStringLiteral("输入计算书到excel表格"), QStringLiteral("锁定管径、坡度自动计算")};
+    QPushButton **bar[] = {&btn_XiangSuan1, &btn_XiangSuan2, &btn_XiangSuan3,
+                           &btn_XiangSuan4, &btn_XiangSuan5, &btn_XiangSuan6};
+    for (int i = 0; i < 6; ++i) {
+        auto *button = new QPushButton(barCaptions[i], Panel_CalcDetailTop);
+        button->setObjectName(QStringLiteral("btn_XiangSuan%1").arg(i + 1));
+        button->setProperty("tag", i + 1);
+        button->setToolTip(barHints[i]);
+        // The segment table and its commands come with the detailed calculation.
+        button->setEnabled(false);
+        *bar[i] = button;
+        toolbar->addWidget(button);
+    }
+    detail->addWidget(Panel_CalcDetailTop);
+    detail->addStretch(1);
+    Panel_CalcDetail->hide();
+    column->addWidget(Panel_CalcDetail, 1);
+
+    connect(cbb_Pipe, &QComboBox::activated, this, [this] { cbb_PipeChange(); });
+    connect(chk_CalcByInner, &QCheckBox::toggled, this, [this] { cbb_PipeChange(); });
+    connect(ComboBoxRepeatYear, &QComboBox::activated, this, [this] { ComboBoxRepeatYearChange(); });
+
+    layoutRows(1);
+}
+
+void TFormStormCalc::setRowCaptions(int mode, bool ditch)
+{
+    if (mode <= 2) {
+        btn_HengGuanPoDu->setText(QStringLiteral("排出管坡度(‰)："));
+        btn_CalcAreaNum->setText(QStringLiteral("管道数量n："));
+        btn_StormTime->setText(QStringLiteral("降雨历时t(分钟)："));
+        btn_Pipe->setText(QStringLiteral("管道材质："));
+    } else if (mode == 3) {
+        btn_HengGuanPoDu->setText(ditch ? QStringLiteral("沟渠坡度(‰)：") : QStringLiteral("坡度(‰)："));
+        btn_CalcAreaNum->setText(ditch ? QStringLiteral("沟渠数量n：") : QStringLiteral("管道数量n："));
+        btn_StormTime->setText(QStringLiteral("降雨历时t(分钟)："));
+        btn_Pipe->setText(QStringLiteral("管道材质："));
+    } else {
+        btn_HengGuanPoDu->setText(ditch ? QStringLiteral("沟渠坡度(‰)：") : QStringLiteral("默认坡度(‰)："));
+        btn_StormTime->setText(QStringLiteral("地面集水t1(分钟)："));
+        btn_Pipe->setText(QStringLiteral("默认管道材质："));
+    }
+}
+
+void TFormStormCalc::layoutRows(int mode)
+{
+    const QString material = cbb_Pipe->currentIndex() >= 0 ? cbb_Pipe->currentText() : QString();
+    const bool outdoor = mode == 3 || mode == 4;
+    const bool ditch = outdoor && IsDitch(material);
+    const bool trapezoid = ditch && IsTrapezoidDitch(material);
+    setRowCaptions(mode, ditch);
+
+    QList<Cell> cells;
+    cells << Cell{btn_RepeatYear, 0, 0} << Cell{EditRepeatYear, 0, 1} << Cell{ComboBoxRepeatYear, 0, 1}
+          << Cell{btn_StormTime, 0, 2} << Cell{EditStormTime, 0, 3};
+    int lastRow = 0;
+    if (mode != 4) {
+        cells << Cell{btn_FlowArea, 1, 0} << Cell{EditFlowArea, 1, 1} << Cell{btn_RunoffCoefficient, 1, 2}
+              << Cell{EditRunoffCoefficient, 1, 3} << Cell{btn_HengGuanPoDu, 2, 0} << Cell{EditHengGuanPoDu, 2, 1}
+              << Cell{btn_CalcAreaNum, 2, 2} << Cell{EditPipeNum, 2, 3} << Cell{btn_Pipe, 3, 0};
+        if (trapezoid) {
+            cells << Cell{cbb_Pipe, 3, 1} << Cell{btn_BianPoXiShu, 3, 2} << Cell{EditBianPoXiShu, 3, 3};
+        } else {
+            cells << Cell{cbb_Pipe, 3, 1, 2};
+            if (!ditch)
+                cells << Cell{chk_CalcByInner, 3, 3};
+        }
+        lastRow = 3;
+        if (mode <= 2) {
+            cells << Cell{btn_FlowK, 4, 0} << Cell{EditFlowK, 4, 1};
+            if (mode == 2)
+                cells << Cell{btn_XuanDiaoGuanPoDu, 4, 2} << Cell{EditXuanDiaoGuanPoDu, 4, 3};
+            lastRow = 4;
+        } else if (ditch) {
+            cells << Cell{btn_GouKuan, 4, 0} << Cell{EditGouKuan, 4, 1} << Cell{btn_GouCuCaoXiShu, 4, 2}
+                  << Cell{EditGouCuCaoXiShu, 4, 3};
+            lastRow = 4;
+        }
+    } else if (!ditch) {
+        // Mode 4, pipe: the material moves up into row 2 and the slope follows.
+        cells << Cell{btn_Pipe, 1, 0} << Cell{cbb_Pipe, 1, 1, 2} << Cell{chk_CalcByInner, 1, 3}
+              << Cell{btn_HengGuanPoDu, 2, 0} << Cell{EditHengGuanPoDu, 2, 1};
+        lastRow = 2;
+    } else {
+        // Mode 4, ditch: width below the material, then the slope; roughness one row below
+        // ψ's place and the side slope one row further down.
+        cells << Cell{btn_Pipe, 1, 0} << Cell{cbb_Pipe, 1, 1, 2} << Cell{btn_GouKuan, 2, 0}
+              << Cell{EditGouKuan, 2, 1} << Cell{btn_GouCuCaoXiShu, 2, 2} << Cell{EditGouCuCaoXiShu, 2, 3}
+              << Cell{btn_HengGuanPoDu, 3, 0} << Cell{EditHengGuanPoDu, 3, 1};
+        if (trapezoid)
+            cells << Cell{btn_BianPoXiShu, 3, 2} << Cell{EditBianPoXiShu, 3, 3};
+        lastRow = 3;
+    }
+
+    const QList<QWidget *> all = {btn_RepeatYear, EditRepeatYear, ComboBoxRepeatYear, btn_StormTime, EditStormTime,
+                                  btn_FlowArea, EditFlowArea, btn_RunoffCoefficient, EditRunoffCoefficient,
+                                  btn_HengGuanPoDu, EditHengGuanPoDu, btn_CalcAreaNum, EditPipeNum, btn_Pipe,
+                                  cbb_Pipe, chk_CalcByInner, btn_FlowK, EditFlowK, btn_XuanDiaoGuanPoDu,
+                                  EditXuanDiaoGuanPoDu, btn_GouKuan, EditGouKuan, btn_GouCuCaoXiShu,
+                                  EditGouCuCaoXiShu, btn_BianPoXiShu, EditBianPoXiShu};
+    for (QWidget *w : all)
+        m_rows->removeWidget(w);
+    QList<QWidget *> placed;
+    for (const Cell &cell : std::as_const(cells)) {
+        Qt::Alignment align = Qt::AlignVCenter;
+        if (qobject_cast<QToolButton *>(cell.widget))
+            align |= Qt::AlignRight;
+        m_rows->addWidget(cell.widget, cell.row, cell.column, 1, cell.columnSpan, align);
+        placed << cell.widget;
+    }
+    // The return-period list stands in the edit's place only for cities that have one.
+    const bool listForP = !ComboBoxRepeatYear->isHidden() || EditRepeatYear->isHidden();
+    for (QWidget *w : all) {
+        if (w == EditRepeatYear || w == ComboBoxRepeatYear)
+            continue;
+        w->setVisible(placed.contains(w));
+    }
+    EditRepeatYear->setVisible(!listForP);
+    ComboBoxRepeatYear->setVisible(listForP);
+    for (int row = 0; row < m_rows->rowCount(); ++row)
+        m_rows->setRowMinimumHeight(row, 0);
+    Q_UNUSED(lastRow);
+
+    Memo_Result->setVisible(mode != 4);
+    Panel_CalcDetail->setVisible(mode == 4);
+    m_bookGap->changeSize(0, mode == 4 ? panelGap : bookGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    GroupBox2->layout()->invalidate();
+}

@@ -1,0 +1,352 @@
+#include "shell/gui/UnitStormCalc.h"
+
+#include "catalogue/Catalogue.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "shell/Paths.h"
+#include "shell/StormError.h"
+#include "shell/gui/FormulaPanel.h"
+#include "shell/gui/Seam.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------------------------------
+// TypeAheadComboBox
+
+TypeAheadComboBox::TypeAheadComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    setMaxVisibleItems(16);
+    // The keys must arrive as Latin letters: the names are searched by their initials.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+    lineEdit()->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    view()->installEventFilter(this);
+}
+
+void TypeAheadComboBox::showPopup()
+{
+    if (!m_quiet)
+        emit aboutToDropDown();
+    QComboBox::showPopup();
+}
+
+void TypeAheadComboBox::openNarrowedList()
+{
+    m_quiet = true;
+    showPopup();
+    m_quiet = false;
+}
+
+bool TypeAheadComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the list is open the keyboard belongs to it; letters and backspace go on to
+    // the edit part so the user can keep typing initials.
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool typing = key->key() == Qt::Key_Backspace
+                            || (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier));
+        if (typing) {
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+            QCoreApplication::sendEvent(lineEdit(), &copy);
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// TFormStormCalc: construction, start-up and closing
+
+namespace {
+
+// Files an interrupted update left in update\res go into res; the update folder goes.
+// Every failure is ignored: the program starts all the same.
+void finishPendingUpdate(const QString &programDir)
+{
+    const QDir program(programDir);
+    const QString source = program.filePath(QStringLiteral("update/res"));
+    if (!QFileInfo(source).isDir())
+        return;
+    const QString target = program.filePath(QStringLiteral("res"));
+    QDir().mkpath(target);
+    QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString destination = QDir(target).filePath(QDir(source).relativeFilePath(file));
+        QDir().mkpath(QFileInfo(destination).absolutePath());
+        QFile::remove(destination);
+        QFile::copy(file, destination);
+    }
+    Paths::removeDir(program.filePath(QStringLiteral("update")));
+}
+
+} // namespace
+
+TFormStormCalc::TFormStormCalc(QWidget *parent, const QString &catalogueSource)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("FormStormCalc"));
+    setWindowTitle(QStringLiteral("澜禾最新暴雨强度公式Ver") + QStringLiteral(STORM_VERSION_TEXT));
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(4);
+    setCentralWidget(central);
+
+    buildUpperGroup();
+    buildLowerGroup();
+    buildMenus();
+    column->addWidget(GroupBox1);
+    column->addWidget(GroupBox2, 1);
+
+    FormCreate(catalogueSource);
+
+    // Client area 466 x 623 at 96 dpi; Qt scales device-independent pixels on high-dpi screens.
+    resize(466, 623 + menuBar()->sizeHint().height());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+TFormStormCalc::~TFormStormCalc()
+{
+    FormDestroy();
+}
+
+void TFormStormCalc::buildUpperGroup()
+{
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setMinimumHeight(141);
+    auto *grid = new QGridLayout(GroupBox1);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(4);
+
+    Label2 = new QLabel(QStringLiteral("省/直辖市："), GroupBox1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    cbb_Province = new TypeAheadComboBox(GroupBox1);
+    cbb_Province->setObjectName(QStringLiteral("cbb_Province"));
+    cbb_Province->setToolTip(QStringLiteral("输入首字母搜索"));
+    Label3 = new QLabel(QStringLiteral("市/地："), GroupBox1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    cbb_City = new TypeAheadComboBox(GroupBox1);
+    cbb_City->setObjectName(QStringLiteral("cbb_City"));
+    cbb_City->setToolTip(QStringLiteral("输入首字母搜索"));
+    // Until the catalogue is open there is nothing to choose.
+    cbb_Province->setEnabled(false);
+    cbb_City->setEnabled(false);
+    for (QComboBox *box : {static_cast<QComboBox *>(cbb_Province), static_cast<QComboBox *>(cbb_City)}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(5);
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    buttonAdd = new QPushButton(QStringLiteral("添加"), GroupBox1);
+    buttonAdd->setObjectName(QStringLiteral("buttonAdd"));
+    buttonAdd->setProperty("tag", 1);
+    ButtonModify = new QPushButton(QStringLiteral("修改"), GroupBox1);
+    ButtonModify->setObjectName(QStringLiteral("ButtonModify"));
+    ButtonModify->setProperty("tag", 2);
+    for (QPushButton *button : {buttonAdd, ButtonModify}) {
+        button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(button->text()) + 24);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    LabelFormulaTitle = new QLabel(QStringLiteral("暴雨强度："), GroupBox1);
+    LabelFormulaTitle->setObjectName(QStringLiteral("LabelFormulaTitle"));
+    ComboBoxFormulaInCity = new QComboBox(GroupBox1);
+    ComboBoxFormulaInCity->setObjectName(QStringLiteral("ComboBoxFormulaInCity"));
+    ComboBoxFormulaInCity->addItem(QStringLiteral("公式一"));
+    ComboBoxFormulaInCity->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBoxFormulaInCity->setMinimumContentsLength(8);
+    ComboBoxFormulaInCity->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    chk_ShowMainFOnly = new QCheckBox(QStringLiteral("总公式优先，取消自动选择"), GroupBox1);
+    chk_ShowMainFOnly->setObjectName(QStringLiteral("chk_ShowMainFOnly"));
+    chk_ShowMainFOnly->setToolTip(QStringLiteral("优先显示主公式，取消根据P-t自动选择"));
+
+    PanelFormula = new FormulaPanel(GroupBox1);
+
+    Label_Notice = new QLabel(QStringLiteral("出处："), GroupBox1);
+    Label_Notice->setObjectName(QStringLiteral("Label_Notice"));
+    Label_Notice->setTextFormat(Qt::PlainText);
+    Label_Notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LabelGoShare = new QLabel(QStringLiteral(" 我有新公式 "), GroupBox1);
+    LabelGoShare->setObjectName(QStringLiteral("LabelGoShare"));
+    {
+        QFont link = LabelGoShare->font();
+        link.setUnderline(true);
+        LabelGoShare->setFont(link);
+        QPalette palette = LabelGoShare->palette();
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
+        LabelGoShare->setPalette(palette);
+        LabelGoShare->setCursor(Qt::PointingHandCursor);
+        LabelGoShare->installEventFilter(this);
+    }
+
+    grid->addWidget(Label2, 0, 0);
+    grid->addWidget(cbb_Province, 0, 1);
+    grid->addWidget(Label3, 0, 2);
+    grid->addWidget(cbb_City, 0, 3);
+    grid->addWidget(buttonAdd, 0, 4);
+    grid->addWidget(ButtonModify, 0, 5);
+    grid->addWidget(LabelFormulaTitle, 1, 0);
+    grid->addWidget(ComboBoxFormulaInCity, 1, 1, 1, 3);
+    grid->addWidget(chk_ShowMainFOnly, 1, 4, 1, 2);
+    grid->addWidget(PanelFormula, 2, 0, 1, 6);
+    grid->addWidget(Label_Notice, 3, 0, 1, 5);
+    grid->addWidget(LabelGoShare, 3, 5, Qt::AlignRight);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    connect(cbb_Province, &QComboBox::activated, this, [this] { cbb_ProvinceChange(); });
+    connect(cbb_City, &QComboBox::activated, this, [this] { cbb_CityChange(); });
+    connect(cbb_Province->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &t) { cbb_ProvinceTyped(t); });
+    connect(cbb_City->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &t) { cbb_CityTyped(t); });
+    connect(cbb_Province, &TypeAheadComboBox::aboutToDropDown, this, [this] { cbb_ProvinceDropDown(); });
+    connect(cbb_City, &TypeAheadComboBox::aboutToDropDown, this, [this] { cbb_CityDropDown(); });
+    connect(ComboBoxFormulaInCity, &QComboBox::activated, this, [this](int index) {
+        m_engine.selectEntry(index);
+        ComboBoxFormulaInCityChange();
+    });
+    // A change of the check state (by a click, a key or the settings) reloads the city.
+    connect(chk_ShowMainFOnly, &QCheckBox::toggled, this, [this] { chk_ShowMainFOnlyClick(); });
+    chk_ShowMainFOnly->installEventFilter(this);
+    connect(PanelFormula, &FormulaPanel::popupRequested, this, [this](const QPoint &p) { showFormulaPopup(p); });
+}
+
+void TFormStormCalc::FormCreate(const QString &catalogueSource)
+{
+    CalcSuspended = true;
+    DataDir = Paths::dataDir();
+    SettingsFile = Paths::settingsFile();
+    ProgramDir = Paths::programDir();
+    UserFormulaFile = Paths::userFormulaFile();
+    m_engine.setUserFormulaFile(UserFormulaFile);
+    m_engine.setUserPipesFile(ProgramDir + UserPipesFileName());
+    // The book pads its columns in the window's font.
+    const QFontMetrics metrics(font());
+    m_engine.setTextWidth([metrics](const QString &text) { return metrics.horizontalAdvance(text); });
+
+    try {
+        finishPendingUpdate(ProgramDir);
+    } catch (...) {
+    }
+
+    // A catalogue that cannot be copied is reported when it is opened, as a damaged program.
+    try {
+        CatalogueFile = catalogueSource.isEmpty() ? Catalogue::writeCatalogueFile()
+                                                  : Catalogue::writeCatalogueFile(catalogueSource);
+    } catch (const StormError &) {
+        CatalogueFile.clear();
+    }
+
+    // The rest of the start-up runs once the window is up and the event loop is idle.
+    QTimer::singleShot(0, this, [this] { FirstIdleInit(); });
+}
+
+void TFormStormCalc::FirstIdleInit()
+{
+    if (m_started || m_destroyed)
+        return;
+    m_started = true;
+
+    try {
+        const OpenCatalogueResult opened = m_engine.openCatalogue(CatalogueFile);
+        switch (opened.status) {
+        case OpenCatalogueResult::Status::Ok:
+            break;
+        case OpenCatalogueResult::Status::MissingFile:
+            Seam::message(this, Seam::Icon::Error, QStringLiteral("信息"), opened.message);
+            endProgram();
+            return;
+        case OpenCatalogueResult::Status::ConnectFailed:
+            Seam::error(this, opened.message);
+            endProgram();
+            return;
+        case OpenCatalogueResult::Status::WrongVersion:
+            endProgram();
+            return;
+        }
+        const QStringList &provinces = m_engine.provinces();
+        fillProvinceBox(provinces, provinces.isEmpty() ? -1 : 0);
+        if (!provinces.isEmpty())
+            cbb_ProvinceChange();
+        setMaterialItems(m_engine.materials());
+        RadioButton1->setChecked(true);
+        RadioButton1Click(1);
+        CalcSuspended = false;
+        MyCalcFuncMain();
+    } catch (const StormError &e) {
+        Seam::error(this, QStringLiteral("出错：") + e.message());
+    } catch (const std::exception &e) {
+        Seam::error(this, QStringLiteral("出错：") + QString::fromUtf8(e.what()));
+    }
+
+    CalcSuspended = true;
+    cbb_Province->setEnabled(true);
+    cbb_City->setEnabled(true);
+    try {
+        LoadOptions();
+    } catch (...) {
+    }
+    CalcSuspended = false;
+    try {
+        MyCalcFuncMain();
+    } catch (...) {
+    }
+}
+
+void TFormStormCalc::endProgram()
+{
+    // The catalogue is unusable: the program ends, the usual closing order included.
+    m_terminated = true;
+    close();
+}
+
+void TFormStormCalc::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    // Closing the main window ends the program even while a tool window is still open.
+    if (event->isAccepted() && !Seam::testMode())
+        QCoreApplication::quit();
+}
+
+void TFormStormCalc::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    Seam::hideBalloon();
+    m_engine.closeCatalogue();
+    SaveOptions();
+    if (!CatalogueFile.isEmpty())
+        Paths::removeFile(CatalogueFile);
+}

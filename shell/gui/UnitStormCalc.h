@@ -1,0 +1,245 @@
+#pragma once
+// TFormStormCalc: the program's main window. The upper group chooses the province, the
+// city and the formula and shows the formula typeset; the lower group holds the mode, the
+// inputs of the mode and the calculation book (or, in the detailed mode, the segment
+// panel). The window owns the controls and the start-up and closing order; everything it
+// computes is asked of StormEngine, and every message, dialog, balloon and web page goes
+// through Seam.
+//
+// The handlers are spread over several files by theme:
+//   UnitStormCalc.cpp       construction, start-up (FormCreate, FirstIdleInit), closing
+//   StormCalcLayout.cpp     the lower group's widgets and the row layout of each mode
+//   StormCalcInputs.cpp     mode and material handlers, key filter, MyCalcFuncMain
+//   StormCalcCity.cpp       province, city and formula lists with the type-ahead
+//   StormCalcMenus.cpp      menus, popup menu, help pictures, about box, web pages
+//   StormCalcSettings.cpp   LoadOptions and SaveOptions
+#include "calc/StormEngine.h"
+
+#include <QComboBox>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class FormulaPanel;
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpacerItem;
+class QToolButton;
+
+// A combo box with an edit part that tells when its list is about to drop down, so the
+// window can reset a narrowed list first (cbb_ProvinceDropDown, cbb_CityDropDown), and
+// that lets typing go on in its edit part while the list is open.
+class TypeAheadComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TypeAheadComboBox(QWidget *parent = nullptr);
+    void showPopup() override;
+    // Opens the list without the drop-down notice (the list the window just narrowed).
+    void openNarrowedList();
+
+signals:
+    void aboutToDropDown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_quiet = false;
+};
+
+class TFormStormCalc : public QMainWindow {
+    Q_OBJECT
+public:
+    // catalogueSource: the file the temporary catalogue is copied from; empty for the
+    // built-in resource ":/STORM".
+    explicit TFormStormCalc(QWidget *parent = nullptr, const QString &catalogueSource = QString());
+    ~TFormStormCalc() override;
+
+    StormEngine &engine() { return m_engine; }
+
+    // --- start-up state ---------------------------------------------------------------
+    bool CalcSuspended = true;
+    QString ProgramDir;
+    QString DataDir;
+    QString SettingsFile;
+    QString UserFormulaFile;
+    QString CatalogueFile;
+    // Set when the start-up had to end the program (damaged or foreign catalogue).
+    bool terminated() const { return m_terminated; }
+    // Whether FirstIdleInit has run.
+    bool started() const { return m_started; }
+
+    // --- upper group ------------------------------------------------------------------
+    QGroupBox *GroupBox1 = nullptr;
+    QLabel *Label2 = nullptr;
+    TypeAheadComboBox *cbb_Province = nullptr;
+    QLabel *Label3 = nullptr;
+    TypeAheadComboBox *cbb_City = nullptr;
+    QPushButton *buttonAdd = nullptr;
+    QPushButton *ButtonModify = nullptr;
+    QLabel *LabelFormulaTitle = nullptr;
+    QComboBox *ComboBoxFormulaInCity = nullptr;
+    FormulaPanel *PanelFormula = nullptr;
+    QCheckBox *chk_ShowMainFOnly = nullptr;
+    QLabel *Label_Notice = nullptr;
+    QLabel *LabelGoShare = nullptr;
+
+    // --- lower group ------------------------------------------------------------------
+    QGroupBox *GroupBox2 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;
+    QRadioButton *RadioButton2 = nullptr;
+    QRadioButton *RadioButton3 = nullptr;
+    QRadioButton *RadioButton4 = nullptr;
+    QToolButton *btn_RepeatYear = nullptr;
+    QLineEdit *EditRepeatYear = nullptr;
+    QComboBox *ComboBoxRepeatYear = nullptr;
+    QToolButton *btn_StormTime = nullptr;
+    QLineEdit *EditStormTime = nullptr;
+    QToolButton *btn_FlowArea = nullptr;
+    QLineEdit *EditFlowArea = nullptr;
+    QToolButton *btn_RunoffCoefficient = nullptr;
+    QLineEdit *EditRunoffCoefficient = nullptr;
+    QToolButton *btn_HengGuanPoDu = nullptr;
+    QLineEdit *EditHengGuanPoDu = nullptr;
+    QToolButton *btn_CalcAreaNum = nullptr;
+    QLineEdit *EditPipeNum = nullptr;
+    QToolButton *btn_Pipe = nullptr;
+    QComboBox *cbb_Pipe = nullptr;
+    QCheckBox *chk_CalcByInner = nullptr;
+    QToolButton *btn_FlowK = nullptr;
+    QLineEdit *EditFlowK = nullptr;
+    QToolButton *btn_XuanDiaoGuanPoDu = nullptr;
+    QLineEdit *EditXuanDiaoGuanPoDu = nullptr;
+    QToolButton *btn_GouKuan = nullptr;
+    QLineEdit *EditGouKuan = nullptr;
+    QToolButton *btn_GouCuCaoXiShu = nullptr;
+    QLineEdit *EditGouCuCaoXiShu = nullptr;
+    QToolButton *btn_BianPoXiShu = nullptr;
+    QLineEdit *EditBianPoXiShu = nullptr;
+    QPlainTextEdit *Memo_Result = nullptr;
+    // The detailed calculation's place; its table comes with the segment work.
+    QFrame *Panel_CalcDetail = nullptr;
+    QWidget *Panel_CalcDetailTop = nullptr;
+    QPushButton *btn_XiangSuan1 = nullptr;
+    QPushButton *btn_XiangSuan2 = nullptr;
+    QPushButton *btn_XiangSuan3 = nullptr;
+    QPushButton *btn_XiangSuan4 = nullptr;
+    QPushButton *btn_XiangSuan5 = nullptr;
+    QPushButton *btn_XiangSuan6 = nullptr;
+
+    // --- menus --------------------------------------------------------------------------
+    QMenu *Menu_File = nullptr;
+    QAction *menu_ShowAreaDefine = nullptr;
+    QAction *menu_ScrollCalcBookToBotoom = nullptr;
+    QAction *menu_PipeInfo = nullptr;
+    QAction *Menu_Exit = nullptr;
+    QMenu *N3 = nullptr;
+    QAction *BMP2 = nullptr;
+    QAction *mniJPG2 = nullptr;
+    QAction *mniPNG2 = nullptr;
+    QAction *Menu_AddNew = nullptr;
+    QAction *menu_modify = nullptr;
+    QAction *menu_Del = nullptr;
+    QMenu *T1 = nullptr;
+    QAction *N12 = nullptr;
+    QAction *N13 = nullptr;
+    QMenu *Menu_Help = nullptr;
+    QAction *Menu_help1 = nullptr;
+    QAction *menuVisitCity = nullptr;
+    QAction *Menu_Update = nullptr;
+    QAction *Menu_AddQQ = nullptr;
+    QAction *Menu_About = nullptr;
+    QAction *menu_VisitWeb = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *BMP1 = nullptr;
+    QAction *JPG1 = nullptr;
+    QAction *PNG1 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *N5 = nullptr;
+    QAction *Menu_DelCurrentFormula = nullptr;
+
+    // --- handlers -----------------------------------------------------------------------
+    void FirstIdleInit();
+    void MyCalcFuncMain();
+    void RadioButton1Click(int tag);
+    void cbb_PipeChange();
+    void cbb_ProvinceChange();
+    void cbb_CityChange();
+    void ComboBoxFormulaInCityChange();
+    void ComboBoxRepeatYearChange();
+    void chk_ShowMainFOnlyClick();
+    void btn_RepeatYearClick(QToolButton *button);
+    void LoadOptions();
+    void SaveOptions();
+    void menu_ShowAreaDefineClick();
+    void Menu_help1Click();
+    void menuVisitCityClick();
+    void menu_VisitWebClick();
+    void Menu_AddQQClick();
+    void Menu_AboutClick();
+
+    // The mode of the checked button (1..4), 0 when none is checked.
+    int currentMode() const;
+    // The inputs as they stand, as the calculation reads them.
+    CalcRequest readRequest() const;
+    // The edit or list a balloon points at for a field.
+    QWidget *fieldWidget(CalcField field) const;
+
+    // Called after every calculation that ran (not while suspended); for tests and
+    // for the parts that follow the book.
+    std::function<void(const CalcRequest &, const CalcOutcome &)> onCalculated;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Construction (UnitStormCalc.cpp, StormCalcLayout.cpp, StormCalcMenus.cpp).
+    void buildUpperGroup();
+    void buildLowerGroup();
+    void buildMenus();
+    void FormCreate(const QString &catalogueSource);
+    void FormDestroy();
+    void endProgram();
+    // The rows of the lower group for a mode and the selected material.
+    void layoutRows(int mode);
+    void setRowCaptions(int mode, bool ditch);
+    // Mode defaults and ditch kinds (StormCalcInputs.cpp).
+    void writeModeDefaults(int mode);
+    void setMaterialItems(const QStringList &items);
+    QStringList materialItems() const;
+    void applyOutcome(const CalcRequest &request, const CalcOutcome &outcome);
+    void showBook(const QString &book);
+    // Lists (StormCalcCity.cpp).
+    void fillProvinceBox(const QStringList &names, int selected);
+    void fillCityBox(const QStringList &names, int selected);
+    void cbb_ProvinceTyped(const QString &text);
+    void cbb_CityTyped(const QString &text);
+    void cbb_ProvinceDropDown();
+    void cbb_CityDropDown();
+    void loadCurrentCity(const QString &province, const QString &city);
+    void applyCityLoad(const CityLoadResult &result);
+    void refreshFormulaEntries();
+    void updateEditingCommands();
+    // Menus (StormCalcMenus.cpp).
+    void showFormulaPopup(const QPoint &globalPos);
+
+    StormEngine m_engine;
+    QGridLayout *m_rows = nullptr;
+    QSpacerItem *m_bookGap = nullptr;
+    QList<QLineEdit *> m_inputEdits;
+    bool m_modifyAllowed = true;   // the loaded city lets the user modify and delete formulas
+    bool m_terminated = false;
+    bool m_started = false;
+    bool m_destroyed = false;
+};

@@ -1,0 +1,675 @@
+#include "catalogue/FormulaText.h"
+#include "shell/Numbers.h"
+#include "shell/StormError.h"
+#include "tests/common/CliRunner.h"
+
+#include <QtTest>
+#include <cmath>
+
+using namespace FormulaText;
+
+namespace {
+
+TFormulaObject makeFormula(int type, const QString &a1, const QString &c, const QString &a1c, const QString &b,
+                           const QString &n)
+{
+    TFormulaObject f;
+    f.Formula_Type = type;
+    f.a1 = a1;
+    f.c = c;
+    f.a1c = a1c;
+    f.b = b;
+    f.n = n;
+    return f;
+}
+
+// The evaluator's constant e, as the evaluator holds it.
+constexpr double kE = 2.71828;
+
+double lg(double x) { return std::log(x) / std::log(10.0); }
+double lnE(double x) { return std::log(x) / std::log(kE); }
+
+} // namespace
+
+class TestFormulaText : public QObject {
+    Q_OBJECT
+private slots:
+    void numberText_data();
+    void numberText();
+    void evalParamExpression_data();
+    void evalParamExpression();
+    void evalParamExpressionFailure_data();
+    void evalParamExpressionFailure();
+    void rangeVariables_data();
+    void rangeVariables();
+    void rangeVariablesFailureKeepsBook();
+    void rangeVariablesThenBuild();
+    void buildShapes_data();
+    void buildShapes();
+    void buildEdgeCases_data();
+    void buildEdgeCases();
+    void rewriteExpression_data();
+    void rewriteExpression();
+    void bottom1Width_data();
+    void bottom1Width();
+    void substitutePt_data();
+    void substitutePt();
+    void evaluate_data();
+    void evaluate();
+    void evaluateFailure_data();
+    void evaluateFailure();
+    void cli_data();
+    void cli();
+    void cliErrors_data();
+    void cliErrors();
+};
+
+void TestFormulaText::numberText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("integer") << 5.0 << "5";
+    QTest::newRow("fraction") << 0.5 << "0.5";
+    QTest::newRow("third") << 1.0 / 3.0 << "0.333333333333333";
+    QTest::newRow("ten") << 10.0 << "10";
+}
+
+void TestFormulaText::numberText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(FormulaText::numberText(value), text);
+}
+
+void TestFormulaText::evalParamExpression_data()
+{
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<double>("P");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("lg of P") << "(0.6+0.05LGP)" << 2.0 << 10.0 << "0.61505";
+    QTest::newRow("lower case") << "(0.6+0.05lgp)" << 2.0 << 10.0 << "0.61505";
+    QTest::newRow("ln uses e 2.71828") << "2LNP" << 2.0 << 10.0 << "1.3863";
+    QTest::newRow("t") << "(8+0.1*T)" << 2.0 << 10.0 << "9";
+    QTest::newRow("lower t") << "(8+0.1*t)" << 2.0 << 10.0 << "9";
+    QTest::newRow("P and t") << "(P*t)" << 0.5 << 3.0 << "1.5";
+    QTest::newRow("plain number") << "0.8114" << 2.0 << 10.0 << "0.8114";
+    QTest::newRow("rounded to five decimals") << "1/3" << 2.0 << 10.0 << "0.33333";
+    QTest::newRow("leading minus") << "-1.25" << 2.0 << 10.0 << "-1.25";
+    QTest::newRow("lg of 100") << "2LG100" << 2.0 << 10.0 << "4";
+}
+
+void TestFormulaText::evalParamExpression()
+{
+    QFETCH(QString, parameter);
+    QFETCH(double, P);
+    QFETCH(double, t);
+    QFETCH(QString, result);
+    QString book = QStringLiteral("before\r\n");
+    QCOMPARE(EvalParamExpression(parameter, P, t, &book), result);
+    QCOMPARE(book, QStringLiteral("before\r\n") + result + QStringLiteral("\r\n"));
+    // Without a book the value is the same.
+    QCOMPARE(EvalParamExpression(parameter, P, t, nullptr), result);
+}
+
+void TestFormulaText::evalParamExpressionFailure_data()
+{
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown letter") << "(1+Q)" << "出错：无法识别的数值!";
+    // LG turns into "*10g", which needs a factor in front of it.
+    QTest::newRow("lg without factor") << "LGP" << "出错：Unbalanced stack or queue operation";
+    QTest::newRow("empty") << "" << "无效的表达式";
+}
+
+void TestFormulaText::evalParamExpressionFailure()
+{
+    QFETCH(QString, parameter);
+    QFETCH(QString, message);
+    QString book = QStringLiteral("x");
+    try {
+        EvalParamExpression(parameter, 2, 10, &book);
+        QFAIL("no error");
+    } catch (const StormError &e) {
+        QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(book, QStringLiteral("x"));
+}
+
+void TestFormulaText::rangeVariables_data()
+{
+    QTest::addColumn<QString>("a1");
+    QTest::addColumn<QString>("c");
+    QTest::addColumn<QString>("a1c");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("n");
+    QTest::addColumn<bool>("applies");
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QStringList>("values"); // a1, c, a1c, b, n of the work record
+
+    const QString head = QStringLiteral("区间变量计算：\r\n");
+    QTest::newRow("a1 b n, c zero skipped")
+        << "(2000+100LGP)" << "0" << "" << "(8+0.1*T)" << "(0.6+0.05LGP)" << true
+        << head + QStringLiteral("      167A = (2000+100LGP) = 2030.103\r\n"
+                                 "      b = (8+0.1*T) = 9\r\n"
+                                 "      n = (0.6+0.05LGP) = 0.61505\r\n")
+        << QStringList{"2030.103", "0", "", "9", "0.61505"};
+    QTest::newRow("c zero with blanks skipped")
+        << "(2000)" << " 0 " << "" << "(8)" << "(0.7)" << true
+        << head + QStringLiteral("      167A = (2000) = 2000\r\n      b = (8) = 8\r\n      n = (0.7) = 0.7\r\n")
+        << QStringList{"2000", " 0 ", "", "8", "0.7"};
+    QTest::newRow("c 0.0 evaluated")
+        << "(2000)" << "0.0" << "" << "(8)" << "(0.7)" << true
+        << head + QStringLiteral("      167A = (2000) = 2000\r\n      c = 0.0 = 0\r\n"
+                                 "      b = (8) = 8\r\n      n = (0.7) = 0.7\r\n")
+        << QStringList{"2000", "0", "", "8", "0.7"};
+    QTest::newRow("style two a1c, blank c skipped")
+        << "(1000+P)" << "  " << "(500*T)" << "(5)" << "(0.5+0.1)" << true
+        << head + QStringLiteral("      167A = (1000+P) = 1002\r\n      Ac = (500*T) = 5000\r\n"
+                                 "      b = (5) = 5\r\n      n = (0.5+0.1) = 0.6\r\n")
+        << QStringList{"1002", "  ", "5000", "5", "0.6"};
+    QTest::newRow("a1 zero is evaluated") // only c has the zero rule
+        << "(0)" << "" << "0" << "(8)" << "(1)" << true
+        << head + QStringLiteral("      167A = (0) = 0\r\n      Ac = 0 = 0\r\n      b = (8) = 8\r\n      n = (1) = 1\r\n")
+        << QStringList{"0", "", "0", "8", "1"};
+    QTest::newRow("b without paren") << "(2000)" << "0.8" << "" << "8" << "(0.7)" << false << QString()
+                                     << QStringList();
+    QTest::newRow("a1 without paren") << "2000" << "0.8" << "" << "(8)" << "(0.7)" << false << QString()
+                                      << QStringList();
+    QTest::newRow("n without paren") << "(2000)" << "0.8" << "" << "(8)" << "0.7" << false << QString()
+                                     << QStringList();
+    QTest::newRow("quotient") << "@" << "(1)" << "(2)" << "(8)" << "(0.7)" << false << QString() << QStringList();
+}
+
+void TestFormulaText::rangeVariables()
+{
+    QFETCH(QString, a1);
+    QFETCH(QString, c);
+    QFETCH(QString, a1c);
+    QFETCH(QString, b);
+    QFETCH(QString, n);
+    QFETCH(bool, applies);
+    QFETCH(QString, book);
+    QFETCH(QStringList, values);
+
+    TFormulaObject current = makeFormula(0x1111, a1, c, a1c, b, n);
+    current.id = QStringLiteral("123");
+    current.A_title = QStringLiteral("标题");
+    current.A_source = QStringLiteral("出处");
+    current.A_Area = QStringLiteral("地区");
+    current.A_condition = QStringLiteral("P<=10");
+    const TFormulaObject original = current;
+
+    TFormulaObject work;
+    QString text = QStringLiteral("开始\r\n");
+    QCOMPARE(EvalRangeVariables(current, work, 2, 10, text), applies);
+    QCOMPARE(rangeVariablesApply(current), applies);
+    QCOMPARE(current.a1, original.a1);
+    QCOMPARE(current.n, original.n);
+    if (!applies) {
+        QCOMPARE(text, QStringLiteral("开始\r\n"));
+        QVERIFY(work.a1.isEmpty() && work.n.isEmpty() && work.Formula_Type == 0);
+        return;
+    }
+    QCOMPARE(text, QStringLiteral("开始\r\n") + book);
+    QCOMPARE((QStringList{work.a1, work.c, work.a1c, work.b, work.n}), values);
+    QCOMPARE(work.Formula_Type, 0x1111);
+    QCOMPARE(work.A_title, QStringLiteral("标题"));
+    QCOMPARE(work.A_source, QStringLiteral("出处"));
+    QCOMPARE(work.A_Area, QStringLiteral("地区"));
+    QCOMPARE(work.A_condition, QStringLiteral("P<=10"));
+    QVERIFY(work.id.isEmpty()); // the scratch record never gets an id
+}
+
+void TestFormulaText::rangeVariablesFailureKeepsBook()
+{
+    const TFormulaObject current =
+        makeFormula(0x1111, QStringLiteral("(2000+100LGP)"), QStringLiteral("(1+Q)"), QString(),
+                    QStringLiteral("(8)"), QStringLiteral("(0.7)"));
+    TFormulaObject work;
+    QString book;
+    try {
+        EvalRangeVariables(current, work, 2, 10, book);
+        QFAIL("no error");
+    } catch (const StormError &e) {
+        QCOMPARE(e.message(), QStringLiteral("出错：无法识别的数值!"));
+    }
+    QCOMPARE(book, QStringLiteral("区间变量计算：\r\n      167A = (2000+100LGP) = 2030.103\r\n      c = (1+Q) = "));
+}
+
+void TestFormulaText::rangeVariablesThenBuild()
+{
+    const TFormulaObject current = makeFormula(0x1111, QStringLiteral("(2000+100LGP)"), QStringLiteral("0"), QString(),
+                                               QStringLiteral("(8+0.1*T)"), QStringLiteral("(0.6+0.05LGP)"));
+    TFormulaObject work;
+    QString book;
+    QVERIFY(EvalRangeVariables(current, work, 2, 10, book));
+    BuildFormulaText(work);
+    QCOMPARE(work.A_显示公式, QStringLiteral("q=2030.103/(t+9)^0.61505 (L/s.ha)"));
+    QCOMPARE(work.A_计算公式, QStringLiteral("2030.103/(t+9)^(0.61505)"));
+    QVERIFY(qFuzzyCompare(Evaluate(work, 2, 10), 2030.103 / std::pow(19.0, 0.61505)));
+}
+
+void TestFormulaText::buildShapes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("params"); // a1, c, a1c, b, n
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("numerator");
+    QTest::addColumn<QString>("denominator");
+    QTest::addColumn<QString>("exponent");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("expression");
+
+    struct Shape {
+        const char *name;
+        int style;
+        QStringList params;
+        QString numerator; // "{L}" stands for the logarithm text
+        QString denominator;
+        QString exponent;
+        QString body;
+        QString exprLg, exprLn, exprNone;
+    };
+    const Shape shapes[] = {
+        {"style two", 0x200, {"2500", "", "1200", "10", "0.65"}, "2500+1200{L}P", "(t+10)", "0.65",
+         "(2500+1200{L}P)/(t+10)^0.65", "(2500+1200*(10gP))/(t+10)^(0.65)", "(2500+1200*(egP))/(t+10)^(0.65)",
+         "(2500+1200**P)/(t+10)^(0.65)"},
+        {"style two a1c 0", 0x200, {"2500", "", "0", "10", "0.65"}, "2500", "(t+10)", "0.65", "(2500)/(t+10)^0.65",
+         "(2500)/(t+10)^(0.65)", "(2500)/(t+10)^(0.65)", "(2500)/(t+10)^(0.65)"},
+        {"style one", 0x100, {"2011", "0.811", "", "8", "0.711"}, "2011(1+0.811{L}P)", "(t+8)", "0.711",
+         "2011(1+0.811{L}P)/(t+8)^0.711", "2011*(1+0.811*(10gP))/(t+8)^(0.711)",
+         "2011*(1+0.811*(egP))/(t+8)^(0.711)", "2011*(1+0.811**P)/(t+8)^(0.711)"},
+        {"style one c 0", 0x100, {"2011", "0", "", "8", "0.711"}, "2011", "(t+8)", "0.711", "2011/(t+8)^0.711",
+         "2011/(t+8)^(0.711)", "2011/(t+8)^(0.711)", "2011/(t+8)^(0.711)"},
+        {"quotient", 0x100, {"@", "167*(1+0.8*lgP)", "(t+10)^0.7", "", ""}, "167*(1+0.8*lgP)", "(t+10)^0.7", "",
+         "167*(1+0.8*lgP)/(t+10)^0.7", "(167*(1+0.8*(10gP)))/((t+10)^0.7)", "(167*(1+0.8*(10gP)))/((t+10)^0.7)",
+         "(167*(1+0.8*(10gP)))/((t+10)^0.7)"},
+        {"quotient a1c 1", 0x200, {"@", "167*(1+0.8*lgP)", "1", "", ""}, "167*(1+0.8*lgP)", "1", "",
+         "167*(1+0.8*lgP)", "(167*(1+0.8*(10gP)))", "(167*(1+0.8*(10gP)))", "(167*(1+0.8*(10gP)))"},
+    };
+    const struct {
+        const char *name;
+        int bits;
+    } quantities[] = {{"q=", 0x1}, {"i=", 0x2}};
+    const struct {
+        const char *text;
+        int bits;
+    } units[] = {{"(L/s.ha)", 0x10}, {"(mm/min)", 0x20}, {"(mm/h)", 0x30}};
+    const struct {
+        const char *text;
+        int bits;
+    } logs[] = {{"lg", 0x1000}, {"ln", 0x2000}, {"", 0}};
+
+    for (const Shape &s : shapes) {
+        for (const auto &q : quantities) {
+            for (const auto &u : units) {
+                for (const auto &l : logs) {
+                    const QString L = QString::fromLatin1(l.text);
+                    const QString expr = l.bits == 0x1000 ? s.exprLg : l.bits == 0x2000 ? s.exprLn : s.exprNone;
+                    QString numerator = s.numerator;
+                    QString body = s.body;
+                    numerator.replace(QStringLiteral("{L}"), L);
+                    body.replace(QStringLiteral("{L}"), L);
+                    const QString unit = QString::fromLatin1(u.text);
+                    QTest::addRow("%s/%s/%s/%s", s.name, q.name, u.text, l.bits ? l.text : "none")
+                        << (s.style | q.bits | u.bits | l.bits) << s.params << QString::fromLatin1(q.name) << numerator
+                        << s.denominator << s.exponent << unit
+                        << QString::fromLatin1(q.name) + body + QLatin1Char(' ') + unit << expr;
+                }
+            }
+        }
+    }
+}
+
+void TestFormulaText::buildShapes()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, params);
+    QFETCH(QString, quantity);
+    QFETCH(QString, numerator);
+    QFETCH(QString, denominator);
+    QFETCH(QString, exponent);
+    QFETCH(QString, unit);
+    QFETCH(QString, display);
+    QFETCH(QString, expression);
+
+    TFormulaObject f = makeFormula(type, params[0], params[1], params[2], params[3], params[4]);
+    const Captions cap = BuildFormulaText(f);
+    QCOMPARE(cap.quantity, quantity);
+    QCOMPARE(cap.numerator, numerator);
+    QCOMPARE(cap.denominator, denominator);
+    QCOMPARE(cap.exponent, exponent);
+    QCOMPARE(cap.unit, unit);
+    QCOMPARE(f.A_显示公式, display);
+    QCOMPARE(f.A_计算公式, expression);
+}
+
+void TestFormulaText::buildEdgeCases_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("params"); // a1, c, a1c, b, n
+    QTest::addColumn<QStringList>("captions"); // quantity, numerator, denominator, exponent, unit
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("expression");
+
+    QTest::newRow("worked example") << 0x1111 << QStringList{"2011", "0.811", "", "8", "0.711"}
+                                    << QStringList{"q=", "2011(1+0.811lgP)", "(t+8)", "0.711", "(L/s.ha)"}
+                                    << "q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)"
+                                    << "2011*(1+0.811*(10gP))/(t+8)^(0.711)";
+    QTest::newRow("style one b -2") << 0x1111 << QStringList{"2011", "0.811", "", "-2", "0.711"}
+                                    << QStringList{"q=", "2011(1+0.811lgP)", "(t-2)", "0.711", "(L/s.ha)"}
+                                    << "q=2011(1+0.811lgP)/(t-2)^0.711 (L/s.ha)"
+                                    << "2011*(1+0.811*(10gP))/(t-2)^(0.711)";
+    QTest::newRow("style one b +3") << 0x1111 << QStringList{"2011", "0.811", "", "+3", "0.711"}
+                                    << QStringList{"q=", "2011(1+0.811lgP)", "(t+3)", "0.711", "(L/s.ha)"}
+                                    << "q=2011(1+0.811lgP)/(t+3)^0.711 (L/s.ha)"
+                                    << "2011*(1+0.811*(10gP))/(t+3)^(0.711)";
+    QTest::newRow("style one b 8") << 0x1111 << QStringList{"2011", "0.811", "", "8", "0.711"}
+                                   << QStringList{"q=", "2011(1+0.811lgP)", "(t+8)", "0.711", "(L/s.ha)"}
+                                   << "q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)"
+                                   << "2011*(1+0.811*(10gP))/(t+8)^(0.711)";
+    QTest::newRow("style one b with leading blank gets +") << 0x1111 << QStringList{"2011", "0", "", " -2", "0.711"}
+                                                            << QStringList{"q=", "2011", "(t+ -2)", "0.711", "(L/s.ha)"}
+                                                            << "q=2011/(t+ -2)^0.711 (L/s.ha)"
+                                                            << "2011/(t+ -2)^(0.711)";
+    QTest::newRow("style one c 0") << 0x1111 << QStringList{"2011", "0", "", "8", "0.711"}
+                                   << QStringList{"q=", "2011", "(t+8)", "0.711", "(L/s.ha)"}
+                                   << "q=2011/(t+8)^0.711 (L/s.ha)" << "2011/(t+8)^(0.711)";
+    QTest::newRow("style one c 0 with blanks") << 0x1111 << QStringList{"2011", " 0 ", "", "8", "0.711"}
+                                               << QStringList{"q=", "2011", "(t+8)", "0.711", "(L/s.ha)"}
+                                               << "q=2011/(t+8)^0.711 (L/s.ha)" << "2011/(t+8)^(0.711)";
+    QTest::newRow("style one c 0.0 keeps P") << 0x1111 << QStringList{"2011", "0.0", "", "8", "0.711"}
+                                             << QStringList{"q=", "2011(1+0.0lgP)", "(t+8)", "0.711", "(L/s.ha)"}
+                                             << "q=2011(1+0.0lgP)/(t+8)^0.711 (L/s.ha)"
+                                             << "2011*(1+0.0*(10gP))/(t+8)^(0.711)";
+    QTest::newRow("style two b -2 unsigned") << 0x1211 << QStringList{"2500", "", "1200", "-2", "0.65"}
+                                             << QStringList{"q=", "2500+1200lgP", "(t+-2)", "0.65", "(L/s.ha)"}
+                                             << "q=(2500+1200lgP)/(t+-2)^0.65 (L/s.ha)"
+                                             << "(2500+1200*(10gP))/(t+-2)^(0.65)";
+    QTest::newRow("style two a1c 0 with blanks") << 0x1211 << QStringList{"2500", "", " 0", "10", "0.65"}
+                                                 << QStringList{"q=", "2500", "(t+10)", "0.65", "(L/s.ha)"}
+                                                 << "q=(2500)/(t+10)^0.65 (L/s.ha)" << "(2500)/(t+10)^(0.65)";
+    QTest::newRow("both styles: style two first") << 0x1311 << QStringList{"2500", "0.8", "1200", "10", "0.65"}
+                                                  << QStringList{"q=", "2500+1200lgP", "(t+10)", "0.65", "(L/s.ha)"}
+                                                  << "q=(2500+1200lgP)/(t+10)^0.65 (L/s.ha)"
+                                                  << "(2500+1200*(10gP))/(t+10)^(0.65)";
+    QTest::newRow("quotient a1c not 1") << 0x1111 << QStringList{"@", "2011", "(t+8)^0.711", "", ""}
+                                        << QStringList{"q=", "2011", "(t+8)^0.711", "", "(L/s.ha)"}
+                                        << "q=2011/(t+8)^0.711 (L/s.ha)" << "(2011)/((t+8)^0.711)";
+    QTest::newRow("quotient a1c 1") << 0x1111 << QStringList{"@", "2011", "1", "", ""}
+                                    << QStringList{"q=", "2011", "1", "", "(L/s.ha)"} << "q=2011 (L/s.ha)" << "(2011)";
+    QTest::newRow("quotient a1c 1 with blanks") << 0x1111 << QStringList{" @ ", "2011", " 1 ", "", ""}
+                                                << QStringList{"q=", "2011", " 1 ", "", "(L/s.ha)"}
+                                                << "q=2011 (L/s.ha)" << "(2011)";
+    QTest::newRow("quotient a1c 1.0 divides") << 0x1111 << QStringList{"@", "2011", "1.0", "", ""}
+                                              << QStringList{"q=", "2011", "1.0", "", "(L/s.ha)"}
+                                              << "q=2011/1.0 (L/s.ha)" << "(2011)/(1.0)";
+    QTest::newRow("quotient without style bits") << 0x11 << QStringList{"@", "2011", "(t+8)", "", ""}
+                                                 << QStringList{"q=", "2011", "(t+8)", "", "(L/s.ha)"}
+                                                 << "q=2011/(t+8) (L/s.ha)" << "(2011)/((t+8))";
+    QTest::newRow("1.5(2) gets *") << 0x1111 << QStringList{"1.5(2)", "0", "", "8", "0.711"}
+                                   << QStringList{"q=", "1.5(2)", "(t+8)", "0.711", "(L/s.ha)"}
+                                   << "q=1.5(2)/(t+8)^0.711 (L/s.ha)" << "1.5*(2)/(t+8)^(0.711)";
+    QTest::newRow("range text kept unchanged") << 0x1111 << QStringList{"(2000)", "0", "", "8", "(0.7)"}
+                                               << QStringList{"q=", "(2000)", "(t+8)", "(0.7)", "(L/s.ha)"}
+                                               << "q=(2000)/(t+8)^(0.7) (L/s.ha)" << "(2000)/(t+8)^((0.7))";
+    QTest::newRow("unit 0x30 is mm/h") << 0x1132 << QStringList{"20", "0.8", "", "8", "0.7"}
+                                       << QStringList{"i=", "20(1+0.8lgP)", "(t+8)", "0.7", "(mm/h)"}
+                                       << "i=20(1+0.8lgP)/(t+8)^0.7 (mm/h)" << "20*(1+0.8*(10gP))/(t+8)^(0.7)";
+    QTest::newRow("both quantity bits: i") << 0x1113 << QStringList{"2011", "0", "", "8", "0.711"}
+                                           << QStringList{"i=", "2011", "(t+8)", "0.711", "(L/s.ha)"}
+                                           << "i=2011/(t+8)^0.711 (L/s.ha)" << "2011/(t+8)^(0.711)";
+    QTest::newRow("no style bit") << 0x1011 << QStringList{"2011", "0.811", "", "8", "0.711"}
+                                  << QStringList{"q=", "", "", "", "(L/s.ha)"} << "q= (L/s.ha)" << "";
+    QTest::newRow("no quantity, no unit") << 0x100 << QStringList{"2011", "0", "", "8", "0.711"}
+                                          << QStringList{"", "2011", "(t+8)", "0.711", ""} << "2011/(t+8)^0.711 "
+                                          << "2011/(t+8)^(0.711)";
+}
+
+void TestFormulaText::buildEdgeCases()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, params);
+    QFETCH(QStringList, captions);
+    QFETCH(QString, display);
+    QFETCH(QString, expression);
+
+    TFormulaObject f = makeFormula(type, params[0], params[1], params[2], params[3], params[4]);
+    f.A_显示公式 = QStringLiteral("old");
+    f.A_计算公式 = QStringLiteral("old");
+    const Captions cap = BuildFormulaText(f);
+    QCOMPARE((QStringList{cap.quantity, cap.numerator, cap.denominator, cap.exponent, cap.unit}), captions);
+    QCOMPARE(f.A_显示公式, display);
+    QCOMPARE(f.A_计算公式, expression);
+    QCOMPARE(f.a1, params[0]); // the parameters themselves are not touched
+    QCOMPARE(f.b, params[3]);
+}
+
+void TestFormulaText::rewriteExpression_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("digit before paren") << "2(3)" << "2*(3)";
+    QTest::newRow("leading paren") << "(2)" << "(2)";
+    QTest::newRow("paren after paren") << "(2)(3)" << "(2)(3)";
+    QTest::newRow("nested after digit") << "9((1))" << "9*((1))";
+    QTest::newRow("dot before paren") << "2.(3)" << "2.(3)";
+    QTest::newRow("lower p keeps case") << "0.5p" << "0.5*p";
+    QTest::newRow("upper P") << "0.5P" << "0.5*P";
+    QTest::newRow("lgp any case") << "LgP" << "(10gP)";
+    QTest::newRow("lg lower p") << "lgp" << "(10gP)";
+    QTest::newRow("lg before paren") << "LG(P+1)" << "10g(P+1)";
+    QTest::newRow("ln") << "lnP" << "(egP)";
+    QTest::newRow("ln before paren") << "ln(p)" << "eg(P)";
+    QTest::newRow("t untouched") << "(t+8)" << "(t+8)";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestFormulaText::rewriteExpression()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(FormulaText::rewriteExpression(in), out);
+}
+
+void TestFormulaText::bottom1Width_data()
+{
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("d");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("width");
+    QTest::newRow("even") << 100 << 40 << 10 << 65;
+    QTest::newRow("odd rounds down") << 101 << 40 << 10 << 65;
+    QTest::newRow("narrow top") << 30 << 40 << 10 << 30;
+    QTest::newRow("negative odd toward zero") << 31 << 40 << 10 << 31;
+    QTest::newRow("no exponent") << 80 << 40 << 0 << 60;
+}
+
+void TestFormulaText::bottom1Width()
+{
+    QFETCH(int, top);
+    QFETCH(int, d);
+    QFETCH(int, x);
+    QFETCH(int, width);
+    QCOMPARE(FormulaText::bottom1Width(top, d, x), width);
+}
+
+void TestFormulaText::substitutePt_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<double>("P");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("worked example") << "2011*(1+0.811*(10gP))/(t+8)^(0.711)" << 5.0 << 10.0
+                                    << "2011*(1+0.811*(10g5))/(10+8)^(0.711)";
+    QTest::newRow("both cases") << "p+T+t+P" << 0.5 << 2.5 << "0.5+2.5+2.5+0.5";
+    QTest::newRow("e and g stay") << "(egP)" << 3.0 << 1.0 << "(eg3)";
+    QTest::newRow("15 digits") << "P" << 1.0 / 3.0 << 1.0 << "0.333333333333333";
+}
+
+void TestFormulaText::substitutePt()
+{
+    QFETCH(QString, expression);
+    QFETCH(double, P);
+    QFETCH(double, t);
+    QFETCH(QString, result);
+    QCOMPARE(SubstitutePt(expression, P, t), result);
+}
+
+void TestFormulaText::evaluate_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<double>("P");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("worked example") << 0x1111 << QStringList{"2011", "0.811", "", "8", "0.711"} << 5.0 << 10.0
+                                    << 2011 * (1 + 0.811 * lg(5)) / std::pow(18.0, 0.711);
+    QTest::newRow("ln uses 2.71828") << 0x2111 << QStringList{"2011", "0.811", "", "8", "0.711"} << 5.0 << 10.0
+                                     << 2011 * (1 + 0.811 * lnE(5)) / std::pow(18.0, 0.711);
+    QTest::newRow("style one b -2") << 0x1111 << QStringList{"2011", "0.811", "", "-2", "0.711"} << 2.0 << 10.0
+                                    << 2011 * (1 + 0.811 * lg(2)) / std::pow(8.0, 0.711);
+    QTest::newRow("style one c 0") << 0x1111 << QStringList{"2011", "0", "", "8", "0.711"} << 5.0 << 10.0
+                                   << 2011 / std::pow(18.0, 0.711);
+    QTest::newRow("style two") << 0x1211 << QStringList{"2500", "", "1200", "10", "0.65"} << 3.0 << 5.0
+                               << (2500 + 1200 * lg(3)) / std::pow(15.0, 0.65);
+    QTest::newRow("quotient") << 0x1111 << QStringList{"@", "167*(1+0.8*lgP)", "(t+10)^0.7", "", ""} << 2.0 << 20.0
+                              << 167 * (1 + 0.8 * lg(2)) / std::pow(30.0, 0.7);
+    QTest::newRow("1.5(2) multiplies") << 0x1111 << QStringList{"1.5(2)", "0", "", "8", "1"} << 2.0 << 2.0 << 0.3;
+}
+
+void TestFormulaText::evaluate()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, params);
+    QFETCH(double, P);
+    QFETCH(double, t);
+    QFETCH(double, value);
+    TFormulaObject f = makeFormula(type, params[0], params[1], params[2], params[3], params[4]);
+    BuildFormulaText(f);
+    const double got = Evaluate(f, P, t);
+    QVERIFY2(qFuzzyCompare(got, value), qPrintable(QStringLiteral("%1 vs %2").arg(got, 0, 'g', 17).arg(value, 0, 'g', 17)));
+}
+
+void TestFormulaText::evaluateFailure_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("message");
+    // Without a logarithm bit the P term reads "**P", which the evaluator rejects.
+    QTest::newRow("no log bit") << 0x111 << QStringList{"2011", "0.811", "", "8", "0.711"}
+                                << "出错：Unbalanced stack or queue operation";
+    QTest::newRow("style two signed b") << 0x1211 << QStringList{"2500", "", "1200", "-2", "0.65"}
+                                        << "出错：Unbalanced stack or queue operation";
+    QTest::newRow("text parameter") << 0x1111 << QStringList{"2011", "abc", "", "8", "0.711"}
+                                    << "出错：无法识别的数值!";
+    QTest::newRow("invalid range text left in") << 0x1111 << QStringList{"(2000+Q)", "0", "", "8", "0.7"}
+                                        << "出错：无法识别的数值!";
+    QTest::newRow("no style bit: empty expression") << 0x1011 << QStringList{"2011", "0.811", "", "8", "0.711"}
+                                                    << "无效的表达式";
+}
+
+void TestFormulaText::evaluateFailure()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, params);
+    QFETCH(QString, message);
+    TFormulaObject f = makeFormula(type, params[0], params[1], params[2], params[3], params[4]);
+    BuildFormulaText(f);
+    try {
+        Evaluate(f, 5, 10);
+        QFAIL(qPrintable(QStringLiteral("no error for ") + f.A_计算公式));
+    } catch (const StormError &e) {
+        QCOMPARE(e.message(), message);
+    }
+}
+
+void TestFormulaText::cli_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("substituted");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("worked example")
+        << QStringList{"formula", "--type", "4369", "--a1", "2011", "--c", "0.811", "--b", "8", "--n", "0.711", "-P",
+                       "5", "-t", "10"}
+        << "q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)" << "2011*(1+0.811*(10g5))/(10+8)^(0.711)"
+        << 2011 * (1 + 0.811 * lg(5)) / std::pow(18.0, 0.711);
+    QTest::newRow("negative b, hex type")
+        << QStringList{"formula", "--type", "0x1111", "--a1", "2011", "--c", "0.811", "--b", "-2", "--n", "0.711",
+                       "-P", "2", "-t", "10"}
+        << "q=2011(1+0.811lgP)/(t-2)^0.711 (L/s.ha)" << "2011*(1+0.811*(10g2))/(10-2)^(0.711)"
+        << 2011 * (1 + 0.811 * lg(2)) / std::pow(8.0, 0.711);
+    QTest::newRow("style two mm/min")
+        << QStringList{"formula", "--type", "4642", "--a1", "10", "--a1c", "8", "--b", "12", "--n", "0.7", "-P", "3",
+                       "-t", "8"}
+        << "i=(10+8lgP)/(t+12)^0.7 (mm/min)" << "(10+8*(10g3))/(8+12)^(0.7)" << (10 + 8 * lg(3)) / std::pow(20.0, 0.7);
+    QTest::newRow("range variables")
+        << QStringList{"formula", "--type=4369", "--a1", "(2000+100LGP)", "--c", "0", "--b", "(8+0.1*T)", "--n",
+                       "(0.6+0.05LGP)", "-P", "2", "-t", "10"}
+        << "q=2030.103/(t+9)^0.61505 (L/s.ha)" << "2030.103/(10+9)^(0.61505)" << 2030.103 / std::pow(19.0, 0.61505);
+    QTest::newRow("quotient without b and n")
+        << QStringList{"formula", "--type", "17", "--a1", "@", "--c", "2011", "--a1c", "(t+8)^0.711", "-P", "5", "-t",
+                       "10"}
+        << "q=2011/(t+8)^0.711 (L/s.ha)" << "(2011)/((10+8)^0.711)" << 2011 / std::pow(18.0, 0.711);
+}
+
+void TestFormulaText::cli()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, display);
+    QFETCH(QString, substituted);
+    QFETCH(double, value);
+    const CliResult r = runCli(args);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], display);
+    QCOMPARE(lines[1], substituted);
+    double got = 0;
+    QVERIFY(Numbers::parseNumber(lines[2], &got));
+    QVERIFY2(qFuzzyCompare(got, value), qPrintable(lines[2]));
+    QCOMPARE(lines[2], Numbers::formatG(got));
+}
+
+void TestFormulaText::cliErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QStringList rest{"--a1", "2011", "--c", "0.811", "--b", "8", "--n", "0.711", "-P", "5", "-t", "10"};
+    QTest::newRow("missing type") << (QStringList{"formula"} + rest) << "--type";
+    QTest::newRow("type not integer") << (QStringList{"formula", "--type", "4369.5"} + rest) << "--type";
+    QTest::newRow("type text") << (QStringList{"formula", "--type", "abc"} + rest) << "--type";
+    QTest::newRow("missing a1") << QStringList{"formula", "--type", "4369", "--b", "8", "--n", "0.7", "-P", "5", "-t", "10"}
+                                << "--a1";
+    QTest::newRow("missing n") << QStringList{"formula", "--type", "4369", "--a1", "2011", "--b", "8", "-P", "5", "-t", "10"}
+                               << "--n";
+    QTest::newRow("missing P") << QStringList{"formula", "--type", "4369", "--a1", "2011", "--b", "8", "--n", "0.7", "-t", "10"}
+                               << "-P";
+    QTest::newRow("bad t") << QStringList{"formula", "--type", "4369", "--a1", "2011", "--b", "8", "--n", "0.7", "-P", "5",
+                                          "-t", "x"}
+                           << "-t";
+    QTest::newRow("evaluator error") << QStringList{"formula", "--type", "4369", "--a1", "2011", "--c", "abc", "--b", "8",
+                                                    "--n", "0.7", "-P", "5", "-t", "10"}
+                                     << "出错：无法识别的数值!";
+    QTest::newRow("range variable error") << QStringList{"formula", "--type", "4369", "--a1", "(1+Q)", "--b", "(8)", "--n",
+                                                         "(0.7)", "-P", "5", "-t", "10"}
+                                          << "出错：无法识别的数值!";
+}
+
+void TestFormulaText::cliErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const CliResult r = runCli(args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFormulaText)
+#include "tst_formula_text.moc"
