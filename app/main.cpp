@@ -1,13 +1,46 @@
-// stormcalc: the desktop program.
+// stormcalc: the desktop program. Sets up the application (title, font, locale) and runs
+// the main window until it closes.
+#include "shell/Settings.h"
+#include "shell/gui/UnitStormCalc.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLocale>
+
+namespace {
+
+// 微软雅黑 where the system has it, else a CJK sans-serif, else what the system offers.
+QString windowFontFamily()
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const QString &name : {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                                QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                                QStringLiteral("WenQuanYi Micro Hei")}) {
+        if (installed.contains(name, Qt::CaseInsensitive))
+            return name;
+    }
+    return QApplication::font().family();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("澜禾最新暴雨强度公式Ver2.32"));
-    window.resize(466, 623);
+    // The title the system shows for the program: the product and the maker's host. Set as
+    // the application name (not the display name, which some platforms add to every title).
+    QApplication::setApplicationName(QStringLiteral("澜禾最新暴雨强度公式") + QLatin1Char(' ') + MakerSite::host());
+    QApplication::setApplicationVersion(QStringLiteral(STORM_VERSION_TEXT));
+    // Texts are read and written with "." as decimal separator and dates as yyyy/MM/dd,
+    // as on the Chinese systems the program is made for.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+
+    QFont font(windowFontFamily());
+    font.setPointSize(9);
+    QApplication::setFont(font);
+
+    TFormStormCalc window;
     window.show();
     return app.exec();
 }

@@ -3,7 +3,6 @@
 #include "catalogue/UnitFormula.h"
 #include "shell/Numbers.h"
 
-#include <QRegularExpression>
 
 namespace FormulaText {
 
@@ -152,8 +151,10 @@ QString rewriteExpression(const QString &expression)
     }
 
     // "0.811P" is a product too. The letter keeps its case so the text still reads "P".
-    static const QRegularExpression letterP(QStringLiteral("[pP]"));
-    out.replace(letterP, QStringLiteral("*\\0"));
+    for (qsizetype i = out.size() - 1; i >= 0; --i) {
+        if (out.at(i) == QLatin1Char('p') || out.at(i) == QLatin1Char('P'))
+            out.insert(i, QLatin1Char('*'));
+    }
 
     // Logarithms become the evaluator's "g" operator: 10gP, or egP with its constant e.
     out.replace(QStringLiteral("lg*P"), QStringLiteral("(10gP)"), Qt::CaseInsensitive);

@@ -15,10 +15,10 @@
 // unrecognised operand only fails when the evaluation reaches it, so the first failure in
 // postfix order wins, as it would when converting operands lazily.
 //
-// Arithmetic faults. Values are doubles; "^" and "g" are worked out in x87 extended precision
-// (long double) and rounded to double, as the original platform did. Faults carry the texts
-// that platform gives for its floating-point exceptions (invalid operation, division by zero
-// and overflow unmasked, underflow masked):
+// Arithmetic faults. Values are doubles; "^" and "g" are worked out in the x87 80-bit extended
+// format (long double) and rounded to double, so that for example 10g1000 is exactly 3. Faults
+// carry the classic texts of the x87 floating-point exceptions, with invalid operation,
+// division by zero and overflow trapped and underflow ignored:
 //   ln 0                                      -> "Floating point division by zero"
 //   ln of a negative number                   -> "Invalid floating point operation"
 //   log to base 1 (ln L = 0), ln R != 0       -> "Floating point division by zero"   (x/0)

@@ -69,15 +69,17 @@ public:
     // lines in memory stay as they were, so the caller can try again.
     void save(const QString &path) const;
 
-    // Field 2, trimmed, of every formula line, in file order, each name once.
+    // Field 2, trimmed, of every formula line, in file order, each name once (an empty
+    // name names no province and is left out).
     QStringList provincesOfUserFile() const;
 
     // Field 3, trimmed, of every formula line whose field 2, trimmed, equals the province;
-    // in file order, each name once.
+    // in file order, each name once, empty names left out.
     QStringList citiesOfProvince(const QString &province) const;
 
     // Hidden ids as the city list reads them: the fields after the first of the first line
-    // whose trimmed text starts with "0" (any line, even "0123|..."), each trimmed.
+    // whose trimmed text starts with "0" (any line, even "0123|..."), each trimmed, empty
+    // fields left out.
     QStringList hiddenIdsForCityList() const;
 
     // Hidden ids as a city's formula list reads them: the fields after the first of the

@@ -3,6 +3,11 @@
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <limits>
 
 namespace {
@@ -38,6 +43,26 @@ ParsedLine parseLine(const QString &line)
     parsed.name = text.left(equals).trimmed();
     parsed.value = text.mid(equals + 1).trimmed();
     return parsed;
+}
+
+// The lines of a byte text split at CR LF, CR or LF; a line end at the very end starts no
+// further line.
+QList<QByteArray> splitByteLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char ch = bytes.at(i);
+        if (ch != '\r' && ch != '\n')
+            continue;
+        lines.append(QByteArray(bytes.constData() + start, i - start));
+        if (ch == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.append(bytes.mid(start));
+    return lines;
 }
 
 bool sameName(const QString &a, const QString &b)
@@ -101,13 +126,48 @@ bool parseInteger(const QString &text, int *result)
 IniFile::IniFile(const QString &path)
     : m_path(path)
 {
-    TextFile::Content content;
     // A file that cannot be read behaves like a missing one: every read gives its default.
-    if (TextFile::tryRead(path, content) == TextFile::ReadStatus::Ok) {
-        m_lines = content.lines;
-        m_encoding = content.encoding;
-        m_existed = true;
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return;
+    m_existed = true;
+    m_encoding = TextFile::detectEncoding(bytes);
+    if (m_encoding != TextFile::Encoding::Gbk) {
+        m_lines = TextFile::decode(bytes).lines;
+        m_raw = QList<std::optional<QByteArray>>(m_lines.size());
+        return;
     }
+    // GBK never uses CR or LF inside a character, so the bytes split into lines first.
+    const QList<QByteArray> rawLines = splitByteLines(bytes);
+    for (const QByteArray &raw : rawLines) {
+        QStringDecoder decoder("GBK");
+        m_lines.append(decoder.decode(raw));
+        m_raw.append(raw);
+    }
+}
+
+void IniFile::setLine(int index, const QString &text)
+{
+    m_lines[index] = text;
+    m_raw[index].reset();
+    m_modified = true;
+}
+
+void IniFile::insertLine(int index, const QString &text)
+{
+    m_lines.insert(index, text);
+    m_raw.insert(index, std::nullopt);
+    m_modified = true;
+}
+
+void IniFile::removeLines(int index, int count)
+{
+    m_lines.remove(index, count);
+    m_raw.remove(index, count);
+    m_modified = true;
 }
 
 int IniFile::findSection(const QString &section) const
@@ -208,18 +268,15 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     const int header = findSection(section);
     if (header < 0) {
-        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-        m_lines.append(key + QLatin1Char('=') + value);
-        m_modified = true;
+        insertLine(int(m_lines.size()), QLatin1Char('[') + section + QLatin1Char(']'));
+        insertLine(int(m_lines.size()), key + QLatin1Char('=') + value);
         return;
     }
     const int line = findKey(header, key);
     if (line >= 0) {
         const QString entry = parseLine(m_lines.at(line)).name + QLatin1Char('=') + value;
-        if (m_lines.at(line) != entry) {
-            m_lines[line] = entry;
-            m_modified = true;
-        }
+        if (m_lines.at(line) != entry)
+            setLine(line, entry);
         return;
     }
     // A new key goes after the section's last non-blank line, so the blank lines that
@@ -227,8 +284,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     int insertAt = sectionEnd(header);
     while (insertAt > header + 1 && m_lines.at(insertAt - 1).trimmed().isEmpty())
         --insertAt;
-    m_lines.insert(insertAt, key + QLatin1Char('=') + value);
-    m_modified = true;
+    insertLine(insertAt, key + QLatin1Char('=') + value);
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -249,22 +305,38 @@ void IniFile::eraseKey(const QString &section, const QString &key)
     const int line = findKey(header, key);
     if (line < 0)
         return;
-    m_lines.removeAt(line);
-    m_modified = true;
+    removeLines(line, 1);
 }
 
 void IniFile::eraseSection(const QString &section)
 {
     for (int header = findSection(section); header >= 0; header = findSection(section)) {
-        const int end = sectionEnd(header);
-        m_lines.remove(header, end - header);
-        m_modified = true;
+        removeLines(header, sectionEnd(header) - header);
     }
 }
 
 void IniFile::save()
 {
-    TextFile::write(m_path, m_lines, m_encoding);
+    if (m_encoding != TextFile::Encoding::Gbk) {
+        TextFile::write(m_path, m_lines, m_encoding);
+    } else {
+        QByteArray bytes;
+        for (int i = 0; i < m_lines.size(); ++i) {
+            if (m_raw.at(i)) {
+                bytes += *m_raw.at(i);
+            } else {
+                QStringEncoder encoder("GBK");
+                bytes += encoder.encode(m_lines.at(i));
+                // Writing "?" for a character the code page lacks would change the text
+                // without a word, so the save fails instead.
+                if (encoder.hasError())
+                    throw StormError(QStringLiteral("无法写入文件：%1（文字中有 GBK 编码无法表示的字符）")
+                                         .arg(QDir::toNativeSeparators(m_path)));
+            }
+            bytes += "\r\n";
+        }
+        TextFile::writeBytes(m_path, bytes);
+    }
     m_existed = true;
     m_modified = false;
 }

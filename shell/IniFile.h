@@ -14,8 +14,11 @@
 // other line and comment as it was, and save() replaces the file atomically in the
 // encoding it was read with (a byte-order mark is kept; a new file is GBK without one),
 // with CR LF line ends. That way a caller that changes many keys writes the file once.
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "shell/TextFile.h"
 
@@ -70,8 +73,15 @@ private:
     int sectionEnd(int headerLine) const;                // first line after the section
     int findKey(int headerLine, const QString &key) const; // entry line, or -1
 
+    void setLine(int index, const QString &text);
+    void insertLine(int index, const QString &text);
+    void removeLines(int index, int count);
+
     QString m_path;
     QStringList m_lines;
+    // For a GBK file, the bytes each line was read from (none for a line written since):
+    // an untouched line is written back exactly as it was, even bytes that are no GBK.
+    QList<std::optional<QByteArray>> m_raw;
     TextFile::Encoding m_encoding = TextFile::Encoding::Gbk;
     bool m_existed = false;
     bool m_modified = false;

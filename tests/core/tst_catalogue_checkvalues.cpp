@@ -6,8 +6,8 @@
 // documents, or, where a document prints no table, values recomputed from its published
 // parameters (these still catch a parameter mistyped into the catalogue or an expression
 // the evaluator reads differently from the formula on paper).
-#include "Csv.h"
-#include "TestPaths.h"
+#include "tests/common/Csv.h"
+#include "tests/common/TestPaths.h"
 
 #include "catalogue/FormulaObject.h"
 #include "catalogue/FormulaText.h"

@@ -224,7 +224,8 @@ void TestCatalogueDb::hiddenRowsQuery()
     QStringList provinces;
     for (; !db.eof(); db.next())
         provinces << db.text(QStringLiteral("province"));
-    QCOMPARE(provinces, (QStringList{"北京市", "上海市", "河北省"}));
+    provinces.sort(); // the list sorts them anyway; SQL promises no order here
+    QCOMPARE(provinces, (QStringList{"上海市", "北京市", "河北省"}));
 
     db.open(QStringLiteral("SELECT * FROM storm WHERE city = \"北京\" and province=\"北京市\" AND (hide IS NULL OR hide=\"\") ORDER BY prior"));
     QCOMPARE(db.integer(QStringLiteral("prior")), 1);

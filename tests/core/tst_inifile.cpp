@@ -357,7 +357,7 @@ void TestIniFile::markedEncodingsKept()
     QFETCH(QByteArray, mark);
     QFETCH(int, encoding);
     const auto encode = [encoding](const QString &text) {
-        QStringEncoder encoder(QStringConverter::Encoding(encoding));
+        QStringEncoder encoder{QStringConverter::Encoding(encoding)};
         return QByteArray(encoder.encode(text));
     };
     // A character outside GBK stays readable and writable in a Unicode file.

@@ -1,0 +1,95 @@
+// book: the calculation book of modes 1 to 3, exactly as the main window shows it.
+#include "calc/CalcModes.h"
+#include "cli/CliCommand.h"
+#include "cli/CliEngine.h"
+#include "cli/CliOutput.h"
+#include "hydraulics/PipeCatalogue.h"
+
+static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const QStringList valueOptions = {QStringLiteral("--mode"),     QStringLiteral("--formula"),
+                                      QStringLiteral("-P"),         QStringLiteral("-t"),
+                                      QStringLiteral("--F"),        QStringLiteral("--psi"),
+                                      QStringLiteral("--k"),        QStringLiteral("--n"),
+                                      QStringLiteral("--slope"),    QStringLiteral("--slope2"),
+                                      QStringLiteral("--material"), QStringLiteral("--by-inner"),
+                                      QStringLiteral("--width"),    QStringLiteral("--roughness"),
+                                      QStringLiteral("--side-slope")};
+    const CliArgs a = parseCliArgs(args, valueOptions, {QStringLiteral("--main-only")});
+    if (a.positional.size() != 2)
+        throw StormError(QStringLiteral("用法：book PROVINCE CITY --mode 1|2|3 [选项]"));
+    const QString modeText = a.value(QStringLiteral("--mode"), QStringLiteral("1"));
+    const int mode = modeText == QLatin1String("1") ? 1 : modeText == QLatin1String("2") ? 2 : modeText == QLatin1String("3") ? 3 : 0;
+    if (mode == 0)
+        throw StormError(QStringLiteral("--mode 只能是 1、2 或 3"));
+
+    CliEngine cli;
+    const bool mainOnly = a.has(QStringLiteral("--main-only"));
+    const QString province = a.positional.at(0).trimmed();
+    const QString city = a.positional.at(1).trimmed();
+    const CityLoadResult load = cli.loadCity(province, city, mainOnly);
+    if (!load.warning.isEmpty())
+        err << load.warning << "\n";
+    if (a.has(QStringLiteral("--formula")))
+        cli.selectFormula(static_cast<int>(cliNumber(a, QStringLiteral("--formula"))));
+
+    // The material list as the mode leaves it.
+    QStringList materials = cli.engine().materials();
+    if (mode == 3)
+        AddDitchKinds(materials);
+    else
+        RemoveDitchKinds(materials);
+    const CalcModes::ModeDefaults defaults = CalcModes::defaultsOf(mode);
+    const CalcModes::InitialTexts initial;
+
+    CalcRequest r;
+    r.mode = mode;
+    r.province = province;
+    r.city = city;
+    r.showMainOnly = mainOnly && !load.uncheckMainOnly;
+    r.material = a.value(QStringLiteral("--material"), materials.value(defaults.materialIndex));
+    if (!materials.contains(r.material))
+        throw StormError(QStringLiteral("没有这种管道材质：%1").arg(r.material));
+    r.repeatYear = load.repeatYears.isEmpty() ? defaults.repeatYear : load.repeatYears.first();
+    r.repeatYear = a.value(QStringLiteral("-P"), r.repeatYear);
+    r.stormTime = a.value(QStringLiteral("-t"), defaults.stormTime);
+    r.flowArea = a.value(QStringLiteral("--F"), initial.flowArea);
+    r.runoffCoefficient = a.value(QStringLiteral("--psi"), defaults.runoffCoefficient);
+    r.flowK = a.value(QStringLiteral("--k"), defaults.flowK.isEmpty() ? initial.flowK : defaults.flowK);
+    r.pipeNum = a.value(QStringLiteral("--n"), defaults.pipeNum);
+    r.hengGuanPoDu = a.value(QStringLiteral("--slope"), defaults.slope);
+    r.xuanDiaoGuanPoDu = a.value(QStringLiteral("--slope2"),
+                                 defaults.suspendedSlope.isEmpty() ? initial.suspendedSlope : defaults.suspendedSlope);
+    r.gouKuan = a.value(QStringLiteral("--width"), defaults.ditchWidth.isEmpty() ? initial.ditchWidth : defaults.ditchWidth);
+    r.gouCuCaoXiShu = a.value(QStringLiteral("--roughness"),
+                              defaults.ditchRoughness.isEmpty() ? initial.ditchRoughness : defaults.ditchRoughness);
+    r.bianPoXiShu = a.value(QStringLiteral("--side-slope"), initial.sideSlope);
+    const QString byInner = a.value(QStringLiteral("--by-inner"), QStringLiteral("0"));
+    if (byInner != QLatin1String("0") && byInner != QLatin1String("1"))
+        throw StormError(QStringLiteral("--by-inner 只能是 0 或 1"));
+    r.byInner = byInner == QLatin1String("1");
+    const CalcModes::Captions captions = CalcModes::captionsOf(mode, IsDitch(r.material));
+    r.stormTimeCaption = captions.stormTime;
+    r.hengGuanPoDuCaption = captions.slope;
+
+    const CalcOutcome o = cli.engine().calculate(r);
+    switch (o.status) {
+    case CalcOutcome::Status::InputError:
+        throw StormError(o.balloon);
+    case CalcOutcome::Status::Refused:
+        throw StormError(o.message);
+    case CalcOutcome::Status::Error:
+        printBook(out, o.book);
+        throw StormError(o.message);
+    default:
+        break;
+    }
+    printBook(out, o.book);
+    return 0;
+}
+
+STORM_CLI_COMMAND(QStringLiteral("book"),
+                  QStringLiteral("book PROVINCE CITY --mode 1|2|3 [--formula N] [-P …] [-t …] [--F …] [--psi …] [--k …] "
+                                 "[--n …] [--slope …] [--slope2 …] [--material NAME] [--by-inner 0|1] [--width …] "
+                                 "[--roughness …] [--side-slope …] [--main-only]"),
+                  runBook);

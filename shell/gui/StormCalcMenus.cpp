@@ -1,0 +1,170 @@
+// The main menu, the formula popup menu, the help pictures of the caption buttons, the
+// about box, the manual and the web pages.
+#include "shell/Settings.h"
+#include "shell/gui/FormulaPanel.h"
+#include "shell/gui/Seam.h"
+#include "shell/gui/UnitAbout.h"
+#include "shell/gui/UnitMyHint.h"
+#include "shell/gui/UnitStormCalc.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// Adding, modifying and deleting formulas, the formula pictures, the tools, the pipe
+// editor and the update arrive with their own windows; until then their commands are
+// shown but disabled.
+constexpr bool formulaEditingReady = false;
+
+QAction *addItem(QMenu *menu, const char *name, const QString &caption, int tag = 0)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    if (tag)
+        action->setData(tag);
+    return action;
+}
+
+} // namespace
+
+void TFormStormCalc::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    Menu_File = bar->addMenu(QStringLiteral("文件(&F)"));
+    Menu_File->setObjectName(QStringLiteral("Menu_File"));
+    menu_ShowAreaDefine = addItem(Menu_File, "menu_ShowAreaDefine", QStringLiteral("显示适用范围图示"));
+    menu_ShowAreaDefine->setCheckable(true);
+    menu_ShowAreaDefine->setChecked(true);
+    menu_ScrollCalcBookToBotoom = addItem(Menu_File, "menu_ScrollCalcBookToBotoom", QStringLiteral("计算书自动滚动至末尾"));
+    menu_ScrollCalcBookToBotoom->setCheckable(true);
+    menu_ScrollCalcBookToBotoom->setChecked(false);
+    Menu_File->addSeparator();
+    menu_PipeInfo = addItem(Menu_File, "menu_PipeInfo", QStringLiteral("编辑管道参数"));
+    Menu_File->addSeparator();
+    Menu_Exit = addItem(Menu_File, "Menu_Exit", QStringLiteral("退出"));
+
+    N3 = bar->addMenu(QStringLiteral("编辑(&E)"));
+    N3->setObjectName(QStringLiteral("N3"));
+    BMP2 = addItem(N3, "BMP2", QStringLiteral("保存公式图片(BMP格式)"), 1);
+    mniJPG2 = addItem(N3, "mniJPG2", QStringLiteral("保存公式图片(JPG格式)"), 2);
+    mniPNG2 = addItem(N3, "mniPNG2", QStringLiteral("保存公式图片(PNG格式)"), 3);
+    N3->addSeparator();
+    Menu_AddNew = addItem(N3, "Menu_AddNew", QStringLiteral("添加新公式"), 1);
+    menu_modify = addItem(N3, "menu_modify", QStringLiteral("修改公式"), 2);
+    N3->addSeparator();
+    menu_Del = addItem(N3, "menu_Del", QStringLiteral("删除公式"));
+
+    T1 = bar->addMenu(QStringLiteral("工具(&T)"));
+    T1->setObjectName(QStringLiteral("T1"));
+    N12 = addItem(T1, "N12", QStringLiteral("雨水管优化计算"), 1);
+    N13 = addItem(T1, "N13", QStringLiteral("矩形(梯形)明沟计算"), 2);
+
+    Menu_Help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    Menu_Help->setObjectName(QStringLiteral("Menu_Help"));
+    Menu_help1 = addItem(Menu_Help, "Menu_help1", QStringLiteral("帮助"));
+    menuVisitCity = addItem(Menu_Help, "menuVisitCity", QStringLiteral("公式城市列表"));
+    Menu_Update = addItem(Menu_Help, "Menu_Update", QStringLiteral("检查更新..."));
+    Menu_Help->addSeparator();
+    Menu_AddQQ = addItem(Menu_Help, "Menu_AddQQ", QStringLiteral("加QQ讨论群"));
+    Menu_Help->addSeparator();
+    Menu_About = addItem(Menu_Help, "Menu_About", QStringLiteral("关于"));
+
+    menu_VisitWeb = bar->addAction(QStringLiteral("访问官网(W)"));
+    menu_VisitWeb->setObjectName(QStringLiteral("menu_VisitWeb"));
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    BMP1 = addItem(PopupMenu1, "BMP1", QStringLiteral("保存公式图片(BMP格式)"), 1);
+    JPG1 = addItem(PopupMenu1, "JPG1", QStringLiteral("保存公式图片(JPG格式)"), 2);
+    PNG1 = addItem(PopupMenu1, "PNG1", QStringLiteral("保存公式图片(PNG格式)"), 3);
+    N1 = PopupMenu1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    N5 = addItem(PopupMenu1, "N5", QStringLiteral("编辑公式"));
+    Menu_DelCurrentFormula = addItem(PopupMenu1, "Menu_DelCurrentFormula", QStringLiteral("删除公式"));
+
+    // Commands whose windows come later.
+    for (QAction *later : {menu_PipeInfo, BMP2, mniJPG2, mniPNG2, Menu_AddNew, N12, N13, Menu_Update, BMP1, JPG1,
+                           PNG1, N5, Menu_DelCurrentFormula})
+        later->setEnabled(false);
+    buttonAdd->setEnabled(formulaEditingReady);
+    LabelGoShare->setEnabled(formulaEditingReady);
+    updateEditingCommands();
+
+    connect(menu_ShowAreaDefine, &QAction::triggered, this, [this] { menu_ShowAreaDefineClick(); });
+    connect(Menu_Exit, &QAction::triggered, this, [this] { close(); });
+    connect(Menu_help1, &QAction::triggered, this, [this] { Menu_help1Click(); });
+    connect(menuVisitCity, &QAction::triggered, this, [this] { menuVisitCityClick(); });
+    connect(Menu_AddQQ, &QAction::triggered, this, [this] { Menu_AddQQClick(); });
+    connect(Menu_About, &QAction::triggered, this, [this] { Menu_AboutClick(); });
+    connect(menu_VisitWeb, &QAction::triggered, this, [this] { menu_VisitWebClick(); });
+}
+
+void TFormStormCalc::updateEditingCommands()
+{
+    const bool enabled = formulaEditingReady && m_modifyAllowed;
+    ButtonModify->setEnabled(enabled);
+    menu_modify->setEnabled(enabled);
+    menu_Del->setEnabled(enabled);
+}
+
+void TFormStormCalc::showFormulaPopup(const QPoint &globalPos)
+{
+    PopupMenu1->popup(globalPos);
+}
+
+void TFormStormCalc::btn_RepeatYearClick(QToolButton *button)
+{
+    // The ditch width and roughness carry a tag but have no picture of their own.
+    if (button == btn_GouKuan || button == btn_GouCuCaoXiShu)
+        return;
+    const int tag = button->property("tag").toInt();
+    QString caption = button->text();
+    caption.chop(1); // the full-width colon
+    ShowMyHint(this, tag, caption);
+}
+
+void TFormStormCalc::menu_ShowAreaDefineClick()
+{
+    // The check item toggles itself; the applicability-area window it shows or closes
+    // comes with that window. Its state is kept in the settings.
+}
+
+void TFormStormCalc::Menu_help1Click()
+{
+    // The first file the folder listing gives; a missing manual is ignored silently.
+    const QStringList found = QDir(ProgramDir).entryList({QStringLiteral("软件说明书*")},
+                                                         QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    if (found.isEmpty())
+        return;
+    Seam::openUrl(QUrl::fromLocalFile(QDir(ProgramDir).filePath(found.first())));
+}
+
+void TFormStormCalc::menuVisitCityClick()
+{
+    Seam::openUrl(MakerSite::cityListPage());
+}
+
+void TFormStormCalc::menu_VisitWebClick()
+{
+    Seam::openUrl(MakerSite::homePage());
+}
+
+void TFormStormCalc::Menu_AddQQClick()
+{
+    Seam::openUrl(MakerSite::qqGroupLink());
+}
+
+void TFormStormCalc::Menu_AboutClick()
+{
+    ShowAboutBox(this, QStringLiteral(STORM_VERSION_TEXT), m_engine.catalogueFormulaCount(),
+                 m_engine.catalogueUpdateDate());
+}
