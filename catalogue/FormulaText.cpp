@@ -3,7 +3,6 @@
 #include "catalogue/UnitFormula.h"
 #include "shell/Numbers.h"
 
-
 namespace FormulaText {
 
 namespace {

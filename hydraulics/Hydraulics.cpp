@@ -331,6 +331,8 @@ DitchResult DitchDepthForFlowLiteral(bool open, double sideSlope, double gradien
     for (int steps = 0; s.flow < required && steps < depthSteps; ++steps) {
         h += depthStep;
         s = DitchSection(open, sideSlope, gradient, roughness, h, bottomWidth);
+        if (!finite(s))
+            return {}; // a roughness of 0, a negative gradient...: the search fails
     }
     if (s.flow >= required)
         return ditchSuccess(h, s);

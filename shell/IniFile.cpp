@@ -274,9 +274,10 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     }
     const int line = findKey(header, key);
     if (line >= 0) {
-        const QString entry = parseLine(m_lines.at(line)).name + QLatin1Char('=') + value;
-        if (m_lines.at(line) != entry)
-            setLine(line, entry);
+        // A line that already holds the value stays as the user or the last save left it.
+        const ParsedLine parsed = parseLine(m_lines.at(line));
+        if (parsed.value != value)
+            setLine(line, parsed.name + QLatin1Char('=') + value);
         return;
     }
     // A new key goes after the section's last non-blank line, so the blank lines that

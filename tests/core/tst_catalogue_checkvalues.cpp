@@ -15,6 +15,7 @@
 #include "shell/StormError.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -91,10 +92,13 @@ bool conditionTermReadable(const QString &term)
     upper.mid(2).toDouble(&ok);
     if (!ok)
         return false;
-    for (const QChar var : {QLatin1Char('P'), QLatin1Char('T')})
-        for (const QChar op : {QLatin1Char('='), QLatin1Char('>'), QChar(0x2265), QLatin1Char('<'), QChar(0x2264)})
-            if (upper.startsWith(QString(var) + op))
-                return true;
+    // "≥" is U+2265 and "≤" U+2264.
+    static const QStringList tests = {QStringLiteral("P="), QStringLiteral("P>"), QStringLiteral("P\u2265"), QStringLiteral("P<"),
+                                      QStringLiteral("P\u2264"), QStringLiteral("T="), QStringLiteral("T>"), QStringLiteral("T\u2265"),
+                                      QStringLiteral("T<"), QStringLiteral("T\u2264")};
+    for (const QString &test : tests)
+        if (upper.startsWith(test))
+            return true;
     return false;
 }
 
@@ -358,8 +362,10 @@ void TestCatalogueCheckValues::pipeMaterial()
         QVERIFY(nominal.at(i) > nominal.at(i - 1));
         QVERIFY(inner.at(i) > inner.at(i - 1));
     }
+    // Nominal sizes are outside diameters (dn, D) or near the bore (DN, d): either way the
+    // bore lies close to the nominal size, which catches a shifted or mistyped entry.
     for (int i = 0; i < nominal.size(); ++i)
-        QVERIFY(inner.at(i) > 0 && inner.at(i) <= nominal.at(i));
+        QVERIFY2(inner.at(i) > 0.85 * nominal.at(i) && inner.at(i) < 1.06 * nominal.at(i), qPrintable(QString::number(nominal.at(i))));
     QVERIFY(!pipe.value(QStringLiteral("Prefix")).isEmpty());
     const double roughness = pipe.value(QStringLiteral("CrudeRadio")).toDouble();
     QVERIFY(roughness >= 0.009 && roughness <= 0.014);

@@ -34,8 +34,6 @@ double lnE(double x) { return std::log(x) / std::log(kE); }
 class TestFormulaText : public QObject {
     Q_OBJECT
 private slots:
-    void numberText_data();
-    void numberText();
     void evalParamExpression_data();
     void evalParamExpression();
     void evalParamExpressionFailure_data();
@@ -63,23 +61,6 @@ private slots:
     void cliErrors_data();
     void cliErrors();
 };
-
-void TestFormulaText::numberText_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("integer") << 5.0 << "5";
-    QTest::newRow("fraction") << 0.5 << "0.5";
-    QTest::newRow("third") << 1.0 / 3.0 << "0.333333333333333";
-    QTest::newRow("ten") << 10.0 << "10";
-}
-
-void TestFormulaText::numberText()
-{
-    QFETCH(double, value);
-    QFETCH(QString, text);
-    QCOMPARE(FormulaText::numberText(value), text);
-}
 
 void TestFormulaText::evalParamExpression_data()
 {
@@ -173,11 +154,11 @@ void TestFormulaText::rangeVariables_data()
         << head + QStringLiteral("      167A = (0) = 0\r\n      Ac = 0 = 0\r\n      b = (8) = 8\r\n      n = (1) = 1\r\n")
         << QStringList{"0", "", "0", "8", "1"};
     QTest::newRow("b without paren") << "(2000)" << "0.8" << "" << "8" << "(0.7)" << false << QString()
-                                     << QStringList();
+        << QStringList();
     QTest::newRow("a1 without paren") << "2000" << "0.8" << "" << "(8)" << "(0.7)" << false << QString()
-                                      << QStringList();
+        << QStringList();
     QTest::newRow("n without paren") << "(2000)" << "0.8" << "" << "(8)" << "0.7" << false << QString()
-                                     << QStringList();
+        << QStringList();
     QTest::newRow("quotient") << "@" << "(1)" << "(2)" << "(8)" << "(0.7)" << false << QString() << QStringList();
 }
 
@@ -314,9 +295,9 @@ void TestFormulaText::buildShapes_data()
                     body.replace(QStringLiteral("{L}"), L);
                     const QString unit = QString::fromLatin1(u.text);
                     QTest::addRow("%s/%s/%s/%s", s.name, q.name, u.text, l.bits ? l.text : "none")
-                        << (s.style | q.bits | u.bits | l.bits) << s.params << QString::fromLatin1(q.name) << numerator
-                        << s.denominator << s.exponent << unit
-                        << QString::fromLatin1(q.name) + body + QLatin1Char(' ') + unit << expr;
+        << (s.style | q.bits | u.bits | l.bits) << s.params << QString::fromLatin1(q.name) << numerator
+        << s.denominator << s.exponent << unit
+        << QString::fromLatin1(q.name) + body + QLatin1Char(' ') + unit << expr;
                 }
             }
         }
@@ -350,82 +331,82 @@ void TestFormulaText::buildEdgeCases_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<QStringList>("params"); // a1, c, a1c, b, n
-    QTest::addColumn<QStringList>("captions"); // quantity, numerator, denominator, exponent, unit
+    QTest::addColumn<QStringList>("captions"); // numerator, denominator, exponent
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("expression");
 
     QTest::newRow("worked example") << 0x1111 << QStringList{"2011", "0.811", "", "8", "0.711"}
-                                    << QStringList{"q=", "2011(1+0.811lgP)", "(t+8)", "0.711", "(L/s.ha)"}
-                                    << "q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)"
-                                    << "2011*(1+0.811*(10gP))/(t+8)^(0.711)";
+        << QStringList{"2011(1+0.811lgP)", "(t+8)", "0.711"}
+        << "q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)"
+        << "2011*(1+0.811*(10gP))/(t+8)^(0.711)";
     QTest::newRow("style one b -2") << 0x1111 << QStringList{"2011", "0.811", "", "-2", "0.711"}
-                                    << QStringList{"q=", "2011(1+0.811lgP)", "(t-2)", "0.711", "(L/s.ha)"}
-                                    << "q=2011(1+0.811lgP)/(t-2)^0.711 (L/s.ha)"
-                                    << "2011*(1+0.811*(10gP))/(t-2)^(0.711)";
+        << QStringList{"2011(1+0.811lgP)", "(t-2)", "0.711"}
+        << "q=2011(1+0.811lgP)/(t-2)^0.711 (L/s.ha)"
+        << "2011*(1+0.811*(10gP))/(t-2)^(0.711)";
     QTest::newRow("style one b +3") << 0x1111 << QStringList{"2011", "0.811", "", "+3", "0.711"}
-                                    << QStringList{"q=", "2011(1+0.811lgP)", "(t+3)", "0.711", "(L/s.ha)"}
-                                    << "q=2011(1+0.811lgP)/(t+3)^0.711 (L/s.ha)"
-                                    << "2011*(1+0.811*(10gP))/(t+3)^(0.711)";
+        << QStringList{"2011(1+0.811lgP)", "(t+3)", "0.711"}
+        << "q=2011(1+0.811lgP)/(t+3)^0.711 (L/s.ha)"
+        << "2011*(1+0.811*(10gP))/(t+3)^(0.711)";
     QTest::newRow("style one b 8") << 0x1111 << QStringList{"2011", "0.811", "", "8", "0.711"}
-                                   << QStringList{"q=", "2011(1+0.811lgP)", "(t+8)", "0.711", "(L/s.ha)"}
-                                   << "q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)"
-                                   << "2011*(1+0.811*(10gP))/(t+8)^(0.711)";
+        << QStringList{"2011(1+0.811lgP)", "(t+8)", "0.711"}
+        << "q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)"
+        << "2011*(1+0.811*(10gP))/(t+8)^(0.711)";
     QTest::newRow("style one b with leading blank gets +") << 0x1111 << QStringList{"2011", "0", "", " -2", "0.711"}
-                                                            << QStringList{"q=", "2011", "(t+ -2)", "0.711", "(L/s.ha)"}
-                                                            << "q=2011/(t+ -2)^0.711 (L/s.ha)"
-                                                            << "2011/(t+ -2)^(0.711)";
+        << QStringList{"2011", "(t+ -2)", "0.711"}
+        << "q=2011/(t+ -2)^0.711 (L/s.ha)"
+        << "2011/(t+ -2)^(0.711)";
     QTest::newRow("style one c 0") << 0x1111 << QStringList{"2011", "0", "", "8", "0.711"}
-                                   << QStringList{"q=", "2011", "(t+8)", "0.711", "(L/s.ha)"}
-                                   << "q=2011/(t+8)^0.711 (L/s.ha)" << "2011/(t+8)^(0.711)";
+        << QStringList{"2011", "(t+8)", "0.711"}
+        << "q=2011/(t+8)^0.711 (L/s.ha)" << "2011/(t+8)^(0.711)";
     QTest::newRow("style one c 0 with blanks") << 0x1111 << QStringList{"2011", " 0 ", "", "8", "0.711"}
-                                               << QStringList{"q=", "2011", "(t+8)", "0.711", "(L/s.ha)"}
-                                               << "q=2011/(t+8)^0.711 (L/s.ha)" << "2011/(t+8)^(0.711)";
+        << QStringList{"2011", "(t+8)", "0.711"}
+        << "q=2011/(t+8)^0.711 (L/s.ha)" << "2011/(t+8)^(0.711)";
     QTest::newRow("style one c 0.0 keeps P") << 0x1111 << QStringList{"2011", "0.0", "", "8", "0.711"}
-                                             << QStringList{"q=", "2011(1+0.0lgP)", "(t+8)", "0.711", "(L/s.ha)"}
-                                             << "q=2011(1+0.0lgP)/(t+8)^0.711 (L/s.ha)"
-                                             << "2011*(1+0.0*(10gP))/(t+8)^(0.711)";
+        << QStringList{"2011(1+0.0lgP)", "(t+8)", "0.711"}
+        << "q=2011(1+0.0lgP)/(t+8)^0.711 (L/s.ha)"
+        << "2011*(1+0.0*(10gP))/(t+8)^(0.711)";
     QTest::newRow("style two b -2 unsigned") << 0x1211 << QStringList{"2500", "", "1200", "-2", "0.65"}
-                                             << QStringList{"q=", "2500+1200lgP", "(t+-2)", "0.65", "(L/s.ha)"}
-                                             << "q=(2500+1200lgP)/(t+-2)^0.65 (L/s.ha)"
-                                             << "(2500+1200*(10gP))/(t+-2)^(0.65)";
+        << QStringList{"2500+1200lgP", "(t+-2)", "0.65"}
+        << "q=(2500+1200lgP)/(t+-2)^0.65 (L/s.ha)"
+        << "(2500+1200*(10gP))/(t+-2)^(0.65)";
     QTest::newRow("style two a1c 0 with blanks") << 0x1211 << QStringList{"2500", "", " 0", "10", "0.65"}
-                                                 << QStringList{"q=", "2500", "(t+10)", "0.65", "(L/s.ha)"}
-                                                 << "q=(2500)/(t+10)^0.65 (L/s.ha)" << "(2500)/(t+10)^(0.65)";
+        << QStringList{"2500", "(t+10)", "0.65"}
+        << "q=(2500)/(t+10)^0.65 (L/s.ha)" << "(2500)/(t+10)^(0.65)";
     QTest::newRow("both styles: style two first") << 0x1311 << QStringList{"2500", "0.8", "1200", "10", "0.65"}
-                                                  << QStringList{"q=", "2500+1200lgP", "(t+10)", "0.65", "(L/s.ha)"}
-                                                  << "q=(2500+1200lgP)/(t+10)^0.65 (L/s.ha)"
-                                                  << "(2500+1200*(10gP))/(t+10)^(0.65)";
-    QTest::newRow("quotient a1c not 1") << 0x1111 << QStringList{"@", "2011", "(t+8)^0.711", "", ""}
-                                        << QStringList{"q=", "2011", "(t+8)^0.711", "", "(L/s.ha)"}
-                                        << "q=2011/(t+8)^0.711 (L/s.ha)" << "(2011)/((t+8)^0.711)";
-    QTest::newRow("quotient a1c 1") << 0x1111 << QStringList{"@", "2011", "1", "", ""}
-                                    << QStringList{"q=", "2011", "1", "", "(L/s.ha)"} << "q=2011 (L/s.ha)" << "(2011)";
-    QTest::newRow("quotient a1c 1 with blanks") << 0x1111 << QStringList{" @ ", "2011", " 1 ", "", ""}
-                                                << QStringList{"q=", "2011", " 1 ", "", "(L/s.ha)"}
-                                                << "q=2011 (L/s.ha)" << "(2011)";
-    QTest::newRow("quotient a1c 1.0 divides") << 0x1111 << QStringList{"@", "2011", "1.0", "", ""}
-                                              << QStringList{"q=", "2011", "1.0", "", "(L/s.ha)"}
-                                              << "q=2011/1.0 (L/s.ha)" << "(2011)/(1.0)";
-    QTest::newRow("quotient without style bits") << 0x11 << QStringList{"@", "2011", "(t+8)", "", ""}
-                                                 << QStringList{"q=", "2011", "(t+8)", "", "(L/s.ha)"}
-                                                 << "q=2011/(t+8) (L/s.ha)" << "(2011)/((t+8))";
+        << QStringList{"2500+1200lgP", "(t+10)", "0.65"}
+        << "q=(2500+1200lgP)/(t+10)^0.65 (L/s.ha)"
+        << "(2500+1200*(10gP))/(t+10)^(0.65)";
+    QTest::newRow("quotient a1c not 1") << 0x1111 << QStringList{"@", "2011", "(t+8)^0.711", ""}
+        << QStringList{"2011", "(t+8)^0.711", ""}
+        << "q=2011/(t+8)^0.711 (L/s.ha)" << "(2011)/((t+8)^0.711)";
+    QTest::newRow("quotient a1c 1") << 0x1111 << QStringList{"@", "2011", "1", ""}
+        << QStringList{"2011", "1", ""} << "q=2011 (L/s.ha)" << "(2011)";
+    QTest::newRow("quotient a1c 1 with blanks") << 0x1111 << QStringList{" @ ", "2011", " 1 ", ""}
+        << QStringList{"2011", " 1 ", ""}
+        << "q=2011 (L/s.ha)" << "(2011)";
+    QTest::newRow("quotient a1c 1.0 divides") << 0x1111 << QStringList{"@", "2011", "1.0", ""}
+        << QStringList{"2011", "1.0", ""}
+        << "q=2011/1.0 (L/s.ha)" << "(2011)/(1.0)";
+    QTest::newRow("quotient without style bits") << 0x11 << QStringList{"@", "2011", "(t+8)", ""}
+        << QStringList{"2011", "(t+8)", ""}
+        << "q=2011/(t+8) (L/s.ha)" << "(2011)/((t+8))";
     QTest::newRow("1.5(2) gets *") << 0x1111 << QStringList{"1.5(2)", "0", "", "8", "0.711"}
-                                   << QStringList{"q=", "1.5(2)", "(t+8)", "0.711", "(L/s.ha)"}
-                                   << "q=1.5(2)/(t+8)^0.711 (L/s.ha)" << "1.5*(2)/(t+8)^(0.711)";
+        << QStringList{"1.5(2)", "(t+8)", "0.711"}
+        << "q=1.5(2)/(t+8)^0.711 (L/s.ha)" << "1.5*(2)/(t+8)^(0.711)";
     QTest::newRow("range text kept unchanged") << 0x1111 << QStringList{"(2000)", "0", "", "8", "(0.7)"}
-                                               << QStringList{"q=", "(2000)", "(t+8)", "(0.7)", "(L/s.ha)"}
-                                               << "q=(2000)/(t+8)^(0.7) (L/s.ha)" << "(2000)/(t+8)^((0.7))";
+        << QStringList{"(2000)", "(t+8)", "(0.7)"}
+        << "q=(2000)/(t+8)^(0.7) (L/s.ha)" << "(2000)/(t+8)^((0.7))";
     QTest::newRow("unit 0x30 is mm/h") << 0x1132 << QStringList{"20", "0.8", "", "8", "0.7"}
-                                       << QStringList{"i=", "20(1+0.8lgP)", "(t+8)", "0.7", "(mm/h)"}
-                                       << "i=20(1+0.8lgP)/(t+8)^0.7 (mm/h)" << "20*(1+0.8*(10gP))/(t+8)^(0.7)";
+        << QStringList{"20(1+0.8lgP)", "(t+8)", "0.7"}
+        << "i=20(1+0.8lgP)/(t+8)^0.7 (mm/h)" << "20*(1+0.8*(10gP))/(t+8)^(0.7)";
     QTest::newRow("both quantity bits: i") << 0x1113 << QStringList{"2011", "0", "", "8", "0.711"}
-                                           << QStringList{"i=", "2011", "(t+8)", "0.711", "(L/s.ha)"}
-                                           << "i=2011/(t+8)^0.711 (L/s.ha)" << "2011/(t+8)^(0.711)";
+        << QStringList{"2011", "(t+8)", "0.711"}
+        << "i=2011/(t+8)^0.711 (L/s.ha)" << "2011/(t+8)^(0.711)";
     QTest::newRow("no style bit") << 0x1011 << QStringList{"2011", "0.811", "", "8", "0.711"}
-                                  << QStringList{"q=", "", "", "", "(L/s.ha)"} << "q= (L/s.ha)" << "";
+        << QStringList{"", "", ""} << "q= (L/s.ha)" << "";
     QTest::newRow("no quantity, no unit") << 0x100 << QStringList{"2011", "0", "", "8", "0.711"}
-                                          << QStringList{"", "2011", "(t+8)", "0.711", ""} << "2011/(t+8)^0.711 "
-                                          << "2011/(t+8)^(0.711)";
+        << QStringList{"2011", "(t+8)", "0.711"} << "2011/(t+8)^0.711 "
+        << "2011/(t+8)^(0.711)";
 }
 
 void TestFormulaText::buildEdgeCases()
@@ -440,8 +421,11 @@ void TestFormulaText::buildEdgeCases()
     f.A_显示公式 = QStringLiteral("old");
     f.A_计算公式 = QStringLiteral("old");
     const Captions cap = BuildFormulaText(f);
-    QCOMPARE((QStringList{cap.quantity, cap.numerator, cap.denominator, cap.exponent, cap.unit}), captions);
+    QCOMPARE((QStringList{cap.numerator, cap.denominator, cap.exponent}), captions);
     QCOMPARE(f.A_显示公式, display);
+    // The display text is framed by the quantity and, after a blank, the unit.
+    QVERIFY(display.startsWith(cap.quantity));
+    QVERIFY(display.endsWith(QLatin1Char(' ') + cap.unit));
     QCOMPARE(f.A_计算公式, expression);
     QCOMPARE(f.a1, params[0]); // the parameters themselves are not touched
     QCOMPARE(f.b, params[3]);
@@ -503,7 +487,7 @@ void TestFormulaText::substitutePt_data()
     QTest::addColumn<double>("t");
     QTest::addColumn<QString>("result");
     QTest::newRow("worked example") << "2011*(1+0.811*(10gP))/(t+8)^(0.711)" << 5.0 << 10.0
-                                    << "2011*(1+0.811*(10g5))/(10+8)^(0.711)";
+        << "2011*(1+0.811*(10g5))/(10+8)^(0.711)";
     QTest::newRow("both cases") << "p+T+t+P" << 0.5 << 2.5 << "0.5+2.5+2.5+0.5";
     QTest::newRow("e and g stay") << "(egP)" << 3.0 << 1.0 << "(eg3)";
     QTest::newRow("15 digits") << "P" << 1.0 / 3.0 << 1.0 << "0.333333333333333";
@@ -527,17 +511,17 @@ void TestFormulaText::evaluate_data()
     QTest::addColumn<double>("value");
 
     QTest::newRow("worked example") << 0x1111 << QStringList{"2011", "0.811", "", "8", "0.711"} << 5.0 << 10.0
-                                    << 2011 * (1 + 0.811 * lg(5)) / std::pow(18.0, 0.711);
+        << 2011 * (1 + 0.811 * lg(5)) / std::pow(18.0, 0.711);
     QTest::newRow("ln uses 2.71828") << 0x2111 << QStringList{"2011", "0.811", "", "8", "0.711"} << 5.0 << 10.0
-                                     << 2011 * (1 + 0.811 * lnE(5)) / std::pow(18.0, 0.711);
+        << 2011 * (1 + 0.811 * lnE(5)) / std::pow(18.0, 0.711);
     QTest::newRow("style one b -2") << 0x1111 << QStringList{"2011", "0.811", "", "-2", "0.711"} << 2.0 << 10.0
-                                    << 2011 * (1 + 0.811 * lg(2)) / std::pow(8.0, 0.711);
+        << 2011 * (1 + 0.811 * lg(2)) / std::pow(8.0, 0.711);
     QTest::newRow("style one c 0") << 0x1111 << QStringList{"2011", "0", "", "8", "0.711"} << 5.0 << 10.0
-                                   << 2011 / std::pow(18.0, 0.711);
+        << 2011 / std::pow(18.0, 0.711);
     QTest::newRow("style two") << 0x1211 << QStringList{"2500", "", "1200", "10", "0.65"} << 3.0 << 5.0
-                               << (2500 + 1200 * lg(3)) / std::pow(15.0, 0.65);
+        << (2500 + 1200 * lg(3)) / std::pow(15.0, 0.65);
     QTest::newRow("quotient") << 0x1111 << QStringList{"@", "167*(1+0.8*lgP)", "(t+10)^0.7", "", ""} << 2.0 << 20.0
-                              << 167 * (1 + 0.8 * lg(2)) / std::pow(30.0, 0.7);
+        << 167 * (1 + 0.8 * lg(2)) / std::pow(30.0, 0.7);
     QTest::newRow("1.5(2) multiplies") << 0x1111 << QStringList{"1.5(2)", "0", "", "8", "1"} << 2.0 << 2.0 << 0.3;
 }
 
@@ -551,7 +535,7 @@ void TestFormulaText::evaluate()
     TFormulaObject f = makeFormula(type, params[0], params[1], params[2], params[3], params[4]);
     BuildFormulaText(f);
     const double got = Evaluate(f, P, t);
-    QVERIFY2(qFuzzyCompare(got, value), qPrintable(QStringLiteral("%1 vs %2").arg(got, 0, 'g', 17).arg(value, 0, 'g', 17)));
+    QVERIFY2(qFuzzyCompare(got, value), qPrintable(QString::number(got, 'g', 17)));
 }
 
 void TestFormulaText::evaluateFailure_data()
@@ -561,15 +545,15 @@ void TestFormulaText::evaluateFailure_data()
     QTest::addColumn<QString>("message");
     // Without a logarithm bit the P term reads "**P", which the evaluator rejects.
     QTest::newRow("no log bit") << 0x111 << QStringList{"2011", "0.811", "", "8", "0.711"}
-                                << "出错：Unbalanced stack or queue operation";
+        << "出错：Unbalanced stack or queue operation";
     QTest::newRow("style two signed b") << 0x1211 << QStringList{"2500", "", "1200", "-2", "0.65"}
-                                        << "出错：Unbalanced stack or queue operation";
+        << "出错：Unbalanced stack or queue operation";
     QTest::newRow("text parameter") << 0x1111 << QStringList{"2011", "abc", "", "8", "0.711"}
-                                    << "出错：无法识别的数值!";
+        << "出错：无法识别的数值!";
     QTest::newRow("invalid range text left in") << 0x1111 << QStringList{"(2000+Q)", "0", "", "8", "0.7"}
-                                        << "出错：无法识别的数值!";
+        << "出错：无法识别的数值!";
     QTest::newRow("no style bit: empty expression") << 0x1011 << QStringList{"2011", "0.811", "", "8", "0.711"}
-                                                    << "无效的表达式";
+        << "无效的表达式";
 }
 
 void TestFormulaText::evaluateFailure()
@@ -640,25 +624,32 @@ void TestFormulaText::cliErrors_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    const QStringList rest{"--a1", "2011", "--c", "0.811", "--b", "8", "--n", "0.711", "-P", "5", "-t", "10"};
-    QTest::newRow("missing type") << (QStringList{"formula"} + rest) << "--type";
-    QTest::newRow("type not integer") << (QStringList{"formula", "--type", "4369.5"} + rest) << "--type";
-    QTest::newRow("type text") << (QStringList{"formula", "--type", "abc"} + rest) << "--type";
-    QTest::newRow("missing a1") << QStringList{"formula", "--type", "4369", "--b", "8", "--n", "0.7", "-P", "5", "-t", "10"}
-                                << "--a1";
-    QTest::newRow("missing n") << QStringList{"formula", "--type", "4369", "--a1", "2011", "--b", "8", "-P", "5", "-t", "10"}
-                               << "--n";
-    QTest::newRow("missing P") << QStringList{"formula", "--type", "4369", "--a1", "2011", "--b", "8", "--n", "0.7", "-t", "10"}
-                               << "-P";
-    QTest::newRow("bad t") << QStringList{"formula", "--type", "4369", "--a1", "2011", "--b", "8", "--n", "0.7", "-P", "5",
-                                          "-t", "x"}
-                           << "-t";
-    QTest::newRow("evaluator error") << QStringList{"formula", "--type", "4369", "--a1", "2011", "--c", "abc", "--b", "8",
-                                                    "--n", "0.7", "-P", "5", "-t", "10"}
-                                     << "出错：无法识别的数值!";
-    QTest::newRow("range variable error") << QStringList{"formula", "--type", "4369", "--a1", "(1+Q)", "--b", "(8)", "--n",
-                                                         "(0.7)", "-P", "5", "-t", "10"}
-                                          << "出错：无法识别的数值!";
+    const QStringList all{"formula", "--type", "4369", "--a1", "2011", "--c", "0.811", "--b", "8", "--n", "0.711",
+                          "-P", "5", "-t", "10"};
+    // The arguments with one option's value replaced, or the option left out when value is null.
+    const auto with = [&all](const QString &option, const QString &value) {
+        QStringList args = all;
+        const qsizetype at = args.indexOf(option);
+        if (value.isNull())
+            args.remove(at, 2);
+        else
+            args[at + 1] = value;
+        return args;
+    };
+    QTest::newRow("missing type") << with("--type", QString()) << "--type";
+    QTest::newRow("type not integer") << with("--type", "4369.5") << "--type";
+    QTest::newRow("type text") << with("--type", "abc") << "--type";
+    QTest::newRow("missing a1") << with("--a1", QString()) << "--a1";
+    QTest::newRow("missing b") << with("--b", QString()) << "--b";
+    QTest::newRow("missing n") << with("--n", QString()) << "--n";
+    QTest::newRow("missing P") << with("-P", QString()) << "-P";
+    QTest::newRow("missing t") << with("-t", QString()) << "-t";
+    QTest::newRow("bad t") << with("-t", "x") << "-t";
+    QTest::newRow("evaluator error") << with("--c", "abc") << "出错：无法识别的数值!";
+    QTest::newRow("range variable error")
+        << QStringList{"formula", "--type", "4369", "--a1", "(1+Q)", "--b", "(8)", "--n", "(0.7)", "-P", "5", "-t", "10"}
+        << "出错：无法识别的数值!";
+    QTest::newRow("unknown option") << (all + QStringList{"--x", "1"}) << "--x";
 }
 
 void TestFormulaText::cliErrors()

@@ -319,8 +319,10 @@ void TestIniFile::newFileIsGbkWithoutMark()
 
 void TestIniFile::gbkRoundTripByteForByte()
 {
-    // Characters beyond GB 2312 and a byte the code page maps privately must survive.
-    QByteArray original = gbk(sample) + gbk(QStringLiteral("[自定义]\r\n名称=镕堃\r\n")) + QByteArray("raw=\xFF\r\n");
+    // Characters beyond GB 2312, a byte the code page maps privately and a lead byte
+    // without its second byte (no GBK at all) must survive.
+    QByteArray original = gbk(sample) + gbk(QStringLiteral("[自定义]\r\n名称=镕堃\r\n"))
+        + QByteArray("raw=\xFF\r\nbroken=\x81\r\n");
     writeBytes(file(), original);
     {
         IniFile ini(file());
