@@ -59,7 +59,11 @@ void TFormStormCalc::buildLowerGroup()
         });
     }
     modes->addStretch(1);
-    RadioButton1->setChecked(true);
+    {
+        // Checked at design time: no mode switch yet, FirstIdleInit runs it.
+        const QSignalBlocker block(RadioButton1);
+        RadioButton1->setChecked(true);
+    }
     column->addLayout(modes);
     column->addSpacing(6);
 

@@ -190,7 +190,12 @@ void TestHydraulics::selectDiameter_data()
     QTest::newRow("descending takes the first that carries") << descending << false << 0.001 << 1.0 << true << 500.0 << 500.0;
     const PipeMaterial fractional = material(QStringLiteral(" 300.5 |400"), QStringLiteral("300|400"));
     QTest::newRow("entries read as numbers") << fractional << false << 0.0 << 1.0 << true << 300.5 << 300.5;
-    QTest::newRow("notANumber flow") << series << false << notANumber << 1.0 << false << 0.0 << 0.0;
+    QTest::newRow("nan flow") << series << false << notANumber << 1.0 << false << 0.0 << 0.0;
+    // A diameter without a section ends the walk as a failure before 300 is reached.
+    const PipeMaterial zero = material(QStringLiteral("0|300|400"), QStringLiteral("0|300|400"));
+    QTest::newRow("diameter 0 on the way") << zero << false << 0.001 << 1.0 << false << 0.0 << 0.0;
+    const PipeMaterial negative = material(QStringLiteral("-300|300"), QStringLiteral("-300|300"));
+    QTest::newRow("negative diameter on the way") << negative << false << 0.001 << 1.0 << false << 0.0 << 0.0;
 }
 
 void TestHydraulics::selectDiameter()
@@ -228,13 +233,11 @@ void TestHydraulics::badMaterialsFail_data()
     QTest::newRow("inner list shorter") << material(good, QStringLiteral("300|400")) << 1.0;
     QTest::newRow("unknown material") << PipeMaterial() << 1.0;
     QTest::newRow("roughness 0") << material(good, good, 0.0) << 1.0;
-    QTest::newRow("roughness notANumber") << material(good, good, notANumber) << 1.0;
+    QTest::newRow("roughness nan") << material(good, good, notANumber) << 1.0;
     QTest::newRow("filling 0") << material(good, good) << 0.0;
     QTest::newRow("filling above 1") << material(good, good) << 1.2;
     QTest::newRow("filling below 0") << material(good, good) << -0.5;
-    QTest::newRow("filling notANumber") << material(good, good) << notANumber;
-    QTest::newRow("diameter 0") << material(QStringLiteral("0|300|400"), QStringLiteral("0|300|400")) << 1.0;
-    QTest::newRow("negative diameter") << material(QStringLiteral("-300|300"), QStringLiteral("-300|300")) << 1.0;
+    QTest::newRow("filling nan") << material(good, good) << notANumber;
 }
 
 void TestHydraulics::badMaterialsFail()
@@ -310,7 +313,7 @@ void TestHydraulics::slopeForDiameter_data()
     QTest::newRow("cast iron passes up to 10 m/s") << iron << 200.0 << 0.2 << true << 0.0 << 200.0;
     QTest::newRow("steel passes up to 10 m/s") << steel << 200.0 << 0.2 << true << 0.0 << 200.0;
     QTest::newRow("metal stops at 10 m/s") << iron << 200.0 << 0.4 << false << 0.0 << 0.0;
-    QTest::newRow("notANumber flow") << iron << 300.0 << notANumber << false << 0.0 << 0.0;
+    QTest::newRow("nan flow") << iron << 300.0 << notANumber << false << 0.0 << 0.0;
 }
 
 void TestHydraulics::slopeForDiameter()
@@ -421,7 +424,7 @@ void TestHydraulics::ditchDepth_data()
     QTest::newRow("one step") << true << 0.0 << 0.005 << 0.013 << 0.4 << 1e-9 << true;
     QTest::newRow("flow 0") << true << 0.0 << 0.005 << 0.013 << 0.4 << 0.0 << true;
     QTest::newRow("negative flow") << true << 0.0 << 0.005 << 0.013 << 0.4 << -5.0 << true;
-    QTest::newRow("notANumber flow") << true << 0.0 << 0.005 << 0.013 << 0.4 << notANumber << false;
+    QTest::newRow("nan flow") << true << 0.0 << 0.005 << 0.013 << 0.4 << notANumber << false;
     QTest::newRow("beyond 1000 m") << true << 0.0 << 0.0001 << 0.03 << 0.1 << 1e7 << false;
     QTest::newRow("gradient 0") << true << 0.0 << 0.0 << 0.013 << 0.4 << 1.0 << false;
     QTest::newRow("roughness 0") << true << 0.0 << 0.005 << 0.0 << 0.4 << 1.0 << false;
