@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 
+#include <vector>
+
 namespace BookText {
 
 QFont mainWindowFont()
@@ -35,8 +37,25 @@ int textWidth(const QString &text)
             w += c.unicode() < 0x80 ? 6 : 12;
         return w;
     }
+    // The width of a text is the sum of its characters' advances, as a plain canvas
+    // measures it (no kerning between characters). The advances of the characters met
+    // so far are kept, since the book measures the same few characters again and again.
     static const QFontMetrics metrics(mainWindowFont());
-    return metrics.horizontalAdvance(text);
+    static std::vector<qint16> advances(0x10000, -1);
+    int w = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size()) {
+            w += metrics.horizontalAdvance(text.mid(i, 2));
+            ++i;
+            continue;
+        }
+        qint16 &a = advances[c.unicode()];
+        if (a < 0)
+            a = static_cast<qint16>(metrics.horizontalAdvance(c));
+        w += a;
+    }
+    return w;
 }
 
 QString PadToWidth(const QString &text, int pixels, QChar fill, const std::function<int(const QString &)> &measure)

@@ -22,17 +22,17 @@ QString tooMuch(bool doubleMark)
 
 } // namespace
 
-void Run(TAllData &a, int mode, QString &book, const std::function<int(const QString &)> &measure, CatalogueDb &db,
-         const QString &userPipesFile)
+void Run(TAllData &a, int mode, QString &book, const std::function<int(const QString &)> &measure,
+         const Sources &sources)
 {
     auto pad = [&](const QString &text) { return BookText::PadToWidth(text, 145, QLatin1Char(' '), measure); };
     const bool ditch = IsDitch(a.A_管道材质);
     const bool roof = mode == 1 || mode == 2;
-    const PipeMaterial material = ditch ? PipeMaterial{} : LoadPipeMaterial(db, userPipesFile, a.A_管道材质);
+    const PipeMaterial material = ditch ? PipeMaterial{} : sources.material(a.A_管道材质);
 
     // Sizing.
     if (roof) {
-        const Riser riser = FindRiser(db, material.pipeType, a.A_雨水流量_ls);
+        const Riser riser = sources.riser(material.pipeType, a.A_雨水流量_ls);
         a.A_立管管径 = riser.text;
         a.A_立管排水能力_ls = riser.capacityLs;
     }

@@ -55,6 +55,8 @@ void StormEngine::selectEntry(int index)
 OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
 {
     OpenCatalogueResult result;
+    d->autoRows.clear();
+    d->sizing.reset();
     try {
         d->db.close();
         const Catalogue::CatalogueInfo info = Catalogue::openCatalogue(d->db, catalogueFile);
@@ -131,6 +133,10 @@ QStringList StormEngine::narrowByInitials(const QStringList &names, const QStrin
 
 StormEngine::Impl::AutoRow StormEngine::Impl::queryAutoCity(const QString &province, const QString &city)
 {
+    const QString key = province + QChar(0x1F) + city;
+    const auto cached = autoRows.constFind(key);
+    if (cached != autoRows.constEnd())
+        return *cached;
     AutoRow row;
     db.open(QStringLiteral("SELECT * FROM autocity WHERE city = ? and province=? and (deleted IS NULL OR deleted=\"\")"),
             {city, province});
@@ -139,6 +145,7 @@ StormEngine::Impl::AutoRow StormEngine::Impl::queryAutoCity(const QString &provi
         row.autocityid = db.integer(QStringLiteral("autocityid"));
         row.calcType = db.integer(QStringLiteral("calc_type"));
     }
+    autoRows.insert(key, row);
     return row;
 }
 

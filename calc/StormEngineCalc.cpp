@@ -188,7 +188,10 @@ void StormEngine::Impl::designFlow()
     if (mode == 4)
         return;
     CalcSteps::AppendFormulaHeader(book, *current);
-    SizeDrainage::Run(all, mode, book, measure, db, userPipesFile);
+    const SizeDrainage::Sources sources{
+        [this](const QString &name) { return sizing.material(db, userPipesFile, name); },
+        [this](const QString &type, double flow) { return sizing.riser(db, type, flow); }};
+    SizeDrainage::Run(all, mode, book, measure, sources);
 }
 
 bool StormEngine::Impl::chooseFormulaByPt()

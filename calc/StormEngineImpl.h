@@ -1,6 +1,9 @@
 #pragma once
 // Private state of StormEngine, shared by its two source files.
+#include "calc/SizingCache.h"
 #include "calc/StormEngine.h"
+
+#include <QHash>
 
 struct StormEngine::Impl {
     CatalogueDb db;
@@ -37,7 +40,10 @@ struct StormEngine::Impl {
         qint64 autocityid = 0;
         qint64 calcType = 0;
     };
+    // The row is read once per city while the catalogue stays open.
     AutoRow queryAutoCity(const QString &province, const QString &city);
+    QHash<QString, AutoRow> autoRows;
+    SizingCache sizing;
 
     // Steps 8 to 13 of the calculation, after the inputs are in `all`.
     CalcOutcome finish(CalcOutcome &out, bool showMainOnly);

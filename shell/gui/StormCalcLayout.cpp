@@ -163,6 +163,9 @@ void TFormStormCalc::buildLowerGroup()
         button->setObjectName(QStringLiteral("btn_XiangSuan%1").arg(i + 1));
         button->setProperty("tag", i + 1);
         button->setToolTip(barHints[i]);
+        // The six share the panel's width equally, however narrow the window.
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(barCaptions[i]) + 12);
         // The segment table and its commands come with the detailed calculation.
         button->setEnabled(false);
         *bar[i] = button;

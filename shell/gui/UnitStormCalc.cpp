@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,10 +177,9 @@ void TFormStormCalc::buildUpperGroup()
     ButtonModify = new QPushButton(QStringLiteral("修改"), GroupBox1);
     ButtonModify->setObjectName(QStringLiteral("ButtonModify"));
     ButtonModify->setProperty("tag", 2);
-    for (QPushButton *button : {buttonAdd, ButtonModify}) {
-        button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(button->text()) + 24);
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
+    // Narrower than the style's default push button, so the row fits the 466-pixel window.
+    for (QPushButton *button : {buttonAdd, ButtonModify})
+        button->setFixedWidth(QFontMetrics(button->font()).horizontalAdvance(button->text()) + 22);
 
     LabelFormulaTitle = new QLabel(QStringLiteral("暴雨强度："), GroupBox1);
     LabelFormulaTitle->setObjectName(QStringLiteral("LabelFormulaTitle"));
@@ -212,20 +212,31 @@ void TFormStormCalc::buildUpperGroup()
         LabelGoShare->installEventFilter(this);
     }
 
-    grid->addWidget(Label2, 0, 0);
-    grid->addWidget(cbb_Province, 0, 1);
-    grid->addWidget(Label3, 0, 2);
-    grid->addWidget(cbb_City, 0, 3);
-    grid->addWidget(buttonAdd, 0, 4);
-    grid->addWidget(ButtonModify, 0, 5);
-    grid->addWidget(LabelFormulaTitle, 1, 0);
-    grid->addWidget(ComboBoxFormulaInCity, 1, 1, 1, 3);
-    grid->addWidget(chk_ShowMainFOnly, 1, 4, 1, 2);
-    grid->addWidget(PanelFormula, 2, 0, 1, 6);
-    grid->addWidget(Label_Notice, 3, 0, 1, 5);
-    grid->addWidget(LabelGoShare, 3, 5, Qt::AlignRight);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    // Rows of their own, so a long caption in one row does not widen the columns of another.
+    const int captionWidth = qMax(Label2->sizeHint().width(), LabelFormulaTitle->sizeHint().width());
+    Label2->setMinimumWidth(captionWidth);
+    LabelFormulaTitle->setMinimumWidth(captionWidth);
+    auto *choice = new QHBoxLayout;
+    choice->setSpacing(4);
+    choice->addWidget(Label2);
+    choice->addWidget(cbb_Province, 1);
+    choice->addWidget(Label3);
+    choice->addWidget(cbb_City, 1);
+    choice->addWidget(buttonAdd);
+    choice->addWidget(ButtonModify);
+    auto *formula = new QHBoxLayout;
+    formula->setSpacing(4);
+    formula->addWidget(LabelFormulaTitle);
+    formula->addWidget(ComboBoxFormulaInCity, 1);
+    formula->addWidget(chk_ShowMainFOnly);
+    auto *notice = new QHBoxLayout;
+    notice->setSpacing(4);
+    notice->addWidget(Label_Notice, 1);
+    notice->addWidget(LabelGoShare);
+    grid->addLayout(choice, 0, 0);
+    grid->addLayout(formula, 1, 0);
+    grid->addWidget(PanelFormula, 2, 0);
+    grid->addLayout(notice, 3, 0);
 
     connect(cbb_Province, &QComboBox::activated, this, [this] { cbb_ProvinceChange(); });
     connect(cbb_City, &QComboBox::activated, this, [this] { cbb_CityChange(); });

@@ -1,0 +1,13 @@
+#include "detail/DetailCalcData.h"
+
+void TDetailCalcData::ZeroAllData()
+{
+    *this = TDetailCalcData{};
+}
+
+TDetailCalcData NewDetailCalcData()
+{
+    TDetailCalcData d;
+    d.ZeroAllData();
+    return d;
+}

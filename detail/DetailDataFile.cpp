@@ -1,0 +1,440 @@
+#include "detail/DetailDataFile.h"
+
+#include "detail/DelimitedText.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "shell/Numbers.h"
+#include "shell/Settings.h"
+#include "shell/StormError.h"
+#include "shell/TextFile.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+const QString kFileMark = QStringLiteral("室外详细计算文件");
+const QString kV100 = QStringLiteral("版本号1.00");
+const QString kV110 = QStringLiteral("版本号1.10");
+const QString kV120 = QStringLiteral("版本号1.20");
+const QString kV130 = QStringLiteral("版本号1.30");
+
+// Positions (from 1) of the two text fields of a segment text.
+constexpr int kMaterialField = 13;
+constexpr int kPrefixField = 18;
+
+// A line of the file on its way through the conversions, with the number of the file's own
+// line it came from, so that an error can name it (0 for a line the conversion made up).
+struct Line {
+    QString text;
+    int origin = 0;
+};
+using Lines = std::vector<Line>;
+
+[[noreturn]] void fail(int line, const QString &what)
+{
+    if (line > 0)
+        throw StormError(QStringLiteral("数据文件第%1行：%2").arg(line).arg(what));
+    throw StormError(QStringLiteral("数据文件有误：%1").arg(what));
+}
+
+// The record's fields in the order of the segment text (positions 1 to 28).
+std::array<double *, 28> numberFields(TDetailCalcData &d)
+{
+    return {&d.D_管段长度_m, &d.D_本段汇水面积_ha, &d.D_转输汇水面积_ha, &d.D_重现期_y,
+            &d.D_汇流时间_min, &d.D_管内时间_min, &d.D_暴雨强度_lsha, &d.D_本段径流系数,
+            &d.D_综合径流系数, &d.D_单位流量lsha, &d.D_附加流量_ls, &d.D_设计流量_ls,
+            nullptr, &d.D_粗糙系数, &d.D_沟底宽_m, &d.D_沟深度_m,
+            &d.D_沟边坡系数, nullptr, &d.D_管径mm, &d.D_内径mm,
+            &d.D_坡度千分之, &d.D_流速_ms, &d.D_排水能力_ls, &d.D_管道坡降_m,
+            &d.D_支管汇水面积_ha, &d.D_支管径流系数, &d.D_支管设计流量_ls, &d.D_支管降雨历时_min};
+}
+
+bool readNumber(const QString &text, double *value)
+{
+    return Numbers::parseNumber(text.trimmed(), value);
+}
+
+// ---- key=value lines -------------------------------------------------------------------
+
+// The first line (after the header) whose name, the text before its first "=", equals the
+// key ignoring case; -1 when there is none.
+int findKey(const Lines &lines, const QString &key)
+{
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const QString &t = lines[i].text;
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (QStringView(t).left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QString valueAt(const Lines &lines, int index)
+{
+    const QString &t = lines[index].text;
+    return t.mid(t.indexOf(QLatin1Char('=')) + 1);
+}
+
+// A missing key reads as an empty value.
+QString textKey(const Lines &lines, const QString &key)
+{
+    const int i = findKey(lines, key);
+    return i < 0 ? QString() : valueAt(lines, i);
+}
+
+int requireKey(const Lines &lines, const QString &key)
+{
+    const int i = findKey(lines, key);
+    if (i < 0)
+        throw StormError(QStringLiteral("数据文件缺少“%1”一行").arg(key));
+    return i;
+}
+
+double numberKey(const Lines &lines, const QString &key)
+{
+    const int i = requireKey(lines, key);
+    const QString value = valueAt(lines, i);
+    double v = 0;
+    if (!readNumber(value, &v))
+        fail(lines[i].origin, QStringLiteral("“%1”的值“%2”不是数值").arg(key, value));
+    return v;
+}
+
+// "按内径计算": a number (true when not 0) or True / False.
+bool boolKey(const Lines &lines, const QString &key)
+{
+    const int i = requireKey(lines, key);
+    const QString value = valueAt(lines, i).trimmed();
+    double v = 0;
+    if (readNumber(value, &v))
+        return v != 0;
+    if (value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (value.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    fail(lines[i].origin, QStringLiteral("“%1”的值“%2”不是逻辑值").arg(key, value));
+}
+
+// "管段数": a whole number no larger than the file can hold (one line per segment).
+int segmentCount(const Lines &lines, int fileLineCount)
+{
+    const QString key = QStringLiteral("管段数");
+    const int i = requireKey(lines, key);
+    const QString value = valueAt(lines, i).trimmed();
+    bool ok = false;
+    const qlonglong n = value.toLongLong(&ok);
+    if (!ok || n < 0)
+        fail(lines[i].origin, QStringLiteral("管段数“%1”不是有效的整数").arg(value));
+    if (n > static_cast<qlonglong>(lines.size()))
+        fail(lines[i].origin, QStringLiteral("管段数%1大于文件的行数%2，文件不完整").arg(n).arg(fileLineCount));
+    return static_cast<int>(n);
+}
+
+// The index of the line of segment j; a cut-short file ends before it.
+int segmentLine(const Lines &lines, int j, int fileLineCount)
+{
+    const int i = findKey(lines, QString::number(j));
+    if (i < 0)
+        throw StormError(QStringLiteral("数据文件不完整：第%1行之后缺少管段%2的数据行“%2=…”")
+                             .arg(fileLineCount)
+                             .arg(j));
+    return i;
+}
+
+QString quotedIfNeeded(const QString &text)
+{
+    if (text.contains(QLatin1Char('|')) || text.startsWith(QLatin1Char('"')))
+        return DelimitedText::quote(text);
+    return text;
+}
+
+// ---- the conversions of older versions ---------------------------------------------------
+
+// 1.00 → 1.10: the additional-flow list, all zeros, becomes list 10 (line 13), where the
+// 1.10 reading takes the additional flow from.
+void convert100(Lines &lines)
+{
+    if (lines.size() < 20)
+        throw StormError(QStringLiteral("数据文件不完整：版本1.00的文件应有20行，只有%1行")
+                             .arg(lines.size()));
+    const qsizetype items = DelimitedText::split(lines[2].text, QLatin1Char(','), true).size();
+    QStringList zeros{QStringLiteral("附加流量L/s")};
+    for (qsizetype k = 1; k < items; ++k)
+        zeros.append(QStringLiteral("0"));
+    lines.insert(lines.begin() + 2 + 10, Line{zeros.join(QLatin1Char(',')), 0});
+    lines[0].text.replace(kV100, kV110, Qt::CaseInsensitive);
+}
+
+// 1.10 → a 1.30 header with segment texts in the 1.20 layout (24 fields), built from the 19
+// column lists of lines 3 to 21. Display texts left blank for a zero value read as 0.
+void convert110(Lines &lines)
+{
+    if (lines.size() < 21)
+        throw StormError(QStringLiteral("数据文件不完整：版本1.10的文件应有21行，只有%1行")
+                             .arg(lines.size()));
+    std::array<QStringList, 19> lists;
+    std::array<int, 19> origin{};
+    for (int c = 0; c < 19; ++c) {
+        lists[c] = DelimitedText::split(lines[2 + c].text, QLatin1Char(','), true);
+        origin[c] = lines[2 + c].origin;
+    }
+    const int count = static_cast<int>(lists[0].size()) - 1;
+    if (count < 1)
+        fail(origin[0], QStringLiteral("文件中没有管段数据"));
+    for (int c = 0; c < 19; ++c) {
+        if (lists[c].size() != count + 1)
+            fail(origin[c], QStringLiteral("列表应有%1项（标题和%2段），实有%3项")
+                                .arg(count + 1)
+                                .arg(count)
+                                .arg(lists[c].size()));
+    }
+
+    // A number taken from item j of list c (or a piece of it); blank reads as 0.
+    auto number = [&](int c, int j, const QString &piece) {
+        const QString t = piece.trimmed();
+        if (t.isEmpty())
+            return QStringLiteral("0");
+        double v = 0;
+        if (!Numbers::parseNumber(t, &v))
+            fail(origin[c], QStringLiteral("第%1段的“%2”不是数值").arg(j).arg(t));
+        return t;
+    };
+    // The text after `marker` up to the next blank or the end; empty without the marker.
+    auto after = [](const QString &text, const QString &marker) {
+        const qsizetype at = text.indexOf(marker);
+        if (at < 0)
+            return QString();
+        const qsizetype from = at + marker.size();
+        const qsizetype blank = text.indexOf(QLatin1Char(' '), from);
+        return blank < 0 ? text.mid(from) : text.mid(from, blank - from);
+    };
+
+    Lines out;
+    out.push_back(lines[0]);
+    out.push_back({QStringLiteral("省="), 0});
+    out.push_back({QStringLiteral("市="), 0});
+    out.push_back({QStringLiteral("重现期=") + number(3, 1, lists[3][1]), origin[3]});
+    out.push_back({QStringLiteral("地面集水时间t1=") + number(4, 1, lists[4][1]), origin[4]});
+    out.push_back({QStringLiteral("默认管道材质="), 0});
+    out.push_back({QStringLiteral("按内径计算=-1"), 0});
+    out.push_back({QStringLiteral("默认坡度=") + number(15, 1, lists[15][1]), origin[15]});
+    out.push_back({QStringLiteral("管段数=") + QString::number(count), origin[0]});
+
+    for (int j = 1; j <= count; ++j) {
+        QStringList f;
+        for (int c = 0; c <= 11; ++c)
+            f.append(number(c, j, lists[c][j]));
+        const QString shown = lists[12][j];
+        const QString size = lists[13][j];
+        const QString inner = lists[14][j];
+        if (IsDitch(shown)) {
+            const qsizetype n = shown.indexOf(QStringLiteral(" n="));
+            f.append(quotedIfNeeded(n < 0 ? shown : shown.left(n)));
+            f.append(number(12, j, after(shown, QStringLiteral("n="))));
+            f.append(number(13, j, size));
+            QString depth;
+            if (!inner.trimmed().isEmpty()) {
+                const qsizetype x = inner.indexOf(QStringLiteral("×"));
+                depth = x < 0 ? inner : inner.mid(x + 1);
+            }
+            f.append(number(14, j, depth));
+            f.append(number(12, j, IsTrapezoidDitch(shown) ? after(shown, QStringLiteral("m=")) : QString()));
+            f.append(QString());
+            f.append(QStringLiteral("0"));
+            f.append(QStringLiteral("0"));
+        } else {
+            QString prefix;
+            QString digits;
+            for (QChar ch : size) {
+                if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+                    digits.append(ch);
+                else
+                    prefix.append(ch);
+            }
+            f.append(quotedIfNeeded(shown));
+            f.append(QStringLiteral("0"));
+            f.append(QStringLiteral("0"));
+            f.append(QStringLiteral("0"));
+            f.append(QStringLiteral("0"));
+            f.append(quotedIfNeeded(prefix));
+            f.append(number(13, j, digits));
+            f.append(number(14, j, inner));
+        }
+        for (int c = 15; c <= 18; ++c)
+            f.append(number(c, j, lists[c][j]));
+        out.push_back({QString::number(j) + QLatin1Char('=') + f.join(QLatin1Char('|')), origin[0]});
+    }
+    lines = std::move(out);
+}
+
+// 1.20 → 1.30: every segment text gains the four branch fields, all zero.
+void convert120(Lines &lines, int fileLineCount)
+{
+    const int count = segmentCount(lines, fileLineCount);
+    for (int j = 1; j <= count; ++j) {
+        const int i = segmentLine(lines, j, fileLineCount);
+        const qsizetype fields = DelimitedText::split(valueAt(lines, i), QLatin1Char('|'), false).size();
+        if (fields != 24)
+            fail(lines[i].origin, QStringLiteral("管段%1应有24项数据，实有%2项").arg(j).arg(fields));
+        lines[i].text += QStringLiteral("|0|0|0|0");
+    }
+    lines[0].text.replace(kV120, kV130, Qt::CaseInsensitive);
+    lines[0].text.replace(kV110, kV130, Qt::CaseInsensitive);
+}
+
+DetailFileContent read130(const Lines &lines, int fileLineCount)
+{
+    DetailFileContent content;
+    DetailFileSettings s;
+    s.province = textKey(lines, QStringLiteral("省"));
+    s.city = textKey(lines, QStringLiteral("市"));
+    s.repeatYear = Numbers::formatDecimals(2, numberKey(lines, QStringLiteral("重现期")));
+    s.stormTime = Numbers::formatDecimals(2, numberKey(lines, QStringLiteral("地面集水时间t1")));
+    s.pipeMaterial = textKey(lines, QStringLiteral("默认管道材质"));
+    s.calcByInner = boolKey(lines, QStringLiteral("按内径计算"));
+    s.defaultSlope = Numbers::formatDecimals(3, numberKey(lines, QStringLiteral("默认坡度")));
+    const int count = segmentCount(lines, fileLineCount);
+    content.segments.reserve(count);
+    for (int j = 1; j <= count; ++j) {
+        const int i = segmentLine(lines, j, fileLineCount);
+        try {
+            content.segments.append(DetailDataFromText(valueAt(lines, i)));
+        } catch (const StormError &e) {
+            fail(lines[i].origin, QStringLiteral("管段%1%2").arg(j).arg(e.message()));
+        }
+    }
+    content.settings = s;
+    return content;
+}
+
+} // namespace
+
+QString DetailDataToText(const TDetailCalcData &d)
+{
+    TDetailCalcData copy = d;
+    const auto numbers = numberFields(copy);
+    QStringList fields;
+    fields.reserve(28);
+    for (int pos = 1; pos <= 28; ++pos) {
+        if (pos == kMaterialField)
+            fields.append(quotedIfNeeded(d.D_管道材质));
+        else if (pos == kPrefixField)
+            fields.append(quotedIfNeeded(d.D_管径前缀));
+        else
+            fields.append(Numbers::formatG(*numbers[pos - 1]));
+    }
+    return fields.join(QLatin1Char('|'));
+}
+
+TDetailCalcData DetailDataFromText(const QString &text, int fieldCount)
+{
+    const QStringList fields = DelimitedText::split(text, QLatin1Char('|'), false);
+    if (fields.size() != fieldCount)
+        throw StormError(QStringLiteral("应有%1项数据，实有%2项").arg(fieldCount).arg(fields.size()));
+    TDetailCalcData d = NewDetailCalcData();
+    const auto numbers = numberFields(d);
+    for (int pos = 1; pos <= fieldCount; ++pos) {
+        const QString &f = fields[pos - 1];
+        if (pos == kMaterialField) {
+            d.D_管道材质 = f;
+        } else if (pos == kPrefixField) {
+            d.D_管径前缀 = f;
+        } else if (!readNumber(f, numbers[pos - 1])) {
+            throw StormError(QStringLiteral("的第%1项“%2”不是数值").arg(pos).arg(f));
+        }
+    }
+    return d;
+}
+
+QStringList DetailDataFileLines(const DetailFileSettings &settings, const DetailCalcList &list)
+{
+    QStringList lines;
+    lines.reserve(9 + list.size());
+    lines << QStringLiteral("室外详细计算文件，版本号1.30，") + MakerSite::host()
+          << QStringLiteral("省=") + settings.province
+          << QStringLiteral("市=") + settings.city
+          << QStringLiteral("重现期=") + settings.repeatYear
+          << QStringLiteral("地面集水时间t1=") + settings.stormTime
+          << QStringLiteral("默认管道材质=") + settings.pipeMaterial
+          << QStringLiteral("按内径计算=") + (settings.calcByInner ? QStringLiteral("-1") : QStringLiteral("0"))
+          << QStringLiteral("默认坡度=") + settings.defaultSlope
+          << QStringLiteral("管段数=") + QString::number(list.size());
+    for (qsizetype j = 0; j < list.size(); ++j)
+        lines << QString::number(j + 1) + QLatin1Char('=') + DetailDataToText(list[j]);
+    return lines;
+}
+
+void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list)
+{
+    if (list.isEmpty())
+        throw StormError(DetailFileMessages::nothingToSave());
+    TextFile::writeNew(path, DetailDataFileLines(settings, list));
+}
+
+DetailFileLoad ParseDetailData(const QStringList &fileLines)
+{
+    DetailFileLoad result;
+    if (fileLines.isEmpty() || !fileLines.first().contains(kFileMark))
+        return result;
+    result.isDetailFile = true;
+
+    const int fileLineCount = static_cast<int>(fileLines.size());
+    Lines lines;
+    lines.reserve(fileLines.size());
+    for (int i = 0; i < fileLineCount; ++i)
+        lines.push_back({fileLines[i], i + 1});
+
+    // Each step looks at line 1 again, so an old file passes through every later step.
+    QString version;
+    bool fromColumns = false;
+    if (lines[0].text.contains(kV100, Qt::CaseInsensitive)) {
+        version = QStringLiteral("1.00");
+        convert100(lines);
+    }
+    if (lines[0].text.contains(kV110, Qt::CaseInsensitive)) {
+        if (version.isEmpty())
+            version = QStringLiteral("1.10");
+        convert110(lines);
+        fromColumns = true;
+    }
+    if (fromColumns || lines[0].text.contains(kV120, Qt::CaseInsensitive)) {
+        if (version.isEmpty())
+            version = QStringLiteral("1.20");
+        convert120(lines, fileLineCount);
+    }
+    if (lines[0].text.contains(kV130, Qt::CaseInsensitive)) {
+        if (version.isEmpty())
+            version = QStringLiteral("1.30");
+        result.content = read130(lines, fileLineCount);
+        result.content.version = version;
+    }
+    return result;
+}
+
+DetailFileLoad LoadDetailData(const QString &path)
+{
+    return ParseDetailData(TextFile::read(path).lines);
+}
+
+QString ProposedDetailFileName(const QDate &date)
+{
+    return QStringLiteral("室外详算数据") + date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+}
+
+QString ForceTxtExtension(const QString &path)
+{
+    // The extension starts at the last dot of the file name (not of a folder).
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > slash ? path.left(dot) : path;
+    return stem + QStringLiteral(".txt");
+}
+
+namespace DetailFileMessages {
+QString nothingToSave() { return QStringLiteral("没有数据可以保存！"); }
+QString loadQuestion() { return QStringLiteral("载入数据会使现有的数据丢失，继续吗？"); }
+QString notDetailFile() { return QStringLiteral("该文件不是室外详细计算数据文件！！"); }
+QString loaded() { return QStringLiteral("计算数据载入成功！"); }
+} // namespace DetailFileMessages

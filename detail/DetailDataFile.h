@@ -1,0 +1,86 @@
+#pragma once
+// The data file of the outdoor detailed calculation: the segment table with the main-window
+// inputs it depends on, as GBK text with CR LF line ends.
+//
+// Writing always gives version 1.30: a header line, eight key=value lines (province, city,
+// default return period, t1, default material, inner-diameter option, default slope,
+// segment count) and one line "j=<28 fields joined by |>" per segment. Reading accepts
+// 1.30, 1.20 (24 fields, no branch), and the column-wise 1.10 and 1.00 (no additional
+// flow); older versions are converted step by step to 1.30 before reading.
+#include "detail/DetailCalcData.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The main-window inputs saved with the table and restored on loading. When saving, the
+// texts are the fields' texts as they stand. When loading, the numbers come back as the
+// window shows them: return period and t1 with 2 decimals, slope with 3.
+struct DetailFileSettings {
+    QString province;      // "省": CurProvince (restore only if the province list has it)
+    QString city;          // "市": CurCity (restore only if the city list has it)
+    QString repeatYear;    // "重现期": EditRepeatYear, years
+    QString stormTime;     // "地面集水时间t1": EditStormTime, min
+    QString pipeMaterial;  // "默认管道材质": cbb_Pipe's item (select only if the list has it)
+    bool calcByInner = false; // "按内径计算": chk_CalcByInner
+    QString defaultSlope;  // "默认坡度": EditHengGuanPoDu, ‰
+
+    bool operator==(const DetailFileSettings &other) const = default;
+};
+
+// What a data file holds. The caller empties its table, restores `settings` (when
+// present), takes `segments` as its new list, redisplays, sets the recalculation flag,
+// recalculates and shows DetailFileMessages::loaded().
+struct DetailFileContent {
+    QString version;                            // "1.30", "1.20", "1.10", "1.00"; empty when unknown
+    std::optional<DetailFileSettings> settings; // absent for a file of an unknown version
+    DetailCalcList segments;                    // empty for a file of an unknown version
+};
+
+// The outcome of LoadDetailData.
+struct DetailFileLoad {
+    // False: line 1 does not name a detailed-calculation file. Show
+    // DetailFileMessages::notDetailFile() titled "错误" and keep the table as it is.
+    bool isDetailFile = false;
+    DetailFileContent content;
+};
+
+// The segment text of a record: the 28 fields in file order, numbers in general form
+// ("1E-6" below 0.00001), texts as they are. A text that could not be read back as it is
+// (it holds "|" or begins with a double quote) is written as a quoted field.
+QString DetailDataToText(const TDetailCalcData &d);
+
+// Reads a segment text of 28 fields (or of 24, the version 1.20 layout, when
+// `fieldCount` is 24: the branch fields then stay 0). Throws StormError naming the field
+// that is no number or the count of fields found.
+TDetailCalcData DetailDataFromText(const QString &text, int fieldCount = 28);
+
+// The lines of a version 1.30 file.
+QStringList DetailDataFileLines(const DetailFileSettings &settings, const DetailCalcList &list);
+
+// Writes the version 1.30 file (GBK, CR LF, atomically). Throws StormError with
+// DetailFileMessages::nothingToSave() for an empty list (the window checks first and shows
+// it as a notice), or naming the file when it cannot be written.
+void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list);
+
+// Reads any version from lines (the first line included). Throws StormError naming the
+// line for a cut-short file, a missing key, a value that is no number or a wrong count of
+// fields or list items. Never touches anything outside its result.
+DetailFileLoad ParseDetailData(const QStringList &lines);
+
+// Reads the file (byte-order mark aware, GBK without one) and parses it. Throws StormError
+// when the file cannot be read or is damaged as above; the caller's table is then unchanged.
+DetailFileLoad LoadDetailData(const QString &path);
+
+// "室外详算数据" + yyyymmdd + ".txt", the name proposed in the save dialog.
+QString ProposedDetailFileName(const QDate &date);
+// The chosen name with its extension replaced by (or extended with) ".txt".
+QString ForceTxtExtension(const QString &path);
+
+namespace DetailFileMessages {
+QString nothingToSave();     // "没有数据可以保存！" (提示)
+QString loadQuestion();      // "载入数据会使现有的数据丢失，继续吗？" (询问)
+QString notDetailFile();     // "该文件不是室外详细计算数据文件！！" (错误)
+QString loaded();            // "计算数据载入成功！" (提示)
+} // namespace DetailFileMessages

@@ -1,0 +1,255 @@
+#include "hydraulics/gui/UnitPipeCalc.h"
+
+#include "calc/StormEngine.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "hydraulics/ToolCalc.h"
+#include "shell/StormError.h"
+#include "shell/gui/Seam.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int balloonTimeoutMs = 5000;
+
+// Clears the busy flag however the calculation ends.
+struct BusyGuard {
+    bool &flag;
+    explicit BusyGuard(bool &f) : flag(f) { flag = true; }
+    ~BusyGuard() { flag = false; }
+};
+
+} // namespace
+
+TFormPipeCalc::TFormPipeCalc(StormEngine &engine, QWidget *parent)
+    : QDialog(parent), m_engine(engine)
+{
+    setObjectName(QStringLiteral("FormPipeCalc"));
+    setWindowTitle(QStringLiteral(u"雨水管优化计算"));
+    IsCalcing = false;
+    buildControls();
+    rb_ByPoDuClick();
+}
+
+void TFormPipeCalc::buildControls()
+{
+    auto caption = [this](const char *name, const QString &text) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(QLatin1String(name));
+        button->setText(text);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        return button;
+    };
+    auto edit = [this](const char *name, const QString &text) {
+        auto *line = new QLineEdit(text, this);
+        line->setObjectName(QLatin1String(name));
+        line->setAlignment(Qt::AlignCenter);
+        line->setMinimumWidth(80);
+        line->installEventFilter(this);
+        return line;
+    };
+    auto list = [this](const char *name) {
+        auto *box = new QComboBox(this);
+        box->setObjectName(QLatin1String(name));
+        box->setEditable(false);
+        return box;
+    };
+
+    btn_Pipe = caption("btn_Pipe", QStringLiteral(u"管道材质："));
+    cbb_Pipe = list("cbb_Pipe");
+    cbb_Pipe->setMinimumContentsLength(14);
+    btn_Flow = caption("btn_Flow", QStringLiteral(u"雨水流量："));
+    edt_Flow = edit("edt_Flow", QStringLiteral("10"));
+    cbb_Flow = list("cbb_Flow");
+    cbb_Flow->addItems(ToolCalc::FlowUnits());
+    cbb_Flow->setCurrentIndex(0);
+    chk_CalcByInner = new QCheckBox(QStringLiteral(u"按内径计算"), this);
+    chk_CalcByInner->setObjectName(QStringLiteral("chk_CalcByInner"));
+    chk_CalcByInner->setChecked(true);
+    rb_ByPoDu = new QRadioButton(QStringLiteral(u"已知管道坡度"), this);
+    rb_ByPoDu->setObjectName(QStringLiteral("rb_ByPoDu"));
+    rb_ByPoDu->setChecked(true);
+    btn_PoDu = caption("btn_PoDu", QStringLiteral(u"管道坡度："));
+    edt_PoDu = edit("edt_PoDu", QStringLiteral("10"));
+    Label2 = new QLabel(QStringLiteral(u"‰"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    rb_ByDiameter = new QRadioButton(QStringLiteral(u"已知雨水管径"), this);
+    rb_ByDiameter->setObjectName(QStringLiteral("rb_ByDiameter"));
+    btn_Diameter = caption("btn_Diameter", QStringLiteral(u"雨水管径："));
+    cbb_Diameter = list("cbb_Diameter");
+    lbl_RealFlow = new QLabel(this);
+    lbl_RealFlow->setObjectName(QStringLiteral("lbl_RealFlow"));
+    lbl_RealFlow->setAlignment(Qt::AlignCenter);
+    lbl_RealFlow->setMinimumHeight(lbl_RealFlow->fontMetrics().height() * 2);
+    btn_Calc = new QPushButton(QStringLiteral(u"计  算"), this);
+    btn_Calc->setObjectName(QStringLiteral("btn_Calc"));
+    btn_Calc->setAutoDefault(false);
+    Button1 = new QPushButton(QStringLiteral(u"退  出"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(btn_Pipe, 0, 0);
+    grid->addWidget(cbb_Pipe, 0, 1, 1, 2);
+    grid->addWidget(btn_Flow, 1, 0);
+    grid->addWidget(edt_Flow, 1, 1);
+    grid->addWidget(cbb_Flow, 1, 2);
+    grid->addWidget(chk_CalcByInner, 2, 1, 1, 2);
+    grid->addWidget(rb_ByPoDu, 3, 0, 1, 3);
+    grid->addWidget(btn_PoDu, 4, 0);
+    grid->addWidget(edt_PoDu, 4, 1);
+    grid->addWidget(Label2, 4, 2);
+    grid->addWidget(rb_ByDiameter, 5, 0, 1, 3);
+    grid->addWidget(btn_Diameter, 6, 0);
+    grid->addWidget(cbb_Diameter, 6, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btn_Calc);
+    buttons->addSpacing(12);
+    buttons->addWidget(Button1);
+    buttons->addStretch(1);
+
+    auto *column = new QVBoxLayout(this);
+    column->addLayout(grid);
+    column->addSpacing(6);
+    column->addWidget(lbl_RealFlow);
+    column->addSpacing(6);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cbb_Pipe, &QComboBox::currentIndexChanged, this, [this] { cbb_PipeChange(); });
+    connect(rb_ByPoDu, &QRadioButton::toggled, this, [this] { rb_ByPoDuClick(); });
+    connect(btn_Calc, &QPushButton::clicked, this, [this] { btn_CalcClick(); });
+    connect(Button1, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TFormPipeCalc::takeOver(const QStringList &materials, int selectedIndex, const QString &slopeText, double flowLs)
+{
+    int selected = -1;
+    const QStringList list = ToolCalc::ToolMaterialList(materials, selectedIndex, &selected);
+    {
+        // The list is refilled quietly; the change handler runs once at the end.
+        const QSignalBlocker quiet(cbb_Pipe);
+        cbb_Pipe->clear();
+        cbb_Pipe->addItems(list);
+        cbb_Pipe->setCurrentIndex(selected);
+    }
+    edt_PoDu->setText(slopeText);
+    cbb_Flow->setCurrentIndex(0);
+    edt_Flow->setText(ToolCalc::OpeningFlowText(flowLs));
+    rb_ByPoDuClick();
+    cbb_PipeChange();
+}
+
+void TFormPipeCalc::cbb_PipeChange()
+{
+    cbb_Diameter->clear();
+    if (cbb_Pipe->currentIndex() >= 0) {
+        try {
+            const PipeMaterial material =
+                LoadPipeMaterial(m_engine.db(), m_engine.userPipesFile(), cbb_Pipe->currentText());
+            cbb_Diameter->addItems(ToolCalc::DiameterEntries(material));
+        } catch (const StormError &e) {
+            Seam::error(this, QStringLiteral(u"出错：") + e.message());
+        }
+    }
+    cbb_Diameter->setCurrentIndex(-1);
+    PipeToolCalc();
+}
+
+void TFormPipeCalc::rb_ByPoDuClick()
+{
+    const bool bySlope = rb_ByPoDu->isChecked();
+    btn_PoDu->setEnabled(bySlope);
+    edt_PoDu->setEnabled(bySlope);
+    btn_Diameter->setEnabled(!bySlope);
+    cbb_Diameter->setEnabled(!bySlope);
+}
+
+void TFormPipeCalc::btn_CalcClick()
+{
+    PipeToolCalc();
+}
+
+void TFormPipeCalc::PipeToolCalc()
+{
+    if (IsCalcing)
+        return;
+    const BusyGuard busy(IsCalcing);
+    Seam::hideBalloon();
+
+    ToolCalc::PipeToolInput input;
+    input.material = cbb_Pipe->currentIndex() >= 0 ? cbb_Pipe->currentText() : QString();
+    input.flowText = edt_Flow->text();
+    input.flowUnit = cbb_Flow->currentIndex();
+    input.byInner = chk_CalcByInner->isChecked();
+    input.bySlope = rb_ByPoDu->isChecked();
+    input.slopeText = edt_PoDu->text();
+    input.diameterText = cbb_Diameter->currentIndex() >= 0 ? cbb_Diameter->currentText() : QString();
+
+    ToolCalc::PipeToolOutcome outcome;
+    try {
+        outcome = ToolCalc::PipeToolCalc(input, CatalogueMaterialSource(m_engine.db(), m_engine.userPipesFile()));
+    } catch (const StormError &e) {
+        Seam::error(this, QStringLiteral(u"出错：") + e.message());
+        return;
+    }
+
+    switch (outcome.status) {
+    case ToolCalc::PipeToolOutcome::Status::InputError: {
+        // Before the window shows (its first calculation) a bad value stops silently.
+        if (!isVisible())
+            return;
+        QLineEdit *field = outcome.field == ToolCalc::PipeField::Slope ? edt_PoDu : edt_Flow;
+        field->setFocus();
+        Seam::showBalloon(field, QString(), outcome.balloon, Seam::Icon::Error, balloonTimeoutMs);
+        return;
+    }
+    case ToolCalc::PipeToolOutcome::Status::SearchFailed:
+        Seam::message(this, Seam::Icon::Error, QStringLiteral(u"出错"), outcome.message);
+        return;
+    case ToolCalc::PipeToolOutcome::Status::Ok:
+        break;
+    }
+    if (input.bySlope)
+        cbb_Diameter->setCurrentIndex(cbb_Diameter->findText(outcome.diameterText, Qt::MatchExactly));
+    else
+        edt_PoDu->setText(outcome.slopeText);
+    lbl_RealFlow->setText(outcome.resultLine);
+}
+
+bool TFormPipeCalc::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == edt_Flow || watched == edt_PoDu) && event->type() == QEvent::KeyPress
+        && ToolCalc::IsDroppedKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+QPointer<TFormPipeCalc> OpenPipeCalc(QWidget *parent, StormEngine &engine, const QStringList &materials,
+                                     int selectedIndex, const QString &slopeText, double flowLs)
+{
+    auto *window = new TFormPipeCalc(engine, parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->takeOver(materials, selectedIndex, slopeText, flowLs);
+    QPointer<TFormPipeCalc> guard(window);
+    Seam::execDialog(window);
+    return guard;
+}
