@@ -125,6 +125,7 @@ CalcOutcome StormEngine::Impl::finish(CalcOutcome &out, bool showMainOnly)
             qDebug().noquote() << QStringLiteral("海南海口, 修正重现期=%1").arg(a.A_重现期, 0, 'f', 6);
         }
         book = QStringLiteral("计算过程：") + crlf;
+        book.reserve(4096);
         formulaStep(showMainOnly);
     } catch (const StormError &e) {
         out.status = CalcOutcome::Status::Error;

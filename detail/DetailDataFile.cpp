@@ -143,6 +143,26 @@ int segmentLine(const Lines &lines, int j, int fileLineCount)
     return i;
 }
 
+// A segment text of `fieldCount` fields; `subject` names the segment in the messages.
+TDetailCalcData parseSegment(const QString &text, int fieldCount, const QString &subject)
+{
+    const QStringList fields = DelimitedText::split(text, QLatin1Char('|'), false);
+    if (fields.size() != fieldCount)
+        throw StormError(QStringLiteral("%1应有%2项数据，实有%3项").arg(subject).arg(fieldCount).arg(fields.size()));
+    TDetailCalcData d = NewDetailCalcData();
+    const auto numbers = numberFields(d);
+    for (int pos = 1; pos <= fieldCount; ++pos) {
+        const QString &f = fields[pos - 1];
+        if (pos == kMaterialField)
+            d.D_管道材质 = f;
+        else if (pos == kPrefixField)
+            d.D_管径前缀 = f;
+        else if (!readNumber(f, numbers[pos - 1]))
+            throw StormError(QStringLiteral("%1的第%2项“%3”不是数值").arg(subject).arg(pos).arg(f));
+    }
+    return d;
+}
+
 QString quotedIfNeeded(const QString &text)
 {
     if (text.contains(QLatin1Char('|')) || text.startsWith(QLatin1Char('"')))
@@ -300,9 +320,9 @@ DetailFileContent read130(const Lines &lines, int fileLineCount)
     for (int j = 1; j <= count; ++j) {
         const int i = segmentLine(lines, j, fileLineCount);
         try {
-            content.segments.append(DetailDataFromText(valueAt(lines, i)));
+            content.segments.append(parseSegment(valueAt(lines, i), 28, QStringLiteral("管段%1").arg(j)));
         } catch (const StormError &e) {
-            fail(lines[i].origin, QStringLiteral("管段%1%2").arg(j).arg(e.message()));
+            fail(lines[i].origin, e.message());
         }
     }
     content.settings = s;
@@ -330,22 +350,7 @@ QString DetailDataToText(const TDetailCalcData &d)
 
 TDetailCalcData DetailDataFromText(const QString &text, int fieldCount)
 {
-    const QStringList fields = DelimitedText::split(text, QLatin1Char('|'), false);
-    if (fields.size() != fieldCount)
-        throw StormError(QStringLiteral("应有%1项数据，实有%2项").arg(fieldCount).arg(fields.size()));
-    TDetailCalcData d = NewDetailCalcData();
-    const auto numbers = numberFields(d);
-    for (int pos = 1; pos <= fieldCount; ++pos) {
-        const QString &f = fields[pos - 1];
-        if (pos == kMaterialField) {
-            d.D_管道材质 = f;
-        } else if (pos == kPrefixField) {
-            d.D_管径前缀 = f;
-        } else if (!readNumber(f, numbers[pos - 1])) {
-            throw StormError(QStringLiteral("的第%1项“%2”不是数值").arg(pos).arg(f));
-        }
-    }
-    return d;
+    return parseSegment(text, fieldCount, QStringLiteral("管段数据"));
 }
 
 QStringList DetailDataFileLines(const DetailFileSettings &settings, const DetailCalcList &list)

@@ -1,5 +1,6 @@
 #include "shell/Numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,9 @@ Digits15 toDigits15(double value)
         return d;
     }
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
+    // 15 significant digits, correctly rounded, as "d.dddddddddddddde±XX".
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific, 14);
+    *res.ptr = '\0';
     const char *p = buf;
     if (*p == '-') {
         d.negative = true;

@@ -459,6 +459,7 @@ void TestHydraulics::ditchDepth()
 
 void TestHydraulics::ditchDepthMatchesLoopOnRandomDitches()
 {
+    __builtin_ia32_vzeroupper();
     QRandomGenerator random(77031);
     int successes = 0, failures = 0;
     for (int i = 0; i < 2000; ++i) {

@@ -1,0 +1,135 @@
+#include "detail/ZipArchive.h"
+
+#include "shell/StormError.h"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace ZipArchive {
+namespace {
+
+QString libzipMessage(zip_error_t *error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+struct ArchiveCloser {
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct FileCloser {
+    void operator()(zip_file_t *f) const { zip_fclose(f); }
+};
+
+} // namespace
+
+QList<Entry> unpack(const QByteArray &archive)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(archive.constData(), static_cast<zip_uint64_t>(archive.size()), 0, &error);
+    if (!source) {
+        const QString why = libzipMessage(&error);
+        zip_error_fini(&error);
+        throw StormError(QStringLiteral("无法读取压缩包：%1").arg(why));
+    }
+    ArchivePtr za(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!za) {
+        zip_source_free(source);
+        const QString why = libzipMessage(&error);
+        zip_error_fini(&error);
+        throw StormError(QStringLiteral("无法读取压缩包：%1").arg(why));
+    }
+    zip_error_fini(&error);
+
+    QList<Entry> entries;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0)
+            throw StormError(QStringLiteral("无法读取压缩包：%1").arg(QString::fromLocal8Bit(zip_strerror(za.get()))));
+        const QString name = QString::fromUtf8(st.name);
+        if (name.endsWith(QLatin1Char('/')))
+            continue;
+        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(i), 0));
+        if (!file)
+            throw StormError(QStringLiteral("无法读取压缩包中的“%1”：%2").arg(name, QString::fromLocal8Bit(zip_strerror(za.get()))));
+        QByteArray data;
+        data.resize(static_cast<qsizetype>(st.size));
+        zip_int64_t done = 0;
+        while (done < static_cast<zip_int64_t>(st.size)) {
+            const zip_int64_t got = zip_fread(file.get(), data.data() + done, st.size - static_cast<zip_uint64_t>(done));
+            if (got <= 0)
+                throw StormError(QStringLiteral("无法读取压缩包中的“%1”").arg(name));
+            done += got;
+        }
+        entries.append({name, data});
+    }
+    return entries;
+}
+
+QByteArray pack(const QList<Entry> &entries)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!out) {
+        const QString why = libzipMessage(&error);
+        zip_error_fini(&error);
+        throw StormError(QStringLiteral("无法创建压缩包：%1").arg(why));
+    }
+    // Kept past zip_close so that the written archive can be read back from it.
+    zip_source_keep(out);
+    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> outGuard(out, &zip_source_free);
+    ArchivePtr za(zip_open_from_source(out, ZIP_TRUNCATE, &error));
+    if (!za) {
+        zip_source_free(out); // the reference the archive would have taken over
+        const QString why = libzipMessage(&error);
+        zip_error_fini(&error);
+        throw StormError(QStringLiteral("无法创建压缩包：%1").arg(why));
+    }
+    zip_error_fini(&error);
+
+    for (const Entry &e : entries) {
+        const QByteArray name = e.name.toUtf8();
+        // The data stays owned by `entries`, which outlives zip_close below.
+        zip_source_t *s = zip_source_buffer(za.get(), e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
+        if (!s)
+            throw StormError(QStringLiteral("无法写入压缩包：%1").arg(QString::fromLocal8Bit(zip_strerror(za.get()))));
+        const zip_int64_t index = zip_file_add(za.get(), name.constData(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(s);
+            throw StormError(QStringLiteral("无法写入压缩包中的“%1”：%2").arg(e.name, QString::fromLocal8Bit(zip_strerror(za.get()))));
+        }
+        if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
+            throw StormError(QStringLiteral("无法压缩“%1”：%2").arg(e.name, QString::fromLocal8Bit(zip_strerror(za.get()))));
+    }
+    if (zip_close(za.get()) != 0)
+        throw StormError(QStringLiteral("无法创建压缩包：%1").arg(QString::fromLocal8Bit(zip_strerror(za.get()))));
+    za.release(); // closed: nothing left to discard
+
+    if (zip_source_open(out) != 0)
+        throw StormError(QStringLiteral("无法读取生成的压缩包：%1").arg(libzipMessage(zip_source_error(out))));
+    zip_source_seek(out, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(out);
+    zip_source_seek(out, 0, SEEK_SET);
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(size));
+    zip_int64_t done = 0;
+    while (done < size) {
+        const zip_int64_t got = zip_source_read(out, bytes.data() + done, static_cast<zip_uint64_t>(size - done));
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    zip_source_close(out);
+    if (done != size)
+        throw StormError(QStringLiteral("无法读取生成的压缩包"));
+    return bytes;
+}
+
+} // namespace ZipArchive
