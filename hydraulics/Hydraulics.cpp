@@ -117,9 +117,9 @@ PipeResult withMaterial(const PipeMaterialSource &source, const QString &name, S
 // The depths that the 1 mm loop reaches, step by step. Adding 0.001 to a double rounds
 // differently in every binary order of magnitude, so the k-th depth is not k * 0.001.
 // Between two changes of rounding the loop adds the same amount at every step, and then
-// h0 + j * delta (both products and sums exact) gives the depth of step k0 + j. The table
-// holds one such run per stretch; it is built once by running the loop itself and checking
-// every step against the formula, so it reproduces the loop by construction.
+// h0 + j * delta gives the depth of step k0 + j exactly (the product is a whole multiple of
+// the unit of the last place and the sum is representable). The table holds one such run
+// per stretch, a few dozen up to 1000 m.
 struct DepthRun {
     int firstStep;
     double firstDepth;
@@ -131,19 +131,46 @@ double depthOfRun(const DepthRun &run, int step)
     return run.firstDepth + double(step - run.firstStep) * run.delta;
 }
 
+int binaryExponent(double x)
+{
+    int exponent = 0;
+    std::frexp(x, &exponent);
+    return exponent;
+}
+
+// Built by running the loop itself and checking every step it takes against the runs.
+// Steps inside one binary order of magnitude are skipped: there every double is a multiple
+// of the same unit u, so a step adds 0.001 rounded to a multiple of u, the same amount each
+// time, as long as the sum stays below the next power of two. A jump is made only after a
+// step inside the order of magnitude has added the run's amount, from a run that starts in
+// it (so that every depth of the jump is a multiple of u), and only from 1/32 up, because
+// below that one order of magnitude rounds a tie, where the last bit decides.
+// The test of AccumulatedDepth compares all 1000000 depths with the plain loop.
 const std::vector<DepthRun> &depthRuns()
 {
     static const std::vector<DepthRun> runs = [] {
-        std::vector<DepthRun> table;
-        table.push_back({0, 0.0, depthStep});
+        std::vector<DepthRun> table{{0, 0.0, depthStep}};
         double h = 0;
         for (int k = 1; k <= depthSteps; ++k) {
+            const double previous = h;
             h += depthStep;
-            DepthRun &run = table.back();
-            if (k == run.firstStep + 1)
-                run.delta = h - run.firstDepth;
-            if (depthOfRun(run, k) != h)
+            if (k == table.back().firstStep + 1)
+                table.back().delta = h - table.back().firstDepth;
+            if (depthOfRun(table.back(), k) != h) {
                 table.push_back({k, h, depthStep});
+                continue;
+            }
+            const double delta = table.back().delta;
+            if (h < 1.0 / 32 || h - previous != delta || binaryExponent(previous) != binaryExponent(h))
+                continue;
+            if (binaryExponent(table.back().firstDepth) != binaryExponent(h))
+                table.push_back({k, h, delta});
+            const double top = std::ldexp(1.0, binaryExponent(h));
+            const double room = std::floor((top - h) / delta) - 2; // steps that stay below top
+            if (room >= 1) {
+                k += int(std::min(room, double(depthSteps - k)));
+                h = depthOfRun(table.back(), k);
+            }
         }
         return table;
     }();

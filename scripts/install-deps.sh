@@ -7,9 +7,11 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libsqlcipher-dev sqlcipher
   libzip-dev zlib1g-dev zip unzip
+  libssl-dev
   fonts-noto-cjk
   libbenchmark-dev
   python3-openpyxl
+  python3-pil
   unicode-data
   xvfb xauth
 )

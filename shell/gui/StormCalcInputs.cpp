@@ -57,6 +57,10 @@ bool isDroppedKey(const QKeyEvent *key)
     const QString text = key->text();
     if (text.isEmpty() || key->key() == Qt::Key_Backspace)
         return false;
+    // Shortcuts (Ctrl+V, Ctrl+A...) type nothing themselves.
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier))
+        return false;
     const QChar c = text.at(0);
     if ((c >= u'0' && c <= u'9') || c == u'.')
         return false;

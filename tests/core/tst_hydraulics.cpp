@@ -57,9 +57,25 @@ void compareDitch(const DitchResult &actual, const DitchResult &expected)
 {
     QCOMPARE(actual.success, expected.success);
     // Bit for bit: QCOMPARE on doubles would allow a little difference.
-    QVERIFY2(actual.depth == expected.depth, qPrintable(QStringLiteral("depth %1 vs %2").arg(actual.depth, 0, 'g', 17).arg(expected.depth, 0, 'g', 17)));
-    QVERIFY2(actual.velocity == expected.velocity, qPrintable(QStringLiteral("velocity %1 vs %2").arg(actual.velocity, 0, 'g', 17).arg(expected.velocity, 0, 'g', 17)));
-    QVERIFY2(actual.flow == expected.flow, qPrintable(QStringLiteral("flow %1 vs %2").arg(actual.flow, 0, 'g', 17).arg(expected.flow, 0, 'g', 17)));
+    const auto same = [](const char *what, double a, double e) {
+        if (a != e)
+            QFAIL(qPrintable(QStringLiteral("%1 %2 differs from the loop's %3")
+                                 .arg(QLatin1String(what)).arg(a, 0, 'g', 17).arg(e, 0, 'g', 17)));
+    };
+    same("depth", actual.depth, expected.depth);
+    same("velocity", actual.velocity, expected.velocity);
+    same("flow", actual.flow, expected.flow);
+}
+
+// Library code run earlier in the process can leave the upper halves of the AVX registers
+// in use; on some processors every later SSE instruction then runs several times slower.
+// The reference loops below take millions of steps, so the state is cleared before them.
+void clearVectorUpperState()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper");
+#endif
 }
 
 } // namespace
@@ -446,6 +462,8 @@ void TestHydraulics::ditchDepth()
     const DitchResult r = DitchDepthForFlow(open, m, j, n, b, flow);
     QCOMPARE(r.success, success);
     compareDitch(r, DitchDepthForFlowLiteral(open, m, j, n, b, flow));
+    if (QTest::currentTestFailed())
+        return;
     if (!success || !(flow > 0)) {
         QVERIFY(r.depth == 0 && r.velocity == 0 && r.flow == 0);
         return;
@@ -459,7 +477,7 @@ void TestHydraulics::ditchDepth()
 
 void TestHydraulics::ditchDepthMatchesLoopOnRandomDitches()
 {
-    __builtin_ia32_vzeroupper();
+    clearVectorUpperState();
     QRandomGenerator random(77031);
     int successes = 0, failures = 0;
     for (int i = 0; i < 2000; ++i) {
@@ -476,6 +494,8 @@ void TestHydraulics::ditchDepthMatchesLoopOnRandomDitches()
         const DitchResult fast = DitchDepthForFlow(open, m, j, n, b, flow);
         const DitchResult literal = DitchDepthForFlowLiteral(open, m, j, n, b, flow);
         compareDitch(fast, literal);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("random ditch %1").arg(i)));
         (fast.success ? successes : failures)++;
     }
     QVERIFY(successes > 1500);
@@ -486,6 +506,7 @@ void TestHydraulics::ditchDepthAtStepBoundaries()
 {
     // Flows equal to a step's capacity and the neighbouring doubles decide between two
     // adjacent steps: the fast search must agree with the loop on every one of them.
+    clearVectorUpperState();
     QRandomGenerator random(4242);
     for (int i = 0; i < 150; ++i) {
         const bool open = i % 2 == 0;
@@ -498,6 +519,8 @@ void TestHydraulics::ditchDepthAtStepBoundaries()
         for (const double flow : {capacity, std::nextafter(capacity, 0.0), std::nextafter(capacity, 1e300)}) {
             const DitchResult fast = DitchDepthForFlow(open, m, j, n, b, flow);
             compareDitch(fast, DitchDepthForFlowLiteral(open, m, j, n, b, flow));
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("ditch %1 at step %2").arg(i).arg(step)));
             QVERIFY(!fast.success || std::abs(std::lround(fast.depth * 1000) - step) <= 1);
         }
     }

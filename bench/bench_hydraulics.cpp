@@ -1,0 +1,88 @@
+// The hydraulic searches that run on every key release of the main window. The ditch
+// depth search is measured twice at each depth, the fast search beside the plain 1 mm loop
+// ("BM_DitchDepth_Fast/depth_10m" against "BM_DitchDepth_Literal/depth_10m").
+#include "hydraulics/Hydraulics.h"
+#include "shell/Numbers.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A series of 200 diameters from 300 to 10250 mm.
+PipeMaterial longSeries()
+{
+    PipeMaterial m;
+    m.name = QStringLiteral("long");
+    for (int i = 0; i < 200; ++i) {
+        m.nominal.append(Numbers::formatG(300 + 50 * i));
+        m.inner.append(Numbers::formatG(290 + 50 * i));
+    }
+    m.prefix = QStringLiteral("DN");
+    m.roughness = 0.013;
+    m.pipeType = QStringLiteral(u"钢管");
+    return m;
+}
+
+constexpr bool open = true;
+constexpr double sideSlope = 1.0, gradient = 0.002, roughness = 0.02, width = 0.5;
+
+// The flow that a depth of `steps` millimetres carries, in L/s, so that the search ends there.
+double flowAtSteps(int steps)
+{
+    return DitchSection(open, sideSlope, gradient, roughness, AccumulatedDepth(steps), width).flow * 1000;
+}
+
+} // namespace
+
+static void BM_SelectDiameter_200Entries_TakesLast(benchmark::State &state)
+{
+    const PipeMaterial pipe = longSeries();
+    const double flow = CircularSection(10240, 1.0, 3, 0.013).flow; // only the last entry carries it
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SelectDiameter(pipe, true, flow, 1.0, 3));
+}
+BENCHMARK(BM_SelectDiameter_200Entries_TakesLast);
+
+static void BM_SlopeForDiameter_NearVelocityLimit(benchmark::State &state)
+{
+    PipeMaterial pipe = longSeries();
+    pipe.pipeType = QStringLiteral(u"塑料管");
+    // 300 mm (inner 290) reaches 5 m/s at about 140 per mille; ask for a little less.
+    const double flow = CircularSection(290, 1.0, 139, 0.013).flow;
+    const PipeResult check = SlopeForDiameter(pipe, true, 300, flow, 1.0);
+    if (!check.success || check.slope < 130)
+        state.SkipWithError("the case does not end near the velocity limit");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SlopeForDiameter(pipe, true, 300, flow, 1.0));
+}
+BENCHMARK(BM_SlopeForDiameter_NearVelocityLimit);
+
+static void BM_DitchDepth_Fast(benchmark::State &state, int steps)
+{
+    const double flow = flowAtSteps(steps);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DitchDepthForFlow(open, sideSlope, gradient, roughness, width, flow));
+}
+static void BM_DitchDepth_Literal(benchmark::State &state, int steps)
+{
+    const double flow = flowAtSteps(steps);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DitchDepthForFlowLiteral(open, sideSlope, gradient, roughness, width, flow));
+}
+BENCHMARK_CAPTURE(BM_DitchDepth_Fast, depth_0.1m, 100);
+BENCHMARK_CAPTURE(BM_DitchDepth_Literal, depth_0.1m, 100);
+BENCHMARK_CAPTURE(BM_DitchDepth_Fast, depth_10m, 10000);
+BENCHMARK_CAPTURE(BM_DitchDepth_Literal, depth_10m, 10000);
+BENCHMARK_CAPTURE(BM_DitchDepth_Fast, depth_1000m, 999999);
+BENCHMARK_CAPTURE(BM_DitchDepth_Literal, depth_1000m, 999999)->Unit(benchmark::kMillisecond);
+
+// One section evaluation, the unit in which the searches are counted.
+static void BM_DitchSection(benchmark::State &state)
+{
+    double h = 0.5;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DitchSection(open, sideSlope, gradient, roughness, h, width));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DitchSection);

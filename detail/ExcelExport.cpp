@@ -1,0 +1,216 @@
+#include "detail/ExcelExport.h"
+
+#include "detail/ZipArchive.h"
+#include "shell/Numbers.h"
+#include "shell/StormError.h"
+#include "shell/TextFile.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kSharedStrings = QStringLiteral("xl/sharedStrings.xml");
+const QString kRowSharedStrings = QStringLiteral("xl/Row_sharedStrings.xml");
+const QString kSheet = QStringLiteral("xl/worksheets/sheet1.xml");
+const QString kRowSheet = QStringLiteral("xl/worksheets/Row_sheet1.xml");
+const QString kWorkbook = QStringLiteral("xl/workbook.xml");
+
+// The grid columns copied into the book, in the order of the row texts.
+constexpr int kExportedColumns[] = {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+constexpr int kNumberIndex = 0;   // grid column 0
+constexpr int kMaterialIndex = 13; // grid column 17
+constexpr int kDiameterIndex = 14; // grid column 18
+
+// A text fit for the inside of an XML element or attribute: the five special characters
+// as entities, and characters that XML 1.0 does not allow dropped.
+QString xmlEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\'': out += QLatin1String("&apos;"); break;
+        default:
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+                break;
+            if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+                break;
+            out += c;
+        }
+    }
+    return out;
+}
+
+qsizetype findEntry(const QList<ZipArchive::Entry> &entries, const QString &name)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries[i].name == name)
+            return i;
+    throw StormError(QStringLiteral("计算书模板缺少“%1”").arg(name));
+}
+
+QString rowText(const QStringList &row, int index)
+{
+    return index >= 0 && index < row.size() ? row[index] : QString();
+}
+
+// One number cell of the row template, "<c …><v><!--k--></v></c>", given the grid text:
+// a number stays a number, an empty text leaves the cell empty (keeping its style), any
+// other text (a ditch's "0.40×0.25") becomes an inline text.
+QString numberCell(const QString &attributes, const QString &text)
+{
+    double value = 0;
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("<c %1/>").arg(attributes);
+    if (Numbers::parseNumber(text, &value))
+        return QStringLiteral("<c %1><v>%2</v></c>").arg(attributes, text);
+    return QStringLiteral("<c %1 t=\"inlineStr\"><is><t xml:space=\"preserve\">%2</t></is></c>")
+        .arg(attributes, xmlEscaped(text));
+}
+
+QString sheetRow(const QString &rowTemplate, const QStringList &texts, int i)
+{
+    QString row = rowTemplate;
+    row.replace(QStringLiteral("<!--id13+1-->"), QString::number(i + 13));
+    row.replace(QStringLiteral("<!--字符串编号30+1-->"), QString::number(3 * i + 28));
+    row.replace(QStringLiteral("<!--字符串编号30+2-->"), QString::number(3 * i + 29));
+    row.replace(QStringLiteral("<!--字符串编号30+3-->"), QString::number(3 * i + 30));
+
+    // Placeholder k takes the (k-1)-th text of the row, counted from 0.
+    static const QRegularExpression cellPattern(QStringLiteral("<c ([^>]*)><v><!--(\\d+)--></v></c>"));
+    static const QRegularExpression loosePattern(QStringLiteral("<!--(\\d+)-->"));
+    QString out;
+    out.reserve(row.size() + 256);
+    qsizetype last = 0;
+    for (auto it = cellPattern.globalMatch(row); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(row).mid(last, m.capturedStart() - last);
+        out += numberCell(m.captured(1), rowText(texts, m.captured(2).toInt() - 1));
+        last = m.capturedEnd();
+    }
+    out += QStringView(row).mid(last);
+
+    // A placeholder outside a plain number cell gets the text as it is.
+    QString result;
+    last = 0;
+    for (auto it = loosePattern.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        result += QStringView(out).mid(last, m.capturedStart() - last);
+        result += xmlEscaped(rowText(texts, m.captured(1).toInt() - 1));
+        last = m.capturedEnd();
+    }
+    result += QStringView(out).mid(last);
+    return result;
+}
+
+} // namespace
+
+DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeading &heading)
+{
+    DetailBookPlan plan;
+    plan.heading = heading;
+    if (grid.rowCount() <= 1) {
+        plan.notice = DetailBookMessages::noResults();
+        return plan;
+    }
+    if (grid.cell(grid.rowCount() - 1, 5).trimmed().isEmpty()) {
+        plan.notice = DetailBookMessages::notCalculated();
+        return plan;
+    }
+    plan.proposedName = ProposedDetailBookName(heading.province, heading.city);
+    plan.rows.reserve(grid.rowCount());
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        QStringList texts;
+        texts.reserve(std::size(kExportedColumns));
+        for (int c : kExportedColumns)
+            texts.append(grid.cell(r, c));
+        plan.rows.append(texts);
+    }
+    return plan;
+}
+
+QString ProposedDetailBookName(const QString &province, const QString &city)
+{
+    return QStringLiteral("%1-%2 室外详算结果.xlsx").arg(province, city);
+}
+
+QString ForceXlsxExtension(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? path.left(dot) : path) + QStringLiteral(".xlsx");
+}
+
+QByteArray DetailBookTemplate()
+{
+    QFile file(QStringLiteral(":/CALCBOOK"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw StormError(QStringLiteral("程序中缺少计算书模板“CALCBOOK”"));
+    return file.readAll();
+}
+
+QByteArray BuildDetailBook(const DetailBookPlan &plan, const QByteArray &templateZip)
+{
+    QList<ZipArchive::Entry> entries = ZipArchive::unpack(templateZip);
+    const qsizetype sharedAt = findEntry(entries, kSharedStrings);
+    const qsizetype sheetAt = findEntry(entries, kSheet);
+    const QString rowStrings = QString::fromUtf8(entries[findEntry(entries, kRowSharedStrings)].data);
+    const QString rowSheet = QString::fromUtf8(entries[findEntry(entries, kRowSheet)].data);
+    const int n = std::max(0, static_cast<int>(plan.rows.size()) - 1);
+    const DetailBookHeading &h = plan.heading;
+
+    // Shared strings: the heading's placeholders, then three strings per segment.
+    QString shared = QString::fromUtf8(entries[sharedAt].data);
+    shared.replace(QStringLiteral("<!--字符串数量31+3-->"), QString::number(31 + 3 * n));
+    shared.replace(QStringLiteral("<!--重现期-->"), xmlEscaped(Numbers::formatG(h.returnPeriod)));
+    shared.replace(QStringLiteral("<!--暴雨强度公式-->"), xmlEscaped(h.formulaDisplay));
+    shared.replace(QStringLiteral("<!--地区-->"), xmlEscaped(QStringLiteral("%1-%2   ").arg(h.province, h.city)));
+    shared.replace(QStringLiteral("<!--默认管材-->"), xmlEscaped(h.material));
+    QString segmentStrings;
+    for (int i = 1; i <= n; ++i) {
+        QString s = rowStrings;
+        s.replace(QStringLiteral("<!--编号-->"), xmlEscaped(rowText(plan.rows[i], kNumberIndex)));
+        s.replace(QStringLiteral("<!--管材-->"), xmlEscaped(rowText(plan.rows[i], kMaterialIndex)));
+        s.replace(QStringLiteral("<!--管径-->"), xmlEscaped(rowText(plan.rows[i], kDiameterIndex)));
+        segmentStrings += s;
+    }
+    shared.replace(QStringLiteral("<!--Row_sharedStrings-->"), segmentStrings);
+    entries[sharedAt].data = shared.toUtf8();
+
+    // The sheet: one row per segment from row 14; the dimension and the print area grow
+    // with the rows so that the whole table prints.
+    QString sheet = QString::fromUtf8(entries[sheetAt].data);
+    QString segmentRows;
+    for (int i = 1; i <= n; ++i)
+        segmentRows += sheetRow(rowSheet, plan.rows[i], i);
+    sheet.replace(QStringLiteral("<!--Row_sheet1-->"), segmentRows);
+    const QString lastRow = QString::number(13 + n);
+    sheet.replace(QStringLiteral("<dimension ref=\"A1:T13\"/>"), QStringLiteral("<dimension ref=\"A1:T%1\"/>").arg(lastRow));
+    entries[sheetAt].data = sheet.toUtf8();
+    for (ZipArchive::Entry &e : entries) {
+        if (e.name == kWorkbook) {
+            QString book = QString::fromUtf8(e.data);
+            book.replace(QStringLiteral("$A$1:$T$13"), QStringLiteral("$A$1:$T$") + lastRow);
+            e.data = book.toUtf8();
+        }
+    }
+
+    entries.removeIf([](const ZipArchive::Entry &e) { return e.name == kRowSharedStrings || e.name == kRowSheet; });
+    return ZipArchive::pack(entries);
+}
+
+void WriteDetailBook(const QString &target, const DetailBookPlan &plan)
+{
+    TextFile::writeBytes(target, BuildDetailBook(plan, DetailBookTemplate()));
+}
+
+namespace DetailBookMessages {
+QString noResults() { return QStringLiteral("没有计算结果可以输出！"); }
+QString notCalculated() { return QStringLiteral("请先计算，然后再输出结果！"); }
+QString targetBusy() { return QStringLiteral("创建文件不成功，请确定文件是否被占用！"); }
+} // namespace DetailBookMessages

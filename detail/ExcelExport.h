@@ -1,0 +1,64 @@
+#pragma once
+// The Excel calculation book of the outdoor detailed calculation: the grid's texts put into
+// the workbook template ":/CALCBOOK" (a zip of the parts kept in resources/calcbook/).
+//
+// The window's part, in order:
+//   1. plan = PlanDetailBook(grid texts, heading); a non-empty plan.notice is shown titled
+//      "提示" and ends the export.
+//   2. The save dialog proposes plan.proposedName; the chosen name goes through
+//      ForceXlsxExtension.
+//   3. An existing file of that name is moved to the trash (QFile::moveToTrash); when that
+//      fails, DetailBookMessages::targetBusy() is shown titled "错误" and the export ends.
+//   4. WriteDetailBook(target, plan); a StormError is shown as "出错：" + message.
+//   5. The written workbook is opened with the system's default program.
+#include "detail/DetailRows.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What the heading block shows, taken from the main window.
+struct DetailBookHeading {
+    QString province;        // cbb_Province's selected item
+    QString city;            // cbb_City's selected item
+    QString material;        // cbb_Pipe's selected item
+    double returnPeriod = 0; // A_重现期 of the shared calculation record, years
+    QString formulaDisplay;  // A_显示公式 of CurrentFormula
+};
+
+struct DetailBookPlan {
+    QString notice;         // non-empty: nothing to export; show it titled "提示"
+    QString proposedName;   // "<province>-<city> 室外详算结果.xlsx"
+    DetailBookHeading heading;
+    // One entry per grid row, the header row first: the texts of grid columns 0 to 5 and
+    // 10 to 23, in this order (20 texts; the branch columns are not exported).
+    QList<QStringList> rows;
+};
+
+// Checks that there is a calculated table and copies its texts.
+DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeading &heading);
+
+QString ProposedDetailBookName(const QString &province, const QString &city);
+// The chosen name with its extension replaced by (or extended with) ".xlsx".
+QString ForceXlsxExtension(const QString &path);
+
+// The template's bytes (the resource ":/CALCBOOK"). Throws StormError when it is missing.
+QByteArray DetailBookTemplate();
+
+// The workbook's bytes: the template's parts with the placeholders filled, one sheet row
+// (from row 14) and three shared strings (from index 31) per segment, the two row-template
+// parts removed, packed with Deflate. Inserted texts are XML-escaped; a grid text that is
+// not a number goes into its number cell as a text, an empty one leaves the cell empty.
+// Throws StormError when the template is damaged.
+QByteArray BuildDetailBook(const DetailBookPlan &plan, const QByteArray &templateZip);
+
+// Builds the workbook from ":/CALCBOOK" and writes it to `target` atomically. Throws
+// StormError naming the file when it cannot be written; an existing file then stays as it was.
+void WriteDetailBook(const QString &target, const DetailBookPlan &plan);
+
+namespace DetailBookMessages {
+QString noResults();     // "没有计算结果可以输出！" (提示)
+QString notCalculated(); // "请先计算，然后再输出结果！" (提示)
+QString targetBusy();    // "创建文件不成功，请确定文件是否被占用！" (错误)
+} // namespace DetailBookMessages

@@ -1,0 +1,377 @@
+#include "editing/ShareUpload.h"
+
+#include "shell/Paths.h"
+#include "shell/StormError.h"
+#include "shell/TextFile.h"
+#include "update/MakerSettings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTimer>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace ShareUpload {
+
+namespace {
+
+// One line in GBK; characters without a GBK code become "?", one per character.
+QByteArray gbkLine(const QString &line)
+{
+    QStringEncoder encoder("GBK");
+    QByteArray bytes = encoder.encode(line);
+    if (!encoder.hasError())
+        return bytes;
+    bytes.clear();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        qsizetype length = 1;
+        if (line.at(i).isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate())
+            length = 2;
+        QStringEncoder one("GBK");
+        const QByteArray encoded = one.encode(QStringView(line).mid(i, length));
+        bytes += one.hasError() || encoded.isEmpty() ? QByteArray("?") : encoded;
+        i += length - 1;
+    }
+    return bytes;
+}
+
+QString zipErrorText(zip_error_t *error)
+{
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+quint16 readU16(const uchar *p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
+
+quint32 readU32(const uchar *p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+constexpr quint32 localSignature = 0x04034b50;
+constexpr quint32 centralSignature = 0x02014b50;
+constexpr quint32 endSignature = 0x06054b50;
+constexpr quint16 utf8NameFlag = 0x0800;
+
+[[noreturn]] void damagedArchive(const QString &zipPath)
+{
+    throw StormError(QStringLiteral("压缩文件已损坏：%1").arg(QDir::toNativeSeparators(zipPath)));
+}
+
+// Sets the flag in the two bytes at `offset` of the file after checking the header's
+// signature at `headerStart`.
+void setFlagAt(QFile &file, qint64 headerStart, quint32 signature, qint64 flagOffset, const QString &zipPath)
+{
+    if (!file.seek(headerStart))
+        damagedArchive(zipPath);
+    const QByteArray head = file.read(flagOffset + 2);
+    if (head.size() != flagOffset + 2 || readU32(reinterpret_cast<const uchar *>(head.constData())) != signature)
+        damagedArchive(zipPath);
+    const quint16 flags = readU16(reinterpret_cast<const uchar *>(head.constData()) + flagOffset) | utf8NameFlag;
+    const char bytes[2] = {char(flags & 0xFF), char(flags >> 8)};
+    if (!file.seek(headerStart + flagOffset) || file.write(bytes, 2) != 2)
+        throw StormError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(zipPath)));
+}
+
+// The smallest archive there is: an end-of-central-directory record without entries.
+// libzip writes no file at all for an archive without entries.
+void writeEmptyArchive(const QString &zipPath)
+{
+    QByteArray bytes(22, '\0');
+    bytes[0] = 0x50;
+    bytes[1] = 0x4b;
+    bytes[2] = 0x05;
+    bytes[3] = 0x06;
+    TextFile::writeBytes(zipPath, bytes);
+}
+
+} // namespace
+
+QString uploadPath()
+{
+    return QStringLiteral("/zb_users/upload/nimbrel/upload.php");
+}
+
+QUrl uploadUrlFor(const QString &serverBase)
+{
+    QString base = serverBase.trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return QUrl(base + uploadPath());
+}
+
+QUrl defaultUploadUrl()
+{
+    return uploadUrlFor(MakerSettings::makerBaseUrl());
+}
+
+QString shareFolder()
+{
+    return Paths::withTrailingSeparator(QDir::tempPath()) + QStringLiteral("formula_share/");
+}
+
+QString infoFileName()
+{
+    return QStringLiteral("信息.txt");
+}
+
+QStringList infoLines(const QString &memo, const QString &source, const QStringList &userFormulaLines)
+{
+    QStringList lines;
+    lines << QStringLiteral("手机=") << QStringLiteral("留言=") + memo << QStringLiteral("出处=") + source;
+    lines << userFormulaLines;
+    return lines;
+}
+
+void writeInfoFile(const QString &path, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += gbkLine(line) + "\r\n";
+    TextFile::writeBytes(path, bytes);
+}
+
+void copyAttachments(const QString &folder, const QStringList &paths)
+{
+    const QString target = Paths::withTrailingSeparator(folder);
+    for (const QString &path : paths) {
+        const QFileInfo source(path);
+        // The user may have deleted or moved the file since adding it to the list.
+        if (!source.exists() || !source.isFile())
+            continue;
+        const QString copy = target + source.fileName();
+        if (QFileInfo::exists(copy) && !QFile::remove(copy))
+            throw StormError(QStringLiteral("无法替换文件：%1").arg(QDir::toNativeSeparators(copy)));
+        QFile file(path);
+        if (!file.copy(copy))
+            throw StormError(QStringLiteral("无法复制附件：%1（%2）")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+}
+
+QString randomArchiveName()
+{
+    return QString::number(QRandomGenerator::global()->bounded(1000, 9999)) + QStringLiteral(".zip");
+}
+
+void createArchive(const QString &folder, const QString &zipPath)
+{
+    const QDir root(folder);
+    const QString archive = QFileInfo(zipPath).absoluteFilePath();
+    QStringList names;
+    QDirIterator it(root.absolutePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).absoluteFilePath() != archive)
+            names << root.relativeFilePath(path);
+    }
+    names.sort();
+    if (names.isEmpty()) {
+        writeEmptyArchive(zipPath);
+        return;
+    }
+
+    int code = 0;
+    zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!zip) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString reason = zipErrorText(&error);
+        zip_error_fini(&error);
+        throw StormError(QStringLiteral("无法创建压缩文件：%1（%2）").arg(QDir::toNativeSeparators(zipPath), reason));
+    }
+    try {
+        for (const QString &name : std::as_const(names)) {
+            const QByteArray source = QFile::encodeName(root.absoluteFilePath(name));
+            zip_source_t *data = zip_source_file(zip, source.constData(), 0, -1);
+            if (!data)
+                throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(name, zipErrorText(zip_get_error(zip))));
+            const QByteArray entry = QDir::fromNativeSeparators(name).toUtf8();
+            const zip_int64_t index = zip_file_add(zip, entry.constData(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (index < 0) {
+                zip_source_free(data);
+                throw StormError(QStringLiteral("无法压缩文件：%1（%2）").arg(name, zipErrorText(zip_get_error(zip))));
+            }
+            if (zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
+                throw StormError(QStringLiteral("无法压缩文件：%1（%2）").arg(name, zipErrorText(zip_get_error(zip))));
+        }
+    } catch (...) {
+        zip_discard(zip);
+        throw;
+    }
+    if (zip_close(zip) < 0) {
+        const QString reason = zipErrorText(zip_get_error(zip));
+        zip_discard(zip);
+        throw StormError(QStringLiteral("无法创建压缩文件：%1（%2）").arg(QDir::toNativeSeparators(zipPath), reason));
+    }
+    markNamesUtf8(zipPath);
+}
+
+void markNamesUtf8(const QString &zipPath)
+{
+    QFile file(zipPath);
+    if (!file.open(QIODevice::ReadWrite))
+        throw StormError(QStringLiteral("无法打开文件：%1（%2）").arg(QDir::toNativeSeparators(zipPath), file.errorString()));
+
+    // The end record lies in the last 22 bytes plus at most 65535 bytes of comment.
+    const qint64 size = file.size();
+    const qint64 tailStart = qMax<qint64>(0, size - (22 + 0xFFFF));
+    if (size < 22 || !file.seek(tailStart))
+        damagedArchive(zipPath);
+    const QByteArray tail = file.read(size - tailStart);
+    const auto *t = reinterpret_cast<const uchar *>(tail.constData());
+    qsizetype end = -1;
+    for (qsizetype i = tail.size() - 22; i >= 0; --i) {
+        if (readU32(t + i) == endSignature) {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0)
+        damagedArchive(zipPath);
+    const quint16 count = readU16(t + end + 10);
+    const quint32 directorySize = readU32(t + end + 12);
+    const quint32 directoryOffset = readU32(t + end + 16);
+    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
+        throw StormError(QStringLiteral("附件太大，无法打包分享：%1").arg(QDir::toNativeSeparators(zipPath)));
+
+    if (!file.seek(directoryOffset))
+        damagedArchive(zipPath);
+    const QByteArray directory = file.read(directorySize);
+    if (directory.size() != qsizetype(directorySize))
+        damagedArchive(zipPath);
+    const auto *d = reinterpret_cast<const uchar *>(directory.constData());
+    QList<quint32> localOffsets;
+    qsizetype pos = 0;
+    for (int i = 0; i < count; ++i) {
+        if (pos + 46 > directory.size() || readU32(d + pos) != centralSignature)
+            damagedArchive(zipPath);
+        localOffsets << readU32(d + pos + 42);
+        setFlagAt(file, directoryOffset + pos, centralSignature, 8, zipPath);
+        pos += 46 + readU16(d + pos + 28) + readU16(d + pos + 30) + readU16(d + pos + 32);
+    }
+    for (const quint32 offset : std::as_const(localOffsets))
+        setFlagAt(file, offset, localSignature, 6, zipPath);
+    if (!file.flush())
+        throw StormError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(zipPath)));
+}
+
+QByteArray userAgent()
+{
+    return QByteArrayLiteral("StormCalc/" STORM_VERSION_TEXT);
+}
+
+QString UploadShareZip(const QString &zipPath, const QUrl &url, int connectTimeout, int responseTimeout)
+{
+    QFile file(zipPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(QDir::toNativeSeparators(zipPath), file.errorString()));
+    const QByteArray archive = file.readAll();
+    file.close();
+
+    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/zip"));
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(QFileInfo(zipPath).fileName()));
+    part.setBody(archive);
+    form->append(part);
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
+    // The answer to this very request is what the user sees, a redirect page included.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, form));
+    form->setParent(reply.get());
+
+    enum class Timeout { None, Connect, Response };
+    Timeout timedOut = Timeout::None;
+    bool connected = false;
+    QEventLoop loop;
+    QTimer connectTimer;
+    QTimer responseTimer;
+    connectTimer.setSingleShot(true);
+    responseTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, &loop, [&] {
+        timedOut = Timeout::Connect;
+        reply->abort();
+    });
+    QObject::connect(&responseTimer, &QTimer::timeout, &loop, [&] {
+        timedOut = Timeout::Response;
+        reply->abort();
+    });
+    // Any traffic shows the connection stands; from then on the answer has its own
+    // time-out, counted from the last byte that moved either way.
+    auto traffic = [&] {
+        if (!connected) {
+            connected = true;
+            connectTimer.stop();
+        }
+        responseTimer.start(responseTimeout);
+    };
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
+        if (sent > 0)
+            traffic();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, traffic);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, traffic);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, traffic);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connectTimer.start(connectTimeout);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    connectTimer.stop();
+    responseTimer.stop();
+
+    switch (timedOut) {
+    case Timeout::Connect:
+        throw StormError(QStringLiteral("连接服务器超时（%1毫秒）：%2").arg(connectTimeout).arg(url.host()));
+    case Timeout::Response:
+        throw StormError(QStringLiteral("等待服务器响应超时（%1毫秒）：%2").arg(responseTimeout).arg(url.host()));
+    case Timeout::None:
+        break;
+    }
+    // An HTTP status means the server answered; its body is the answer whatever the status.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() && reply->error() != QNetworkReply::NoError)
+        throw StormError(QStringLiteral("无法连接服务器：%1").arg(reply->errorString()));
+    return QString::fromUtf8(reply->readAll());
+}
+
+QString shareFormula(const ShareRequest &request)
+{
+    const QString folder = shareFolder();
+    // Whatever happens below, nothing of the share stays in the temporary folder.
+    struct RemoveFolder {
+        QString path;
+        ~RemoveFolder() { Paths::removeDir(path); }
+    } cleanup{folder};
+
+    if (QFileInfo::exists(folder) && !Paths::removeDir(folder))
+        throw StormError(QStringLiteral("无法删除文件夹：%1").arg(QDir::toNativeSeparators(folder)));
+    if (!QDir().mkpath(folder))
+        throw StormError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(folder)));
+
+    writeInfoFile(folder + infoFileName(), infoLines(request.memo, request.source, request.userFormulaLines));
+    copyAttachments(folder, request.attachments);
+    const QString zipPath = folder + randomArchiveName();
+    createArchive(folder, zipPath);
+    return UploadShareZip(zipPath, request.url);
+}
+
+} // namespace ShareUpload

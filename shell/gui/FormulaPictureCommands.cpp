@@ -1,0 +1,34 @@
+#include "shell/gui/FormulaPictureCommands.h"
+
+#include "shell/FormulaPicture.h"
+#include "shell/StormError.h"
+#include "shell/gui/Seam.h"
+
+#include <QUrl>
+
+namespace FormulaPictureCommands {
+
+QString BMP1Click(QWidget *mainWindow, const FormulaText::Captions &captions, const QString &province,
+                  const QString &city, const QString &formulaName, int tag)
+{
+    using namespace FormulaPicture;
+    const QString proposed = proposedFileName(province, city, formulaName, tag);
+    QString selected = filterForTag(tag);
+    // The system's dialog asks before it overwrites a file.
+    const QString chosen = Seam::getSaveFileName(mainWindow, QString(), proposed, saveDialogFilter(), &selected);
+    if (chosen.trimmed().isEmpty())
+        return {};
+
+    const QString fileName = changeFileExt(chosen, extensionOfFilter(selected));
+    try {
+        if (!DrawFormulaPicture(fileName, captions))
+            return {};
+    } catch (const StormError &e) {
+        Seam::error(mainWindow, QStringLiteral("出错：") + e.message());
+        return {};
+    }
+    Seam::openUrl(QUrl::fromLocalFile(fileName));
+    return fileName;
+}
+
+} // namespace FormulaPictureCommands

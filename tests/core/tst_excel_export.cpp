@@ -1,0 +1,415 @@
+#include "detail/ExcelExport.h"
+#include "detail/ZipArchive.h"
+#include "shell/Numbers.h"
+#include "shell/StormError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Debian's openpyxl belongs to the system's python, not to one that comes first on PATH.
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// Opens the workbook with openpyxl and reports what a spreadsheet user would see, as JSON:
+// the shared-string counts (read from the part itself), the sheet names, the last row,
+// rows 1 to 13 of column A and every cell of the rows from 14 on (numbers as repr text).
+const char *kReader = R"PY(
+import json, re, sys, zipfile
+import openpyxl
+path = sys.argv[1]
+z = zipfile.ZipFile(path)
+sst = z.read('xl/sharedStrings.xml').decode('utf-8')
+head = re.search(r'<sst\b[^>]*>', sst).group(0)
+count = re.search(r'\bcount="(\d+)"', head).group(1)
+unique = re.search(r'\buniqueCount="(\d+)"', head).group(1)
+wb = openpyxl.load_workbook(path)
+ws = wb['Sheet1']
+cells = {}
+for row in ws.iter_rows(min_row=14, max_row=ws.max_row, max_col=20):
+    for c in row:
+        v = c.value
+        if v is None:
+            cells[c.coordinate] = None
+        elif isinstance(v, str):
+            cells[c.coordinate] = ['s', v]
+        else:
+            cells[c.coordinate] = ['n', repr(float(v))]
+heading = [ws.cell(row=r, column=1).value for r in range(1, 14)]
+columns = [ws.cell(row=13, column=c).value for c in range(1, 21)]
+out = {
+    'count': int(count), 'uniqueCount': int(unique), 'sheets': wb.sheetnames,
+    'maxRow': ws.max_row, 'cells': cells, 'heading': heading, 'columns': columns,
+    'title': wb.properties.title,
+    'entries': sorted(z.namelist()),
+    'methods': sorted(set(i.compress_type for i in z.infolist())),
+    'printArea': str(ws.print_area),
+}
+print(json.dumps(out))
+)PY";
+
+QJsonObject readWithOpenpyxl(const QString &path)
+{
+    QProcess python;
+    python.start(kPython, {QStringLiteral("-c"), QString::fromUtf8(kReader), path});
+    if (!python.waitForFinished(60000)) {
+        qWarning("python did not finish: %s", qPrintable(python.errorString()));
+        return {};
+    }
+    const QByteArray err = python.readAllStandardError();
+    if (python.exitCode() != 0) {
+        qWarning("openpyxl could not read the workbook: %s", err.constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+const QString kColumns = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+
+// Row 7 of the heading: the three runs of string 6 with the place and the material put in.
+QString placeLine(const QString &province, const QString &city, const QString &material)
+{
+    return QStringLiteral("  地区: %1-%2   ").arg(province, city) + QStringLiteral("   ") + QStringLiteral("  ")
+        + QStringLiteral(" 默认管材: ") + material;
+}
+
+TDetailCalcData segment(double length, double area, const QString &material)
+{
+    TDetailCalcData d = NewDetailCalcData();
+    d.D_管段长度_m = length;
+    d.D_本段汇水面积_ha = area;
+    d.D_本段径流系数 = 0.65;
+    d.D_重现期_y = 2;
+    d.D_汇流时间_min = 10;
+    d.D_管内时间_min = 1.0 / 0.6;
+    d.D_暴雨强度_lsha = 245.1234;
+    d.D_综合径流系数 = 0.65;
+    d.D_设计流量_ls = 79.665;
+    d.D_管道材质 = material;
+    d.D_坡度千分之 = 3;
+    d.D_流速_ms = 1.2;
+    d.D_排水能力_ls = 95.4;
+    d.D_管道坡降_m = 0.36;
+    return d;
+}
+
+// A calculated table: a pipe, a rectangular ditch with a branch, a trapezoidal ditch.
+DetailCalcList threeSegments(const QString &pipeMaterial)
+{
+    TDetailCalcData p = segment(120, 0.5, pipeMaterial);
+    p.D_管径前缀 = QStringLiteral("DN");
+    p.D_管径mm = 300;
+    p.D_内径mm = 300;
+    p.D_单位流量lsha = 0; // an empty cell in the book
+    TDetailCalcData r = segment(80.004, 0.3, QStringLiteral("矩形明沟"));
+    r.D_转输汇水面积_ha = 0.5;
+    r.D_粗糙系数 = 0.013;
+    r.D_沟底宽_m = 0.4;
+    r.D_沟深度_m = 0.25;
+    r.D_支管汇水面积_ha = 0.2;
+    r.D_支管径流系数 = 0.6;
+    r.D_支管设计流量_ls = 15;
+    r.D_附加流量_ls = -2.345;
+    r.D_单位流量lsha = 151.7;
+    TDetailCalcData t = segment(60, 0.2, QStringLiteral("梯形暗沟"));
+    t.D_转输汇水面积_ha = 1.0;
+    t.D_粗糙系数 = 0.015;
+    t.D_沟底宽_m = 0.6;
+    t.D_沟深度_m = 0.3;
+    t.D_沟边坡系数 = 2;
+    t.D_单位流量lsha = 145.6;
+    return {p, r, t};
+}
+
+DetailGridTexts gridOf(const DetailCalcList &list)
+{
+    DetailGridTexts grid;
+    RefreshStringGridHeader(grid, true, false);
+    RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), false);
+    return grid;
+}
+
+DetailBookHeading heading()
+{
+    DetailBookHeading h;
+    h.province = QStringLiteral("广东");
+    h.city = QStringLiteral("广州");
+    h.material = QStringLiteral("钢筋混凝土管");
+    h.returnPeriod = 2;
+    h.formulaDisplay = QStringLiteral("q=2424.17(1+0.533lgP)/(t+11.0)^0.668");
+    return h;
+}
+
+QByteArray entryData(const QByteArray &zip, const QString &name)
+{
+    for (const ZipArchive::Entry &e : ZipArchive::unpack(zip))
+        if (e.name == name)
+            return e.data;
+    return {};
+}
+
+} // namespace
+
+class TestExcelExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void notices_data();
+    void notices();
+    void planCopiesExportedColumns();
+    void fileNames_data();
+    void fileNames();
+    void templateKeepsTheDesignedPlaceholders();
+    void threeSegmentsOpenInARealReader();
+    void specialCharactersSurvive();
+    void writeReplacesTargetAtomically();
+    void damagedTemplate_data();
+    void damagedTemplate();
+    void zipRoundTrip();
+};
+
+void TestExcelExport::initTestCase()
+{
+    QVERIFY2(QFile::exists(kPython), "the export is checked with Debian's python3-openpyxl");
+}
+
+void TestExcelExport::notices_data()
+{
+    QTest::addColumn<int>("lastFlowTime"); // -1: no data row at all
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("header only") << -1 << "没有计算结果可以输出！";
+    QTest::newRow("last row not calculated") << 0 << "请先计算，然后再输出结果！";
+    QTest::newRow("calculated") << 1 << "";
+}
+
+void TestExcelExport::notices()
+{
+    QFETCH(int, lastFlowTime);
+    DetailCalcList list = threeSegments(QStringLiteral("钢筋混凝土管"));
+    list.last().D_管内时间_min = lastFlowTime;
+    DetailGridTexts grid = gridOf(list);
+    if (lastFlowTime < 0)
+        grid.setRowCount(1);
+    const DetailBookPlan plan = PlanDetailBook(grid, heading());
+    QTEST(plan.notice, "notice");
+    QCOMPARE(DetailBookMessages::targetBusy(), QStringLiteral("创建文件不成功，请确定文件是否被占用！"));
+}
+
+void TestExcelExport::planCopiesExportedColumns()
+{
+    const DetailGridTexts grid = gridOf(threeSegments(QStringLiteral("钢筋混凝土管")));
+    const DetailBookPlan plan = PlanDetailBook(grid, heading());
+    QVERIFY(plan.notice.isEmpty());
+    QCOMPARE(plan.proposedName, QStringLiteral("广东-广州 室外详算结果.xlsx"));
+    QCOMPARE(plan.rows.size(), 4);
+    const QList<int> columns{0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+    for (int r = 0; r < 4; ++r) {
+        QCOMPARE(plan.rows[r].size(), 20);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(plan.rows[r][i], grid.cell(r, columns[i]));
+    }
+    QCOMPARE(plan.rows[2][0], QStringLiteral("2-3"));
+    QCOMPARE(plan.rows[2][15], QStringLiteral("0.40×0.25"));
+}
+
+void TestExcelExport::fileNames_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("forced");
+    QTest::newRow("no extension") << "/d/结果" << "/d/结果.xlsx";
+    QTest::newRow("other extension") << "/d/结果.xls" << "/d/结果.xlsx";
+    QTest::newRow("kept") << "/d/广东-广州 室外详算结果.xlsx" << "/d/广东-广州 室外详算结果.xlsx";
+    QTest::newRow("dot in folder") << "/d.v2/结果" << "/d.v2/结果.xlsx";
+}
+
+void TestExcelExport::fileNames()
+{
+    QFETCH(QString, chosen);
+    QTEST(ForceXlsxExtension(chosen), "forced");
+}
+
+void TestExcelExport::templateKeepsTheDesignedPlaceholders()
+{
+    const QList<ZipArchive::Entry> parts = ZipArchive::unpack(DetailBookTemplate());
+    QStringList names;
+    for (const ZipArchive::Entry &e : parts)
+        names << e.name;
+    for (const char *name : {"[Content_Types].xml", "_rels/.rels", "docProps/app.xml", "docProps/core.xml",
+                             "docProps/custom.xml", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                             "xl/styles.xml", "xl/theme/theme1.xml", "xl/sharedStrings.xml",
+                             "xl/Row_sharedStrings.xml", "xl/worksheets/sheet1.xml",
+                             "xl/worksheets/Row_sheet1.xml"})
+        QVERIFY2(names.contains(QString::fromUtf8(name)), name);
+
+    const QString shared = QString::fromUtf8(entryData(DetailBookTemplate(), QStringLiteral("xl/sharedStrings.xml")));
+    QCOMPARE(shared.count(QStringLiteral("<si>")), 31);
+    QCOMPARE(shared.count(QStringLiteral("<!--字符串数量31+3-->")), 2);
+    QVERIFY(shared.contains(QStringLiteral("<!--Row_sharedStrings--></sst>")));
+    const QString row = QString::fromUtf8(entryData(DetailBookTemplate(), QStringLiteral("xl/worksheets/Row_sheet1.xml")));
+    QCOMPARE(row.count(QStringLiteral("<c ")), 20);
+    for (int k : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20})
+        QCOMPARE(row.count(QStringLiteral("<!--%1-->").arg(k)), 1);
+    for (int k : {14, 15, 21})
+        QCOMPARE(row.count(QStringLiteral("<!--%1-->").arg(k)), 0);
+}
+
+void TestExcelExport::threeSegmentsOpenInARealReader()
+{
+    const DetailGridTexts grid = gridOf(threeSegments(QStringLiteral("钢筋混凝土管")));
+    const DetailBookPlan plan = PlanDetailBook(grid, heading());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(plan.proposedName);
+    WriteDetailBook(path, plan);
+
+    const QJsonObject book = readWithOpenpyxl(path);
+    QVERIFY(!book.isEmpty());
+    QCOMPARE(book[QStringLiteral("count")].toInt(), 40);
+    QCOMPARE(book[QStringLiteral("uniqueCount")].toInt(), 40);
+    QCOMPARE(book[QStringLiteral("sheets")].toArray(), QJsonArray{QStringLiteral("Sheet1")});
+    QCOMPARE(book[QStringLiteral("maxRow")].toInt(), 16);
+    QCOMPARE(book[QStringLiteral("title")].toString(), QStringLiteral("雨水水力计算表"));
+    QCOMPARE(book[QStringLiteral("methods")].toArray(), QJsonArray{8}); // Deflate only
+    QVERIFY(!book[QStringLiteral("entries")].toArray().contains(QStringLiteral("xl/Row_sharedStrings.xml")));
+    QVERIFY(!book[QStringLiteral("entries")].toArray().contains(QStringLiteral("xl/worksheets/Row_sheet1.xml")));
+    QVERIFY(book[QStringLiteral("printArea")].toString().contains(QStringLiteral("$A$1:$T$16")));
+
+    const QJsonArray head = book[QStringLiteral("heading")].toArray();
+    QCOMPARE(head[0].toString(), QStringLiteral("排水管道计算表"));
+    QCOMPARE(head[4].toString(), QStringLiteral("  默认重现期P(年): P=2年  "));
+    QCOMPARE(head[6].toString(), placeLine(QStringLiteral("广东"), QStringLiteral("广州"), QStringLiteral("钢筋混凝土管")));
+    QCOMPARE(head[7].toString(), QStringLiteral("  暴雨强度公式: q=2424.17(1+0.533lgP)/(t+11.0)^0.668 "));
+    QVERIFY(head[9].isNull());
+    QCOMPARE(head[12].toString(), QStringLiteral("设计管段\n编号"));
+    const QJsonArray columns = book[QStringLiteral("columns")].toArray();
+    QCOMPARE(columns[19].toString(), QStringLiteral("管道坡降I*L\n（m）"));
+
+    // Every cell shows the grid text it came from: A, N and O and any text that is not a
+    // number as text, the numbers as the same number, empty texts as empty cells.
+    const QJsonObject cells = book[QStringLiteral("cells")].toObject();
+    QCOMPARE(cells.size(), 3 * 20);
+    QCOMPARE(cells[QStringLiteral("A14")].toArray()[1].toString(), QStringLiteral("1-2"));
+    for (int i = 1; i <= 3; ++i) {
+        for (int c = 0; c < 20; ++c) {
+            const QString ref = kColumns[c] + QString::number(13 + i);
+            const QString text = plan.rows[i][c];
+            const QJsonValue cell = cells[ref];
+            double number = 0;
+            const bool stringCell = c == 0 || c == 13 || c == 14;
+            if (text.isEmpty() && !stringCell) {
+                QVERIFY2(cell.isNull(), qPrintable(ref));
+            } else if (!stringCell && Numbers::parseNumber(text, &number)) {
+                QCOMPARE(cell.toArray()[0].toString(), QStringLiteral("n"));
+                double shown = 0;
+                QVERIFY(Numbers::parseNumber(cell.toArray()[1].toString(), &shown));
+                QVERIFY2(shown == number, qPrintable(ref + QLatin1Char(' ') + text));
+            } else {
+                QCOMPARE(cell.toArray()[0].toString(), QStringLiteral("s"));
+                QCOMPARE(cell.toArray()[1].toString(), text);
+            }
+        }
+    }
+    QCOMPARE(cells[QStringLiteral("P15")].toArray()[1].toString(), QStringLiteral("0.40×0.25"));
+    QCOMPARE(cells[QStringLiteral("N16")].toArray()[1].toString(), QStringLiteral("梯形暗沟 n=0.015 m=2.00"));
+    QCOMPARE(cells[QStringLiteral("L15")].toArray()[1].toString(), QStringLiteral("-2.35"));
+    QVERIFY(cells[QStringLiteral("K14")].isNull());
+}
+
+void TestExcelExport::specialCharactersSurvive()
+{
+    const QString odd = QStringLiteral("A&B<C>\"D\"'E'");
+    DetailCalcList list = threeSegments(QStringLiteral("管材") + odd);
+    list[0].D_管径前缀 = QStringLiteral("<&>");
+    DetailBookHeading h = heading();
+    h.province = QStringLiteral("省") + odd;
+    h.city = QStringLiteral("<!--地区-->");
+    h.material = odd;
+    h.formulaDisplay = QStringLiteral("q=a&b<c>\"d\" <!--Row_sheet1-->");
+    const DetailBookPlan plan = PlanDetailBook(gridOf(list), h);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd.xlsx"));
+    WriteDetailBook(path, plan);
+
+    const QJsonObject book = readWithOpenpyxl(path);
+    QVERIFY(!book.isEmpty());
+    QCOMPARE(book[QStringLiteral("count")].toInt(), 40);
+    const QJsonObject cells = book[QStringLiteral("cells")].toObject();
+    QCOMPARE(cells[QStringLiteral("N14")].toArray()[1].toString(), QStringLiteral("管材") + odd);
+    QCOMPARE(cells[QStringLiteral("O14")].toArray()[1].toString(), QStringLiteral("<&>300"));
+    const QJsonArray head = book[QStringLiteral("heading")].toArray();
+    QCOMPARE(head[6].toString(), placeLine(h.province, h.city, odd));
+    QCOMPARE(head[7].toString(), QStringLiteral("  暴雨强度公式: q=a&b<c>\"d\" <!--Row_sheet1--> "));
+    QCOMPARE(book[QStringLiteral("maxRow")].toInt(), 16);
+}
+
+void TestExcelExport::writeReplacesTargetAtomically()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older book");
+    old.close();
+    const DetailBookPlan plan = PlanDetailBook(gridOf(threeSegments(QStringLiteral("钢筋混凝土管"))), heading());
+    WriteDetailBook(path, plan);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().startsWith("PK\x03\x04"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("book.xlsx")});
+
+    // A folder in the way: an error naming the file, nothing left behind.
+    const QString blocked = dir.filePath(QStringLiteral("folder.xlsx"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.xlsx")));
+    try {
+        WriteDetailBook(blocked, plan);
+        QFAIL("wrote over a folder");
+    } catch (const StormError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("folder.xlsx")), qPrintable(e.message()));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("book.xlsx")});
+}
+
+void TestExcelExport::damagedTemplate_data()
+{
+    QTest::addColumn<QByteArray>("templateZip");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no zip") << QByteArray("not a zip archive at all") << "无法读取压缩包";
+    QTest::newRow("empty") << QByteArray() << "";
+    QList<ZipArchive::Entry> parts = ZipArchive::unpack(DetailBookTemplate());
+    parts.removeIf([](const ZipArchive::Entry &e) { return e.name == QStringLiteral("xl/worksheets/Row_sheet1.xml"); });
+    QTest::newRow("row template missing") << ZipArchive::pack(parts) << "计算书模板缺少“xl/worksheets/Row_sheet1.xml”";
+}
+
+void TestExcelExport::damagedTemplate()
+{
+    QFETCH(QByteArray, templateZip);
+    QFETCH(QString, message);
+    const DetailBookPlan plan = PlanDetailBook(gridOf(threeSegments(QStringLiteral("钢筋混凝土管"))), heading());
+    try {
+        BuildDetailBook(plan, templateZip);
+        QFAIL("a damaged template gave a workbook");
+    } catch (const StormError &e) {
+        QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+    }
+}
+
+void TestExcelExport::zipRoundTrip()
+{
+    const QList<ZipArchive::Entry> entries{{QStringLiteral("a.txt"), QByteArray("alpha")},
+                                           {QStringLiteral("中文/名字.xml"), QByteArray(5000, 'x')},
+                                           {QStringLiteral("empty"), QByteArray()}};
+    const QList<ZipArchive::Entry> back = ZipArchive::unpack(ZipArchive::pack(entries));
+    QCOMPARE(back.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(back[i].name, entries[i].name);
+        QCOMPARE(back[i].data, entries[i].data);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestExcelExport)
+#include "tst_excel_export.moc"

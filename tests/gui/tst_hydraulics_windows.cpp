@@ -1,0 +1,714 @@
+// The pipe tool, the ditch tool and the pipe parameter editor as the user sees them:
+// opened the way the main window opens them, over a small encrypted catalogue and a user
+// pipes file in a temporary folder. Every message box is answered through the dialog seam.
+#include "calc/StormEngine.h"
+#include "catalogue/CatalogueBuilder.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "hydraulics/gui/UnitPipeCalc.h"
+#include "hydraulics/gui/UnitPipeInfo.h"
+#include "hydraulics/gui/UnitRectDitchCalc.h"
+#include "shell/IniFile.h"
+#include "shell/gui/Seam.h"
+#include "tests/common/FixtureCatalogue.h"
+#include "tests/common/TestPaths.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString pipeCsv = QStringLiteral(
+    "PipeName,Diamter,InnerDiamter,Prefix,CrudeRadio,PipeType\n"
+    "PVC-U管,110|160|200,103.6|152|190,dn,0.010,塑料管\n"
+    "钢筋混凝土管,300|400|500|600,300|400|500|600,d,0.013,塑料管\n"
+    "铸铁管,100|150|200|300,100|150|200|300,DN,0.013,铸铁管\n");
+
+QStringList itemsOf(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+QStringList column(const QTableWidget *grid, int c)
+{
+    QStringList cells;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+    return cells;
+}
+
+template <typename T>
+T *child(QWidget *window, const char *name)
+{
+    return window->findChild<T *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestHydraulicsWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pipeToolControls();
+    void pipeToolOpensWithMainValues_data();
+    void pipeToolOpensWithMainValues();
+    void pipeToolSlopeThenDiameter();
+    void pipeToolMaterialChangeByDiameter();
+    void pipeToolBalloons_data();
+    void pipeToolBalloons();
+    void pipeToolSearchFailures_data();
+    void pipeToolSearchFailures();
+    void pipeToolBusyGuard();
+    void pipeToolKeyFilter();
+
+    void ditchToolOpensWithResult();
+    void ditchToolStyles();
+    void ditchToolByFlow_data();
+    void ditchToolByFlow();
+    void ditchToolBalloons_data();
+    void ditchToolBalloons();
+
+    void editorDropsDitchKinds();
+    void editorShowsMaterial();
+    void editorMoveAtEnds_data();
+    void editorMoveAtEnds();
+    void editorDeleteAsks_data();
+    void editorDeleteAsks();
+    void editorSavesNewMaterial();
+    void editorKeepsStateBetweenOpenings();
+    void savedMaterialOverridesNextCalculation();
+
+private:
+    std::unique_ptr<FixtureCatalogue> m_fixture;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StormEngine> m_engine;
+    TFormPipeInfo *m_editor = nullptr; // the main window's member
+
+    QStringList mainList(bool withDitches) const;
+    QString userFile() const { return m_dir->filePath(UserPipesFileName()); }
+};
+
+void TestHydraulicsWindows::initTestCase()
+{
+    Seam::setTestMode(true);
+    QHash<QString, QString> csv;
+    const QDir minimal(TestPaths::testData(QStringLiteral("catalogue_min")));
+    for (const CatalogueBuilder::Table &table : CatalogueBuilder::tables()) {
+        QFile file(minimal.filePath(table.fileName));
+        if (file.open(QIODevice::ReadOnly))
+            csv.insert(table.fileName, QString::fromUtf8(file.readAll()));
+    }
+    csv.insert(QStringLiteral("pipe.csv"), pipeCsv);
+    m_fixture = std::make_unique<FixtureCatalogue>(csv);
+}
+
+void TestHydraulicsWindows::init()
+{
+    Seam::clearRecords();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_engine = std::make_unique<StormEngine>();
+    m_engine->setUserFormulaFile(m_dir->filePath(QStringLiteral("none.txt")));
+    m_engine->setUserPipesFile(userFile());
+    QCOMPARE(int(m_engine->openCatalogue(m_fixture->path()).status), int(OpenCatalogueResult::Status::Ok));
+}
+
+void TestHydraulicsWindows::cleanup()
+{
+    delete m_editor;
+    m_editor = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(w))
+            delete w;
+    }
+    Seam::hideBalloon();
+    m_engine->closeCatalogue();
+    m_engine.reset();
+}
+
+QStringList TestHydraulicsWindows::mainList(bool withDitches) const
+{
+    QStringList list = m_engine->materials();
+    if (withDitches)
+        AddDitchKinds(list);
+    return list;
+}
+
+// --- pipe tool ----------------------------------------------------------------------------
+
+void TestHydraulicsWindows::pipeToolControls()
+{
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 10);
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral(u"雨水管优化计算"));
+    QCOMPARE(Seam::dialogs().size(), 1);
+    const std::pair<const char *, const char16_t *> captions[] = {
+        {"btn_Pipe", u"管道材质："},   {"btn_Flow", u"雨水流量："},     {"chk_CalcByInner", u"按内径计算"},
+        {"rb_ByPoDu", u"已知管道坡度"}, {"btn_PoDu", u"管道坡度："},     {"Label2", u"‰"},
+        {"rb_ByDiameter", u"已知雨水管径"}, {"btn_Diameter", u"雨水管径："}, {"btn_Calc", u"计  算"},
+        {"Button1", u"退  出"}};
+    for (const auto &[name, text] : captions) {
+        QWidget *control = child<QWidget>(w, name);
+        QVERIFY2(control, name);
+        const QString shown = control->property(qobject_cast<QLabel *>(control) ? "text" : "text").toString();
+        QCOMPARE(shown, QString::fromUtf16(text));
+    }
+    for (const char *name : {"cbb_Pipe", "edt_Flow", "cbb_Flow", "edt_PoDu", "cbb_Diameter", "lbl_RealFlow"})
+        QVERIFY2(child<QWidget>(w, name), name);
+    QCOMPARE(itemsOf(w->cbb_Flow), (QStringList{"L/s", "m3/s", "m3/h"}));
+    QVERIFY(w->chk_CalcByInner->isChecked());
+    QVERIFY(w->rb_ByPoDu->isChecked());
+    QVERIFY(w->edt_PoDu->isEnabled() && w->btn_PoDu->isEnabled());
+    QVERIFY(!w->cbb_Diameter->isEnabled() && !w->btn_Diameter->isEnabled());
+    QCOMPARE(w->edt_Flow->alignment(), Qt::AlignCenter);
+
+    // The exit button closes and destroys the window.
+    w->Button1->click();
+    QTRY_VERIFY(w.isNull());
+}
+
+void TestHydraulicsWindows::pipeToolOpensWithMainValues_data()
+{
+    QTest::addColumn<bool>("ditches");
+    QTest::addColumn<int>("mainIndex");
+    QTest::addColumn<QString>("slope");
+    QTest::addColumn<double>("flow");
+    QTest::addColumn<QString>("material");
+    QTest::addColumn<QString>("flowText");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("diameter");
+    // d400 at 10 per mille carries 208.26 L/s; only it carries 150.
+    QTest::newRow("pipe selected") << false << 1 << "10" << 150.004 << QStringLiteral(u"钢筋混凝土管") << "150"
+                                   << QStringLiteral(u"管径：d400；排水能力：208.26L/s(749.73m3/h)") << "d400";
+    QTest::newRow("pipe selected with ditch kinds listed")
+        << true << 1 << "10" << 149.996 << QStringLiteral(u"钢筋混凝土管") << "150"
+        << QStringLiteral(u"管径：d400；排水能力：208.26L/s(749.73m3/h)") << "d400";
+    QTest::newRow("ditch kind selected opens the first material")
+        << true << 4 << "3" << 12.345 << QStringLiteral(u"PVC-U管") << "12.35" << QString() << QString();
+    // A flow per pipe of 0 stops the first calculation without a balloon.
+    QTest::newRow("flow 0 stops silently") << false << 2 << "10" << 0.0 << QStringLiteral(u"铸铁管") << "0" << QString()
+                                           << QString();
+}
+
+void TestHydraulicsWindows::pipeToolOpensWithMainValues()
+{
+    QFETCH(bool, ditches);
+    QFETCH(int, mainIndex);
+    QFETCH(QString, slope);
+    QFETCH(double, flow);
+    QFETCH(QString, material);
+    QFETCH(QString, flowText);
+    QFETCH(QString, result);
+    QFETCH(QString, diameter);
+
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(ditches), mainIndex, slope, flow);
+    QVERIFY(w);
+    QCOMPARE(itemsOf(w->cbb_Pipe), mainList(false));
+    QCOMPARE(w->cbb_Pipe->currentText(), material);
+    QCOMPARE(w->edt_PoDu->text(), slope);
+    QCOMPARE(w->edt_Flow->text(), flowText);
+    QCOMPARE(w->cbb_Flow->currentText(), QStringLiteral("L/s"));
+    QCOMPARE(w->lbl_RealFlow->text(), result);
+    QCOMPARE(w->cbb_Diameter->currentIndex() >= 0 ? w->cbb_Diameter->currentText() : QString(), diameter);
+    QVERIFY(Seam::balloons().isEmpty());
+    if (material == QStringLiteral(u"PVC-U管")) {
+        // A series below 300 gives no diameter: the message box, the line stays empty.
+        QCOMPARE(Seam::messages().size(), 1);
+        QCOMPARE(Seam::lastMessage().title, QStringLiteral(u"出错"));
+    } else {
+        QVERIFY(Seam::messages().isEmpty());
+    }
+}
+
+void TestHydraulicsWindows::pipeToolSlopeThenDiameter()
+{
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(true), 1, QStringLiteral("10"), 150);
+    QCOMPARE(w->cbb_Diameter->currentText(), QStringLiteral("d400"));
+    QCOMPARE(itemsOf(w->cbb_Diameter), (QStringList{"d300", "d400", "d500", "d600"}));
+
+    // The found diameter stays selected: its slope, a whole number of per mille.
+    w->rb_ByDiameter->click();
+    QVERIFY(w->cbb_Diameter->isEnabled() && !w->edt_PoDu->isEnabled());
+    QCOMPARE(w->lbl_RealFlow->text(), QStringLiteral(u"管径：d400；排水能力：208.26L/s(749.73m3/h)"));
+    w->btn_Calc->click();
+    // 150 L/s in d400 needs 10 * (150 / 208.26)^2 = 5.19, so 6 per mille.
+    QCOMPARE(w->edt_PoDu->text(), QStringLiteral("6.00"));
+    QVERIFY2(w->lbl_RealFlow->text().startsWith(QStringLiteral(u"坡度：6.00‰；排水能力：")), qPrintable(w->lbl_RealFlow->text()));
+
+    // 36 m3/h is 10 L/s: the smallest slope, 2 per mille.
+    w->edt_Flow->setText(QStringLiteral("36"));
+    w->cbb_Flow->setCurrentIndex(2);
+    w->btn_Calc->click();
+    QCOMPARE(w->edt_PoDu->text(), QStringLiteral("2.00"));
+    const QString m3h = w->lbl_RealFlow->text();
+    w->edt_Flow->setText(QStringLiteral("10"));
+    w->cbb_Flow->setCurrentIndex(0);
+    w->btn_Calc->click();
+    QCOMPARE(w->lbl_RealFlow->text(), m3h);
+    QVERIFY(Seam::messages().isEmpty());
+}
+
+void TestHydraulicsWindows::pipeToolMaterialChangeByDiameter()
+{
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    w->rb_ByDiameter->click();
+    w->cbb_Pipe->setCurrentIndex(2); // 铸铁管
+    QCOMPARE(itemsOf(w->cbb_Diameter), (QStringList{"DN100", "DN150", "DN200", "DN300"}));
+    QCOMPARE(w->cbb_Diameter->currentIndex(), -1);
+    // No diameter selected: the search takes the last of the series, DN300.
+    QVERIFY2(w->lbl_RealFlow->text().startsWith(QStringLiteral(u"坡度：")), qPrintable(w->lbl_RealFlow->text()));
+    const QString byLast = w->lbl_RealFlow->text();
+    w->cbb_Diameter->setCurrentIndex(3);
+    w->btn_Calc->click();
+    QCOMPARE(w->lbl_RealFlow->text(), byLast);
+}
+
+void TestHydraulicsWindows::pipeToolBalloons_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QString>("slope");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    const QString flowText = QStringLiteral(u"出错：[雨水流量]数值有误，请检查！");
+    const QString slopeText = QStringLiteral(u"出错：[管道坡度]数值有误，请检查！");
+    QTest::newRow("flow empty") << "" << "10" << "edt_Flow" << flowText;
+    QTest::newRow("flow point") << "." << "10" << "edt_Flow" << flowText;
+    QTest::newRow("flow 0") << "0" << "10" << "edt_Flow" << flowText;
+    QTest::newRow("flow letters") << "abc" << "10" << "edt_Flow" << flowText;
+    QTest::newRow("flow huge") << QString(400, QLatin1Char('9')) << "10" << "edt_Flow" << flowText;
+    QTest::newRow("slope empty") << "150" << "" << "edt_PoDu" << slopeText;
+    QTest::newRow("slope 0") << "150" << "0.0" << "edt_PoDu" << slopeText;
+}
+
+void TestHydraulicsWindows::pipeToolBalloons()
+{
+    QFETCH(QString, flow);
+    QFETCH(QString, slope);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    const QString before = w->lbl_RealFlow->text();
+    w->edt_Flow->setText(flow);
+    w->edt_PoDu->setText(slope);
+    w->btn_Calc->click();
+    QCOMPARE(Seam::balloons().size(), 1);
+    const Seam::Balloon b = Seam::lastBalloon();
+    QCOMPARE(b.widgetName, field);
+    QCOMPARE(b.text, text);
+    QCOMPARE(b.timeoutMs, 5000);
+    QCOMPARE(b.icon, Seam::Icon::Error);
+    QVERIFY(Seam::balloonVisible());
+    QCOMPARE(w->lbl_RealFlow->text(), before);
+    QVERIFY(Seam::messages().isEmpty());
+    // The next calculation hides the balloon first.
+    w->edt_Flow->setText(QStringLiteral("150"));
+    w->edt_PoDu->setText(QStringLiteral("10"));
+    w->btn_Calc->click();
+    QVERIFY(!Seam::balloonVisible());
+}
+
+void TestHydraulicsWindows::pipeToolSearchFailures_data()
+{
+    QTest::addColumn<int>("material");
+    QTest::addColumn<bool>("bySlope");
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("series below 300") << 0 << true << "0.01"
+                                      << QStringLiteral(u"坡度太小，没有相应的管径，请增大坡度或选择其它管道材质");
+    QTest::newRow("nothing large enough") << 1 << true << "100000"
+                                          << QStringLiteral(u"坡度太小，没有相应的管径，请增大坡度或选择其它管道材质");
+    QTest::newRow("velocity limit") << 0 << false << "500"
+                                    << QStringLiteral(u"管径太小，超出流速限制：金属管10m/s;非金属管5m/s");
+}
+
+void TestHydraulicsWindows::pipeToolSearchFailures()
+{
+    QFETCH(int, material);
+    QFETCH(bool, bySlope);
+    QFETCH(QString, flow);
+    QFETCH(QString, message);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    const QString before = w->lbl_RealFlow->text();
+    w->cbb_Pipe->setCurrentIndex(material);
+    (bySlope ? w->rb_ByPoDu : w->rb_ByDiameter)->click();
+    Seam::clearRecords();
+    w->edt_Flow->setText(flow);
+    w->btn_Calc->click();
+    QCOMPARE(Seam::messages().size(), 1);
+    QCOMPARE(Seam::lastMessage().text, message);
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral(u"出错"));
+    QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Error);
+    if (material == 1)
+        QCOMPARE(w->lbl_RealFlow->text(), before);
+    QVERIFY(!w->IsCalcing);
+}
+
+void TestHydraulicsWindows::pipeToolBusyGuard()
+{
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    w->edt_Flow->setText(QStringLiteral("."));
+    w->IsCalcing = true; // a calculation already running
+    w->btn_Calc->click();
+    QVERIFY(Seam::balloons().isEmpty());
+    w->IsCalcing = false;
+    w->btn_Calc->click();
+    QCOMPARE(Seam::balloons().size(), 1);
+    QVERIFY(!w->IsCalcing);
+}
+
+void TestHydraulicsWindows::pipeToolKeyFilter()
+{
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    for (QLineEdit *edit : {w->edt_Flow, w->edt_PoDu}) {
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("1a2-.,5 e"));
+        QCOMPARE(edit->text(), QStringLiteral("12.5"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("12."));
+    }
+}
+
+// --- ditch tool ---------------------------------------------------------------------------
+
+void TestHydraulicsWindows::ditchToolOpensWithResult()
+{
+    const QPointer<TFormRectDitchCalc> w = OpenRectDitchCalc(nullptr);
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral(u"矩形(梯形)明沟计算"));
+    QCOMPARE(w->lbl_Result->text(), QStringLiteral(u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"));
+    QCOMPARE(w->lbl_Result->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    const std::pair<const char *, const char16_t *> texts[] = {
+        {"SpeedButton3", u"明沟样式："}, {"btn_Pipe", u"沟底宽(m)："},       {"edt_GouKuan", u"0.40"},
+        {"SpeedButton1", u"粗糙系数："}, {"edt_CuCaoXiShu", u"0.013"},        {"btn_Flow", u"水力坡降："},
+        {"edt_ShuiLiPoJiang", u"0.005"}, {"btn_BianPoXiShu", u"边坡系数："}, {"edt_BianPoXiShu", u"2.00"},
+        {"rb_ByShuiShen", u"已知水深"},   {"btn_ShuiShen", u"水深："},         {"edt_ShuiShen", u"0.20"},
+        {"lbl_ShuiShen", u"m"},           {"rb_ByLiuLiang", u"已知流量"},      {"btn_LiuLiang", u"流量："},
+        {"edt_LiuLiang", u"10"},          {"btn_Calc", u"计  算"},             {"Button1", u"退  出"}};
+    for (const auto &[name, text] : texts) {
+        QWidget *control = child<QWidget>(w, name);
+        QVERIFY2(control, name);
+        QCOMPARE(control->property("text").toString(), QString::fromUtf16(text));
+    }
+    QCOMPARE(w->edt_BianPoXiShu->toolTip(), QStringLiteral(u"边坡系数m=B/H"));
+    QCOMPARE(itemsOf(w->cbb_GouStyleList), DitchKinds());
+    QCOMPARE(w->cbb_GouStyleList->currentText(), QStringLiteral(u"矩形明沟"));
+    QCOMPARE(itemsOf(w->cbb_LiuLiang), (QStringList{"L/s", "m3/s", "m3/h"}));
+    QVERIFY(w->rb_ByShuiShen->isChecked());
+    QVERIFY(w->edt_ShuiShen->isEnabled() && w->lbl_ShuiShen->isEnabled());
+    QVERIFY(!w->edt_LiuLiang->isEnabled() && !w->cbb_LiuLiang->isEnabled() && !w->btn_LiuLiang->isEnabled());
+    QVERIFY(Seam::balloons().isEmpty());
+}
+
+void TestHydraulicsWindows::ditchToolStyles()
+{
+    const QPointer<TFormRectDitchCalc> w = OpenRectDitchCalc(nullptr);
+    QVERIFY(w->edt_BianPoXiShu->isHidden() && w->btn_BianPoXiShu->isHidden());
+
+    w->cbb_GouStyleList->setCurrentText(QStringLiteral(u"梯形明沟"));
+    QVERIFY(!w->edt_BianPoXiShu->isHidden() && !w->btn_BianPoXiShu->isHidden());
+    // Changing the style does not calculate.
+    QCOMPARE(w->lbl_Result->text(), QStringLiteral(u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"));
+    w->btn_Calc->click();
+    QCOMPARE(w->lbl_Result->text(), QStringLiteral(u"流量：215.95 L/s (777.43 m3/h) 流速：1.35 m/s"));
+
+    // The covered trapezoid's perimeter includes the top width: it carries less.
+    w->cbb_GouStyleList->setCurrentText(QStringLiteral(u"梯形暗沟"));
+    QVERIFY(!w->edt_BianPoXiShu->isHidden());
+    w->btn_Calc->click();
+    QCOMPARE(w->lbl_Result->text(), QStringLiteral(u"流量：139.45 L/s (502.03 m3/h) 流速：0.87 m/s"));
+
+    w->cbb_GouStyleList->setCurrentText(QStringLiteral(u"矩形暗沟"));
+    QVERIFY(w->edt_BianPoXiShu->isHidden());
+}
+
+void TestHydraulicsWindows::ditchToolByFlow_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("10 L/s") << "10" << 0 << QStringLiteral(u"有效水深：0.043 m  流速：0.59 m/s");
+    QTest::newRow("0.01 m3/s") << "0.01" << 1 << QStringLiteral(u"有效水深：0.043 m  流速：0.59 m/s");
+    QTest::newRow("36 m3/h") << "36" << 2 << QStringLiteral(u"有效水深：0.043 m  流速：0.59 m/s");
+    QTest::newRow("beyond 1000 m") << QString(300, QLatin1Char('9')) << 0
+                                   << QStringLiteral(u"有效水深大于1000m，取消计算");
+}
+
+void TestHydraulicsWindows::ditchToolByFlow()
+{
+    QFETCH(QString, flow);
+    QFETCH(int, unit);
+    QFETCH(QString, result);
+    const QPointer<TFormRectDitchCalc> w = OpenRectDitchCalc(nullptr);
+    w->rb_ByLiuLiang->click();
+    QVERIFY(!w->edt_ShuiShen->isEnabled() && !w->lbl_ShuiShen->isEnabled() && !w->btn_ShuiShen->isEnabled());
+    QVERIFY(w->edt_LiuLiang->isEnabled() && w->cbb_LiuLiang->isEnabled());
+    w->edt_ShuiShen->setText(QStringLiteral("x")); // not read by flow
+    w->edt_LiuLiang->setText(flow);
+    w->cbb_LiuLiang->setCurrentIndex(unit);
+    w->btn_Calc->click();
+    QCOMPARE(w->lbl_Result->text(), result);
+    QVERIFY(Seam::balloons().isEmpty());
+    QVERIFY(Seam::messages().isEmpty());
+}
+
+void TestHydraulicsWindows::ditchToolBalloons_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("bad");
+    QTest::addColumn<QString>("text");
+    const QString rect = QStringLiteral(u"矩形明沟"), trap = QStringLiteral(u"梯形明沟");
+    QTest::newRow("width empty") << rect << "edt_GouKuan" << "" << QStringLiteral(u"出错：[沟宽]数值有误，请检查！");
+    QTest::newRow("roughness point") << rect << "edt_CuCaoXiShu" << "." << QStringLiteral(u"出错：[粗糙系数]数值有误，请检查！");
+    QTest::newRow("gradient 0") << rect << "edt_ShuiLiPoJiang" << "0" << QStringLiteral(u"出错：[水力坡降]数值有误，请检查！");
+    QTest::newRow("side slope 0") << trap << "edt_BianPoXiShu" << "0" << QStringLiteral(u"出错：[边坡系数]数值有误，请检查！");
+    QTest::newRow("side slope nearly 0") << trap << "edt_BianPoXiShu" << "0.0000000000001"
+                                         << QStringLiteral(u"出错：梯形边坡系数不能为0,数值有误，请检查！");
+    QTest::newRow("depth letters") << rect << "edt_ShuiShen" << "abc" << QStringLiteral(u"出错：[沟深]数值有误，请检查！");
+    QTest::newRow("depth huge") << rect << "edt_ShuiShen" << QString(400, QLatin1Char('9'))
+                                << QStringLiteral(u"出错：[沟深]数值有误，请检查！");
+    QTest::newRow("flow empty") << rect << "edt_LiuLiang" << "" << QStringLiteral(u"出错：[流量]数值有误，请检查！");
+}
+
+void TestHydraulicsWindows::ditchToolBalloons()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, field);
+    QFETCH(QString, bad);
+    QFETCH(QString, text);
+    const QPointer<TFormRectDitchCalc> w = OpenRectDitchCalc(nullptr);
+    w->cbb_GouStyleList->setCurrentText(style);
+    if (field == QStringLiteral("edt_LiuLiang"))
+        w->rb_ByLiuLiang->click();
+    child<QLineEdit>(w, field.toLatin1().constData())->setText(bad);
+    w->btn_Calc->click();
+    QCOMPARE(Seam::balloons().size(), 1);
+    QCOMPARE(Seam::lastBalloon().widgetName, field);
+    QCOMPARE(Seam::lastBalloon().text, text);
+    QCOMPARE(Seam::lastBalloon().timeoutMs, 5000);
+    // The line keeps the opening result.
+    QCOMPARE(w->lbl_Result->text(), QStringLiteral(u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"));
+    QVERIFY(!w->IsCalcing);
+}
+
+// --- pipe parameter editor ----------------------------------------------------------------
+
+void TestHydraulicsWindows::editorDropsDitchKinds()
+{
+    // A ditch kind selected in the main window (outdoor estimate): the first material.
+    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(true), 5);
+    QVERIFY(m_editor && m_editor->isVisible());
+    QCOMPARE(m_editor->windowTitle(), QStringLiteral(u"编辑管道参数"));
+    QCOMPARE(itemsOf(m_editor->cbb_Pipe), mainList(false));
+    for (const QString &kind : DitchKinds())
+        QCOMPARE(m_editor->cbb_Pipe->findText(kind), -1);
+    QCOMPARE(m_editor->cbb_Pipe->currentText(), QStringLiteral(u"PVC-U管"));
+}
+
+void TestHydraulicsWindows::editorShowsMaterial()
+{
+    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(false), 2);
+    TFormPipeInfo *w = m_editor;
+    const std::pair<const char *, const char16_t *> texts[] = {
+        {"btn_Pipe", u"管道材质："}, {"btn_Pre", u"管径符号："}, {"btn_PipeType", u"管道类别："},
+        {"SpeedButton1", u"海澄威廉系数："}, {"Button2", u"增加"}, {"Button3", u"删除"}, {"Button5", u"上移"},
+        {"Button4", u"下移"}, {"Button6", u"保存"}, {"Button1", u"退出"}};
+    for (const auto &[name, text] : texts) {
+        QWidget *control = child<QWidget>(w, name);
+        QVERIFY2(control, name);
+        QCOMPARE(control->property("text").toString(), QString::fromUtf16(text));
+    }
+    QCOMPARE(w->Button2->property("tag").toInt(), 1);
+    QCOMPARE(w->Button1->property("tag").toInt(), 6);
+    QCOMPARE(w->StringGrid1->horizontalHeaderItem(0)->text(), QStringLiteral(u"管径"));
+    QCOMPARE(w->StringGrid1->horizontalHeaderItem(1)->text(), QStringLiteral(u"计算内径(mm)"));
+    QCOMPARE(itemsOf(w->cbb_PipeType), (QStringList{QStringLiteral(u"塑料管"), QStringLiteral(u"铸铁管"), QStringLiteral(u"钢管")}));
+
+    QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral(u"铸铁管"));
+    QCOMPARE(w->edt_Pre->text(), QStringLiteral("DN"));
+    QCOMPARE(w->edt_HW->text(), QStringLiteral("0.013"));
+    QCOMPARE(w->cbb_PipeType->currentText(), QStringLiteral(u"铸铁管"));
+    QCOMPARE(column(w->StringGrid1, 0), (QStringList{"100", "150", "200", "300"}));
+
+    w->cbb_Pipe->setCurrentIndex(0);
+    QCOMPARE(w->edt_Pre->text(), QStringLiteral("dn"));
+    QCOMPARE(w->cbb_PipeType->currentText(), QStringLiteral(u"塑料管"));
+    QCOMPARE(column(w->StringGrid1, 1), (QStringList{"103.6", "152", "190"}));
+
+    // Typing a new name selects no entry: the fields show an empty material.
+    w->cbb_Pipe->lineEdit()->selectAll();
+    QTest::keyClicks(w->cbb_Pipe->lineEdit(), QStringLiteral("HDPE"));
+    QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral("HDPE"));
+    QCOMPARE(w->StringGrid1->rowCount(), 0);
+    QCOMPARE(w->edt_Pre->text(), QString());
+    QCOMPARE(w->edt_HW->text(), QString());
+    QCOMPARE(w->cbb_PipeType->currentIndex(), 0);
+    QCOMPARE(w->cbb_Pipe->count(), 3);
+
+    // The roughness edit takes digits and "." only.
+    w->edt_HW->clear();
+    QTest::keyClicks(w->edt_HW, QStringLiteral("0x.0-13"));
+    QCOMPARE(w->edt_HW->text(), QStringLiteral("0.013"));
+}
+
+void TestHydraulicsWindows::editorMoveAtEnds_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QStringList>("nominal");
+    QTest::addColumn<int>("currentAfter");
+    QTest::newRow("up on the first row") << 0 << 3 << QStringList{"100", "150", "200", "300"} << 0;
+    QTest::newRow("down on the last row") << 3 << 4 << QStringList{"100", "150", "200", "300"} << 3;
+    QTest::newRow("up on the second row") << 1 << 3 << QStringList{"150", "100", "200", "300"} << 0;
+    QTest::newRow("down on the first row") << 0 << 4 << QStringList{"150", "100", "200", "300"} << 1;
+    QTest::newRow("up on the last row") << 3 << 3 << QStringList{"100", "150", "300", "200"} << 2;
+}
+
+void TestHydraulicsWindows::editorMoveAtEnds()
+{
+    QFETCH(int, row);
+    QFETCH(int, tag);
+    QFETCH(QStringList, nominal);
+    QFETCH(int, currentAfter);
+    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(false), 2);
+    QTableWidget *grid = m_editor->StringGrid1;
+    grid->setCurrentCell(row, 0);
+    (tag == 3 ? m_editor->Button5 : m_editor->Button4)->click();
+    QCOMPARE(column(grid, 0), nominal);
+    QCOMPARE(column(grid, 1), nominal); // the inner diameters move with their rows
+    QCOMPARE(grid->currentRow(), currentAfter);
+}
+
+void TestHydraulicsWindows::editorDeleteAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("OK deletes") << int(QMessageBox::Ok) << QStringList{"110", "200"};
+    QTest::newRow("Cancel keeps") << int(QMessageBox::Cancel) << QStringList{"110", "160", "200"};
+}
+
+void TestHydraulicsWindows::editorDeleteAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, after);
+    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(false), 0);
+    m_editor->StringGrid1->item(1, 1)->setText(QStringLiteral("150.6"));
+    m_editor->StringGrid1->setCurrentCell(1, 1);
+    Seam::setNextAnswer(QMessageBox::StandardButton(answer));
+    m_editor->Button3->click();
+    QCOMPARE(Seam::messages().size(), 1);
+    const Seam::Message m = Seam::lastMessage();
+    QCOMPARE(m.text, QStringLiteral(u"确定删除[直径-160 计算内径-150.6]吗？"));
+    QCOMPARE(m.title, QStringLiteral(u"确认"));
+    QCOMPARE(m.icon, Seam::Icon::Question);
+    QCOMPARE(m.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(column(m_editor->StringGrid1, 0), after);
+}
+
+void TestHydraulicsWindows::editorSavesNewMaterial()
+{
+    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(true), 1);
+    TFormPipeInfo *w = m_editor;
+    w->cbb_Pipe->lineEdit()->selectAll();
+    QTest::keyClicks(w->cbb_Pipe->lineEdit(), QStringLiteral(u"新PVC管"));
+    const std::pair<const char *, const char *> rows[] = {{"110", "103.6"}, {"160", "150.6"}, {"200", "188.2"}};
+    for (const auto &[nominal, inner] : rows) {
+        w->Button2->click();
+        const int r = w->StringGrid1->currentRow();
+        QCOMPARE(r, w->StringGrid1->rowCount() - 1);
+        QCOMPARE(w->StringGrid1->item(r, 0)->text(), QString());
+        w->StringGrid1->item(r, 0)->setText(QLatin1String(nominal));
+        w->StringGrid1->item(r, 1)->setText(QLatin1String(inner));
+    }
+    w->edt_Pre->setText(QStringLiteral("dn"));
+    w->edt_HW->setText(QStringLiteral("0.0090"));
+    w->cbb_PipeType->setCurrentIndex(0);
+    w->Button6->click();
+
+    QCOMPARE(Seam::messages().size(), 1);
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral(u"保存成功"));
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral(u"确认"));
+    QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Information);
+
+    const IniFile ini(userFile());
+    const QString section = QStringLiteral(u"新PVC管");
+    QCOMPARE(ini.sectionNames(), QStringList{section});
+    QCOMPARE(ini.readString(section, QStringLiteral("Diamter")), QStringLiteral("110|160|200"));
+    QCOMPARE(ini.readString(section, QStringLiteral("InnerDiamter")), QStringLiteral("103.6|150.6|188.2"));
+    QCOMPARE(ini.readString(section, QStringLiteral("Prefix")), QStringLiteral("dn"));
+    QCOMPARE(ini.readString(section, QStringLiteral("CrudeRadio")), QStringLiteral("0.0090"));
+    QCOMPARE(ini.readString(section, QStringLiteral("PipeType")), QStringLiteral(u"塑料管"));
+    // The editor's list is not refreshed; the main list shows the new material (next start).
+    QCOMPARE(w->cbb_Pipe->findText(section), -1);
+    QCOMPARE(m_engine->materials().last(), section);
+
+    // Empty cells are saved in place; nothing is checked.
+    w->Button2->click();
+    w->Button6->click();
+    QCOMPARE(IniFile(userFile()).readString(section, QStringLiteral("Diamter")), QStringLiteral("110|160|200|"));
+}
+
+void TestHydraulicsWindows::editorKeepsStateBetweenOpenings()
+{
+    TFormPipeInfo *first = OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(false), 1);
+    first->edt_Pre->setText(QStringLiteral("Φ"));
+    first->Button2->click();
+    first->Button1->click(); // 退出
+    QVERIFY(!first->isVisible());
+    // A later opening with another list and selection shows the window as it was left.
+    QStringList other{QStringLiteral(u"别的管")};
+    TFormPipeInfo *again = OpenPipeInfo(m_editor, nullptr, *m_engine, other, 0);
+    QCOMPARE(again, first);
+    QVERIFY(again->isVisible());
+    QCOMPARE(again->edt_Pre->text(), QStringLiteral("Φ"));
+    QCOMPARE(again->StringGrid1->rowCount(), 5);
+    QCOMPARE(itemsOf(again->cbb_Pipe), mainList(false));
+    QCOMPARE(Seam::dialogs().size(), 2);
+}
+
+void TestHydraulicsWindows::savedMaterialOverridesNextCalculation()
+{
+    const QPointer<TFormPipeCalc> before = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    QCOMPARE(before->cbb_Diameter->currentText(), QStringLiteral("d400"));
+    before->close();
+
+    // Save the catalogue material with a larger first entry and a rougher wall.
+    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(false), 1);
+    QTableWidget *grid = m_editor->StringGrid1;
+    grid->item(0, 0)->setText(QStringLiteral("450"));
+    grid->item(0, 1)->setText(QStringLiteral("450"));
+    m_editor->edt_Pre->setText(QStringLiteral("DN"));
+    m_editor->Button6->click();
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral(u"保存成功"));
+    QCOMPARE(IniFile(userFile()).readString(QStringLiteral(u"钢筋混凝土管"), QStringLiteral("Diamter")),
+             QStringLiteral("450|400|500|600"));
+    // The catalogue row itself is untouched.
+    QCOMPARE(m_engine->materials(), mainList(false));
+
+    // The next opening reads the material again: the user's series, symbol and first entry.
+    const QPointer<TFormPipeCalc> after = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    QCOMPARE(itemsOf(after->cbb_Diameter), (QStringList{"DN450", "DN400", "DN500", "DN600"}));
+    QCOMPARE(after->cbb_Diameter->currentText(), QStringLiteral("DN450"));
+    QVERIFY2(after->lbl_RealFlow->text().startsWith(QStringLiteral(u"管径：DN450；")), qPrintable(after->lbl_RealFlow->text()));
+}
+
+QTEST_MAIN(TestHydraulicsWindows)
+#include "tst_hydraulics_windows.moc"

@@ -1,0 +1,196 @@
+#include "update/UpdateDownload.h"
+
+#include "shell/StormError.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+int effectivePort(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1);
+}
+
+bool sameSite(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
+}
+
+// Why a transfer ended early, in the order the reasons are reported.
+enum class Stop { None, Cancelled, TimedOut, TooLarge, WriteFailed, RedirectRefused };
+
+} // namespace
+
+UpdateDownload::UpdateDownload() : m_manager(std::make_unique<QNetworkAccessManager>()) {}
+
+UpdateDownload::~UpdateDownload()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+QString UpdateDownload::cancelledMessage()
+{
+    return QStringLiteral("下载已取消");
+}
+
+QByteArray UpdateDownload::get(const QUrl &url, qint64 maxBytes)
+{
+    QByteArray body;
+    run(url, nullptr, &body, maxBytes);
+    return body;
+}
+
+void UpdateDownload::get(const QUrl &url, QIODevice *sink, qint64 maxBytes)
+{
+    run(url, sink, nullptr, maxBytes);
+}
+
+void UpdateDownload::cancel()
+{
+    m_cancelled = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
+void UpdateDownload::run(const QUrl &url, QIODevice *sink, QByteArray *buffer, qint64 maxBytes)
+{
+    if (m_reply)
+        throw StormError(QStringLiteral("另一个下载正在进行"));
+    m_cancelled = false;
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("PluvimarUpdate"));
+    request.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+
+    QNetworkReply *reply = m_manager->get(request);
+    m_reply = reply;
+
+    QEventLoop loop;
+    QTimer readTimer;
+    readTimer.setSingleShot(true);
+    readTimer.setInterval(m_readTimeoutMs);
+
+    Stop stop = Stop::None;
+    QUrl refusedTarget;
+    QString writeError;
+    qint64 received = 0;
+    bool begun = false;
+
+    const auto breakOff = [&](Stop why) {
+        if (stop == Stop::None)
+            stop = why;
+        reply->abort();
+    };
+    const auto alive = [&]() { readTimer.start(); };
+
+    QObject::connect(&readTimer, &QTimer::timeout, reply, [&]() { breakOff(Stop::TimedOut); });
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
+        alive();
+        if (sameSite(target, url)) {
+            emit reply->redirectAllowed();
+        } else {
+            refusedTarget = target;
+            breakOff(Stop::RedirectRefused);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&]() {
+        alive();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400)
+            return; // a redirect on its way
+        if (length.isValid() && length.toLongLong() > maxBytes) {
+            breakOff(Stop::TooLarge);
+            return;
+        }
+        if (!begun) {
+            begun = true;
+            if (onWorkBegin)
+                onWorkBegin(length.isValid() ? length.toLongLong() : 0);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&]() {
+        alive();
+        if (stop != Stop::None)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (received + chunk.size() > maxBytes) {
+            breakOff(Stop::TooLarge);
+            return;
+        }
+        received += chunk.size();
+        if (sink) {
+            if (sink->write(chunk) != chunk.size()) {
+                writeError = sink->errorString();
+                breakOff(Stop::WriteFailed);
+                return;
+            }
+        } else {
+            buffer->append(chunk);
+        }
+        if (onWork)
+            onWork(received);
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64, qint64) { alive(); });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    readTimer.start();
+    if (!reply->isFinished())
+        loop.exec();
+    readTimer.stop();
+    // Disconnect the handlers that refer to this frame before the reply outlives it.
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    m_reply.clear();
+    reply->deleteLater();
+
+    if (m_cancelled)
+        stop = Stop::Cancelled;
+    switch (stop) {
+    case Stop::Cancelled:
+        throw StormError(cancelledMessage());
+    case Stop::TimedOut:
+        throw StormError(QStringLiteral("读取超时：服务器在%1秒内没有回答").arg(m_readTimeoutMs / 1000.0));
+    case Stop::TooLarge:
+        throw StormError(QStringLiteral("服务器发来的数据超过了%1字节的上限").arg(maxBytes));
+    case Stop::WriteFailed:
+        throw StormError(QStringLiteral("无法写入下载的文件：%1").arg(writeError));
+    case Stop::RedirectRefused:
+        throw StormError(QStringLiteral("服务器把请求转到了别的网站：%1").arg(refusedTarget.toDisplayString()));
+    case Stop::None:
+        break;
+    }
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
+        const QString reason = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+        throw StormError(QStringLiteral("HTTP/1.1 %1 %2").arg(status.toInt()).arg(reason).trimmed());
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        throw StormError(QStringLiteral("无法从服务器下载：%1").arg(reply->errorString()));
+    // Whatever is left unread when the reply finished (readyRead may not follow the last bytes).
+    const QByteArray rest = reply->readAll();
+    if (!rest.isEmpty()) {
+        if (received + rest.size() > maxBytes)
+            throw StormError(QStringLiteral("服务器发来的数据超过了%1字节的上限").arg(maxBytes));
+        received += rest.size();
+        if (sink) {
+            if (sink->write(rest) != rest.size())
+                throw StormError(QStringLiteral("无法写入下载的文件：%1").arg(sink->errorString()));
+        } else {
+            buffer->append(rest);
+        }
+        if (onWork)
+            onWork(received);
+    }
+}

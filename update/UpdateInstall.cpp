@@ -1,0 +1,233 @@
+#include "update/UpdateInstall.h"
+
+#include "shell/Paths.h"
+#include "shell/StormError.h"
+#include "shell/TextFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace UpdateInstall {
+
+namespace {
+
+QString canonicalOrEmpty(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// Whether the existing folder lies inside the program folder once every link is resolved.
+bool folderInside(const QString &programRoot, const QString &folder)
+{
+    const QString canonical = canonicalOrEmpty(folder);
+    return !programRoot.isEmpty() && !canonical.isEmpty()
+        && (canonical == programRoot || canonical.startsWith(programRoot + u'/'));
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result();
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    const QByteArray x = fileHash(a);
+    return !x.isEmpty() && x == fileHash(b);
+}
+
+QString shellQuote(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString updateFolder(const QString &programDir)
+{
+    return Paths::withTrailingSeparator(programDir) + QStringLiteral("update/");
+}
+
+QString packagePath(const QString &programDir)
+{
+    return updateFolder(programDir) + QStringLiteral("update.zip");
+}
+
+void prepareUpdateFolder(const QString &programDir)
+{
+    const QString folder = updateFolder(programDir);
+    const QString bare = folder.chopped(1);
+    if (QFileInfo(bare).isSymLink())
+        QFile::remove(bare);
+    Paths::removeDir(bare);
+    if (!QDir().mkpath(folder) || !folderInside(canonicalOrEmpty(programDir), folder))
+        throw StormError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(folder)));
+}
+
+UpdateUnpack::Result unpackPackage(const QString &programDir)
+{
+    const QString folder = updateFolder(programDir);
+    try {
+        UpdateUnpack::Result result = UpdateUnpack::unpack(packagePath(programDir), folder);
+        QFile::remove(packagePath(programDir));
+        return result;
+    } catch (const StormError &) {
+        Paths::removeDir(folder.chopped(1));
+        throw;
+    }
+}
+
+void removeCurrentFiles(const QString &programDir, const QStringList &builtInList, const QString &runningExecutable)
+{
+    const QString running = canonicalOrEmpty(runningExecutable);
+    const QString root = canonicalOrEmpty(programDir);
+    for (const QString &line : builtInList) {
+        const QString path = UpdateLogic::normalizePath(line.trimmed());
+        if (path.isEmpty() || !UpdateLogic::isSafeRelativePath(path))
+            continue;
+        const QString full = Paths::withTrailingSeparator(programDir) + path;
+        const QFileInfo info(full);
+        if (!folderInside(root, info.absolutePath()))
+            continue;
+        if ((info.exists() || info.isSymLink()) && !info.isDir()) {
+            if (running.isEmpty() || canonicalOrEmpty(full) != running)
+                QFile::remove(full);
+        }
+        if (path.contains(u'/'))
+            QDir().rmdir(info.absolutePath());
+    }
+}
+
+QStringList readUpdateIni(const QString &programDir)
+{
+    QFile file(updateFolder(programDir) + QStringLiteral("update.ini"));
+    const QFileInfo info(file.fileName());
+    if (!info.isFile() || info.isSymLink())
+        throw StormError(QStringLiteral("升级包中没有update.ini"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw StormError(QStringLiteral("无法读取文件：%1（%2）")
+                             .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+    return UpdateLogic::parseFileList(file.read(UpdateLogic::maxAnswerBytes * 16));
+}
+
+InstallResult installFiles(const QString &programDir, const QList<UpdateLogic::InstallStep> &plan,
+                           const std::function<void(const QString &path)> &start)
+{
+    InstallResult result;
+    const QString program = Paths::withTrailingSeparator(programDir);
+    const QString root = canonicalOrEmpty(program);
+    const QString updateRoot = canonicalOrEmpty(updateFolder(programDir));
+    for (const UpdateLogic::InstallStep &step : plan) {
+        const QString source = updateFolder(programDir) + step.path;
+        const QString target = program + step.path;
+        const QFileInfo sourceInfo(source);
+        // Only a plain file that the package put into the update folder.
+        if (!sourceInfo.isFile() || sourceInfo.isSymLink() || !folderInside(updateRoot, sourceInfo.absolutePath())) {
+            result.failed.append(step.path);
+            continue;
+        }
+        const QString targetFolder = QFileInfo(target).absolutePath();
+        QDir().mkpath(targetFolder);
+        if (!folderInside(root, targetFolder)) {
+            result.failed.append(step.path);
+            continue;
+        }
+        const QFileInfo targetInfo(target);
+        if (!targetInfo.isDir() || targetInfo.isSymLink())
+            QFile::remove(target);
+        const bool copied = QFile::copy(source, target);
+        if (copied) {
+            result.copied.append(step.path);
+            QFile::remove(source);
+            if (step.path.contains(u'/'))
+                QDir().rmdir(sourceInfo.absolutePath());
+        } else {
+            result.failed.append(step.path);
+        }
+        if (step.start && (copied || sameContent(source, target))) {
+            result.started.append(target);
+            if (start)
+                start(target);
+        }
+    }
+    return result;
+}
+
+void removeUpdateFolder(const QString &programDir)
+{
+    const QString folder = updateFolder(programDir).chopped(1);
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink())
+        return;
+    // Deepest folders first, so that a folder emptied by its sub-folders goes too.
+    QStringList folders;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isSymLink())
+            folders.append(path);
+    }
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &path : folders)
+        QDir().rmdir(path);
+    QDir().rmdir(folder);
+}
+
+QStringList updateBatLines(const QString &exe)
+{
+    const QString e = QDir::toNativeSeparators(exe);
+    return {QStringLiteral("@echo on"), QStringLiteral(":try"), QStringLiteral("del \"") + e + QStringLiteral("\""),
+            QStringLiteral("if exist \"") + e + QStringLiteral("\"") + QStringLiteral(" goto try"),
+            QStringLiteral("del %0")};
+}
+
+QByteArray updateShellScript(const QString &exe, qint64 pid)
+{
+    const QString e = shellQuote(exe);
+    const QStringList lines = {
+        QStringLiteral("#!/bin/sh"),
+        QStringLiteral("# Deletes the old program once it has ended, then this script."),
+        QStringLiteral("n=0"),
+        QStringLiteral("while kill -0 %1 2>/dev/null && [ \"$n\" -lt 600 ]; do n=$((n + 1)); sleep 1; done").arg(pid),
+        QStringLiteral("n=0"),
+        QStringLiteral("until rm -f -- %1 && [ ! -e %1 ]; do").arg(e),
+        QStringLiteral("  n=$((n + 1)); [ \"$n\" -ge 60 ] && break; sleep 1"),
+        QStringLiteral("done"),
+        QStringLiteral("rm -f -- \"$0\""),
+    };
+    return (lines.join(u'\n') + u'\n').toUtf8();
+}
+
+QString cleanupScriptName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("update.bat");
+#else
+    return QStringLiteral("update.sh");
+#endif
+}
+
+QString writeCleanupScript(const QString &programDir, const QString &exe, qint64 pid)
+{
+    const QString path = Paths::withTrailingSeparator(programDir) + cleanupScriptName();
+#ifdef Q_OS_WIN
+    Q_UNUSED(pid);
+    TextFile::writeNew(path, updateBatLines(exe));
+#else
+    TextFile::writeBytes(path, updateShellScript(exe, pid));
+#endif
+    return path;
+}
+
+} // namespace UpdateInstall
