@@ -36,7 +36,7 @@ QList<Entry> unpack(const QByteArray &archive)
         zip_error_fini(&error);
         throw StormError(QStringLiteral("无法读取压缩包：%1").arg(why));
     }
-    ArchivePtr za(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    ArchivePtr za(zip_open_from_source(source, ZIP_RDONLY, &error));
     if (!za) {
         zip_source_free(source);
         const QString why = libzipMessage(&error);

@@ -187,12 +187,14 @@ struct Ditch {
     }
 };
 
-// Inputs for which the computed capacity never decreases from one step to the next.
-// The true capacity grows with the depth: the area grows by at least 0.001 / h >= 1e-6
-// per step and the hydraulic radius grows too (for the covered ditch, with A = (m h + B) h
-// and P = 2 B + 2 h (sqrt(m^2 + 1) + m), A'P - AP' = 4 m h B + 2 m k h^2 + 2 B^2 > 0), while
-// the rounding of the dozen operations is far below that. With each value 0 or bounded
-// away from underflow and overflow the computed capacity keeps that order (or stays 0).
+// Inputs for which the computed capacity never decreases from one step to the next, so
+// that the first step carrying a flow can be found by bisection. The true capacity grows
+// with the depth: the area grows by a factor of at least 1 + 0.001 / h >= 1 + 1e-6 per step,
+// and the hydraulic radius grows too (for the covered ditch, with s = sqrt(m^2 + 1) + m,
+// A = (m h + B) h and P = 2 B + 2 s h: A'P - AP' = 4 m h B + 2 m s h^2 + 2 B^2 > 0), while
+// the rounding of the dozen operations changes the result by far less than 1e-6. With
+// every value 0 or kept away from underflow and overflow the computed capacity keeps that
+// order, or stays 0 throughout (no gradient, or no width and no side slope).
 bool monotoneInputs(const Ditch &d)
 {
     const auto zeroOrIn = [](double x, double low, double high) { return x == 0 || (x >= low && x <= high); };
@@ -380,15 +382,14 @@ DitchResult DitchDepthForFlow(bool open, double sideSlope, double gradient, doub
     const auto carries = [&](int step) { return ditch.at(AccumulatedDepth(step)).flow >= required; };
     if (!carries(depthSteps))
         return {};
-    int low = 0, high = depthSteps; // step 0 (depth 0) carries nothing; high carries the flow
+    // Step `low` does not carry the flow (depth 0 carries nothing) and step `high` does,
+    // both computed with the loop's own depths and arithmetic; when they are neighbours,
+    // `high` is the step at which the loop stops.
+    int low = 0, high = depthSteps;
     while (high - low > 1) {
         const int mid = low + (high - low) / 2;
         (carries(mid) ? high : low) = mid;
     }
-    // The loop stops at the first step that carries the flow: check the neighbour below
-    // with the loop's own arithmetic, and should it ever disagree, run the loop itself.
-    if (high > 1 && carries(high - 1))
-        return DitchDepthForFlowLiteral(open, sideSlope, gradient, roughness, bottomWidth, flowLs);
     const double depth = AccumulatedDepth(high);
     return ditchSuccess(depth, ditch.at(depth));
 }

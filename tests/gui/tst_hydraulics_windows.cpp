@@ -628,7 +628,8 @@ void TestHydraulicsWindows::editorSavesNewMaterial()
     OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(true), 1);
     TFormPipeInfo *w = m_editor;
     w->cbb_Pipe->lineEdit()->selectAll();
-    QTest::keyClicks(w->cbb_Pipe->lineEdit(), QStringLiteral(u"新PVC管"));
+    // Typed as an input method delivers it: one edit of the box's text.
+    w->cbb_Pipe->lineEdit()->insert(QStringLiteral(u"新PVC管"));
     const std::pair<const char *, const char *> rows[] = {{"110", "103.6"}, {"160", "150.6"}, {"200", "188.2"}};
     for (const auto &[nominal, inner] : rows) {
         w->Button2->click();

@@ -200,6 +200,7 @@ private slots:
     void balloonLabels_data();
     void balloonLabels();
     void mousePressHidesBalloon();
+    void modeFourSkipsHiddenFields();
     void anyTextGivesBalloonOrResult_data();
     void anyTextGivesBalloonOrResult();
     void pingliangRefusesReturnPeriodsOneAndFour_data();
@@ -616,6 +617,31 @@ void TestMainWindow::mousePressHidesBalloon()
     retype(w->EditFlowArea, QStringLiteral("300"));
     QVERIFY(!Seam::balloonVisible());
     QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+}
+
+void TestMainWindow::modeFourSkipsHiddenFields()
+{
+    // F, ψ, n, k, P and the slope are neither shown nor read in the detailed mode; the
+    // calculation runs without a book.
+    start();
+    chooseMode(4);
+    int runs = 0;
+    CalcOutcome::Status status = CalcOutcome::Status::Stopped;
+    w->onCalculated = [&](const CalcRequest &, const CalcOutcome &outcome) {
+        ++runs;
+        status = outcome.status;
+    };
+    for (QLineEdit *edit : {w->EditFlowArea, w->EditRunoffCoefficient, w->EditPipeNum, w->EditFlowK})
+        edit->setText(QString());
+    w->EditHengGuanPoDu->setText(QStringLiteral("0"));
+    Seam::clearRecords();
+    QTest::keyClick(w->EditStormTime, Qt::Key_End);
+    QCOMPARE(runs, 1);
+    QCOMPARE(status, CalcOutcome::Status::Ok);
+    QVERIFY(Seam::balloons().isEmpty());
+    QVERIFY(Seam::messages().isEmpty());
+    QVERIFY(w->Memo_Result->toPlainText().isEmpty());
+    QVERIFY(w->engine().allData().A_暴雨强度_LSha > 0);
 }
 
 void TestMainWindow::anyTextGivesBalloonOrResult_data()

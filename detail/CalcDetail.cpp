@@ -1,0 +1,251 @@
+#include "detail/CalcDetail.h"
+
+#include "calc/CalcSteps.h"
+#include "catalogue/AutoChoice.h"
+#include "hydraulics/Hydraulics.h"
+#include "shell/Numbers.h"
+#include "shell/StormError.h"
+
+#include <cmath>
+
+namespace {
+
+// Division as the platform's floating point does it: a zero divisor is a fault.
+double divide(double a, double b)
+{
+    if (b == 0.0)
+        throw StormError(a == 0.0 || std::isnan(a) ? QStringLiteral("Invalid floating point operation")
+                                                   : QStringLiteral("Floating point division by zero"));
+    return a / b;
+}
+
+QString ditchDepthMessage(const QString &number)
+{
+    return QStringLiteral("管段\"") + number + QStringLiteral("\"有效水深大于100m，") + QStringLiteral("\r\n")
+           + QStringLiteral("请增加沟宽或者更换管材！");
+}
+
+QString storedDepthMessage(const QString &number)
+{
+    return QStringLiteral("在管段\"%1\"发现错误有效水深，请检查或先初算").arg(number);
+}
+
+QString diameterMessage(const QString &number)
+{
+    return QStringLiteral("管段\"") + number + QStringLiteral("\"流量超出了所选管材的管径上限，") + QStringLiteral("\r\n")
+           + QStringLiteral("请增加坡度或者更换管材！");
+}
+
+// Why a segment's flow calculation gave no intensity, in the words the main window uses.
+QString noIntensityReason(const CalcOutcome &o)
+{
+    switch (o.status) {
+    case CalcOutcome::Status::InputError: return o.balloon;
+    case CalcOutcome::Status::Refused:
+    case CalcOutcome::Status::Error: return o.message;
+    case CalcOutcome::Status::Stopped: return QStringLiteral("没有选择公式");
+    case CalcOutcome::Status::Ok: break;
+    }
+    if (o.noFormula)
+        return o.panelCaption.isEmpty() ? QStringLiteral("[按P-t自动选择]，没有找到合适的公式") : o.panelCaption;
+    return {};
+}
+
+} // namespace
+
+QString SegmentNumber(int index)
+{
+    return QStringLiteral("%1-%2").arg(index + 1).arg(index + 2);
+}
+
+PipeMaterialSource ChainMaterialSource(StormEngine &engine)
+{
+    return CachedMaterialSource(CatalogueMaterialSource(engine.db(), engine.userPipesFile()));
+}
+
+DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequest mainInputs, bool recalculation,
+                             const PipeMaterialSource &materials)
+{
+    DetailCalcOutcome out;
+    if (list.isEmpty())
+        return out;
+    const int n = static_cast<int>(list.size());
+    TAllData &a = engine.allData();
+    a.A_是复算 = recalculation;
+    mainInputs.mode = 4;
+
+    try {
+        // 2-4. Totals and transferred areas.
+        double totalLength = 0;
+        double totalArea = 0;
+        for (const TDetailCalcData &s : std::as_const(list)) {
+            totalLength += s.D_管段长度_m;
+            totalArea += s.D_本段汇水面积_ha + s.D_支管汇水面积_ha;
+        }
+        out.totalLength = Numbers::formatDecimals(2, totalLength);
+        list[0].D_转输汇水面积_ha = 0;
+        for (int i = 1; i < n; ++i) {
+            const TDetailCalcData &up = list.at(i - 1);
+            list[i].D_转输汇水面积_ha = up.D_本段汇水面积_ha + up.D_转输汇水面积_ha + up.D_支管汇水面积_ha;
+        }
+        out.totalArea = Numbers::formatDecimals(4, totalArea);
+        out.totalsWritten = true;
+
+        // 5-6. Default slope and fall.
+        for (TDetailCalcData &s : list) {
+            if (std::fabs(s.D_坡度千分之) < 1e-12)
+                s.D_坡度千分之 = AutoChoice::toNumber(mainInputs.hengGuanPoDu);
+            s.D_管道坡降_m = s.D_坡度千分之 * s.D_管段长度_m / 1000.0;
+        }
+
+        // 7. Average runoff coefficient; the first segment counts its own branch too.
+        {
+            TDetailCalcData &s = list[0];
+            s.D_综合径流系数 = s.D_支管汇水面积_ha > 0
+                                   ? divide(s.D_本段径流系数 * s.D_本段汇水面积_ha + s.D_支管径流系数 * s.D_支管汇水面积_ha,
+                                            s.D_本段汇水面积_ha + s.D_支管汇水面积_ha)
+                                   : s.D_本段径流系数;
+        }
+        for (int i = 1; i < n; ++i) {
+            TDetailCalcData &s = list[i];
+            s.D_综合径流系数 = divide(s.D_本段径流系数 * s.D_本段汇水面积_ha
+                                          + list.at(i - 1).D_综合径流系数 * s.D_转输汇水面积_ha
+                                          + s.D_支管径流系数 * s.D_支管汇水面积_ha,
+                                      s.D_本段汇水面积_ha + s.D_转输汇水面积_ha + s.D_支管汇水面积_ha);
+        }
+
+        // 8. The first time of concentration is t1 as the field holds it now.
+        double t1 = 0;
+        const QString t1Label = CalcSteps::LabelFromCaption(mainInputs.stormTimeCaption);
+        if (!CalcSteps::ReadCalcValue(mainInputs.stormTime, t1Label, mainInputs.city, &t1)) {
+            out.status = DetailCalcOutcome::Status::Stopped;
+            out.failedRow = 0;
+            out.message = QStringLiteral("管段\"%1\"没有计算出暴雨强度：").arg(SegmentNumber(0))
+                          + CalcSteps::BalloonText(t1Label);
+            return out;
+        }
+        list[0].D_汇流时间_min = t1;
+
+        // 9. The chain.
+        double Q = 0;
+        for (int i = 0; i < n; ++i) {
+            TDetailCalcData &s = list[i];
+            const QString number = SegmentNumber(i);
+            const QString material = s.D_管道材质.trimmed();
+            const bool ditch = IsDitch(material);
+            s.D_设计流量_ls = 0;
+            a.A_重现期 = s.D_重现期_y;
+            a.A_降雨历时 = s.D_汇流时间_min;
+            a.A_汇水面积 = s.D_本段汇水面积_ha * 10000.0;
+            a.A_综合径流系数 = s.D_本段径流系数;
+            a.A_横管坡度 = s.D_坡度千分之;
+            a.A_管道数量 = 1;
+            a.A_管道材质 = material;
+            if (ditch) {
+                a.A_明沟粗糙系数 = s.D_粗糙系数;
+                a.A_明沟宽_m = s.D_沟底宽_m;
+                a.A_明沟水深_m = s.D_沟深度_m;
+                a.A_明沟边坡系数 = s.D_沟边坡系数;
+            }
+
+            const CalcOutcome o = engine.calculate(mainInputs);
+            if (o.status == CalcOutcome::Status::Error) {
+                out.status = DetailCalcOutcome::Status::Error;
+                out.failedRow = i;
+                out.message = o.message;
+                return out;
+            }
+            const QString reason = noIntensityReason(o);
+            if (!reason.isEmpty()) {
+                out.status = DetailCalcOutcome::Status::Stopped;
+                out.failedRow = i;
+                out.message = QStringLiteral("管段\"%1\"没有计算出暴雨强度：").arg(number) + reason;
+                return out;
+            }
+            if (o.lookedUp) {
+                // The tabulated intensity and its flow serve like computed ones (k = 1).
+                a.A_暴雨强度_LSha = o.lookupIntensity;
+                a.A_暴雨强度_MmMin = 0;
+                a.A_暴雨强度_MmH = 0;
+                Numbers::convertIntensity(a.A_暴雨强度_LSha, a.A_暴雨强度_MmMin, a.A_暴雨强度_MmH);
+                a.A_总雨水流量_ls = a.A_综合径流系数 * o.lookupIntensity * a.A_汇水面积 / 10000.0;
+            }
+            s.D_暴雨强度_lsha = a.A_暴雨强度_LSha;
+
+            Q = Q + a.A_总雨水流量_ls + s.D_附加流量_ls;
+            if (s.D_支管汇水面积_ha > 0)
+                Q += s.D_支管设计流量_ls;
+            s.D_设计流量_ls = Q;
+            s.D_单位流量lsha = divide(Q, s.D_支管汇水面积_ha + s.D_本段汇水面积_ha + s.D_转输汇水面积_ha);
+            double ls = Q;
+            double m3s = 0;
+            double m3h = 0;
+            Numbers::convertFlow(ls, m3s, m3h);
+
+            double velocity = 0;
+            double capacityLs = 0;
+            if (ditch) {
+                const bool open = IsOpenDitch(material);
+                double depth = s.D_沟深度_m;
+                if (!recalculation) {
+                    const DitchResult r = DitchDepthForFlow(open, s.D_沟边坡系数, s.D_坡度千分之 / 1000.0, s.D_粗糙系数,
+                                                            s.D_沟底宽_m, Q);
+                    if (!r.success) {
+                        out.status = DetailCalcOutcome::Status::Stopped;
+                        out.failedRow = i;
+                        out.message = ditchDepthMessage(number);
+                        return out;
+                    }
+                    depth = r.depth;
+                    velocity = r.velocity;
+                    capacityLs = r.flow;
+                } else {
+                    if (depth == 0) {
+                        out.status = DetailCalcOutcome::Status::Stopped;
+                        out.failedRow = i;
+                        out.message = storedDepthMessage(number);
+                        return out;
+                    }
+                    const SectionResult r = DitchSection(open, s.D_沟边坡系数, s.D_坡度千分之 / 1000.0, s.D_粗糙系数, depth,
+                                                         s.D_沟底宽_m);
+                    double cls = 0;
+                    double cm3s = r.flow;
+                    double cm3h = 0;
+                    Numbers::convertFlow(cls, cm3s, cm3h);
+                    velocity = r.velocity;
+                    capacityLs = cls;
+                }
+                s.D_管径前缀.clear();
+                s.D_沟深度_m = depth;
+                s.D_流速_ms = velocity;
+                s.D_排水能力_ls = capacityLs;
+            } else {
+                const PipeResult r = recalculation
+                                         ? CapacityOfDiameter(materials, material, a.A_按内径计算, s.D_管径mm, 1.0,
+                                                              s.D_坡度千分之)
+                                         : SelectDiameter(materials, material, a.A_按内径计算, m3s, 1.0, s.D_坡度千分之);
+                if (!r.success) {
+                    out.status = DetailCalcOutcome::Status::Stopped;
+                    out.failedRow = i;
+                    out.message = diameterMessage(number);
+                    return out;
+                }
+                s.D_管径前缀 = r.prefix;
+                s.D_管径mm = recalculation ? s.D_管径mm : r.nominal;
+                s.D_内径mm = r.calcDiameter;
+                s.D_流速_ms = r.velocity;
+                s.D_排水能力_ls = r.flow * 1000.0;
+                velocity = r.velocity;
+            }
+
+            s.D_管内时间_min = divide(divide(s.D_管段长度_m, velocity), 60.0);
+            if (i + 1 < n)
+                list[i + 1].D_汇流时间_min = s.D_汇流时间_min + s.D_管内时间_min;
+        }
+        out.status = DetailCalcOutcome::Status::Done;
+    } catch (const StormError &e) {
+        out.status = DetailCalcOutcome::Status::Error;
+        out.message = QStringLiteral("出错：") + e.message();
+    }
+    return out;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// CalcDetail: the initial calculation and the recalculation of the whole segment chain.
+// Each segment runs the main flow calculation (mode 4) with its own P, time of
+// concentration, area and coefficient, then its pipe or ditch is sized.
+#include "calc/StormEngine.h"
+#include "detail/DetailCalcData.h"
+#include "hydraulics/PipeCatalogue.h"
+
+#include <QString>
+
+struct DetailCalcOutcome {
+    enum class Status {
+        Empty,   // no segment: nothing changed
+        Done,    // every segment computed
+        Stopped, // a designed stop at `failedRow`: message box, then redisplay
+        Error,   // "出错：…": message box, no redisplay
+    };
+    Status status = Status::Empty;
+    QString message;     // the message box text (title "错误", error icon)
+    int failedRow = -1;  // list index of the segment where the calculation stopped
+    bool totalsWritten = false;
+    QString totalLength; // edt_TotalPipeLength, 2 decimals
+    QString totalArea;   // edt_TotalAreaNum, 4 decimals
+    bool redisplay() const { return status == Status::Done || status == Status::Stopped; }
+};
+
+// The segment number of list item `index`: "1-2" for the first.
+QString SegmentNumber(int index);
+
+// Runs the chain. `mainInputs` holds the main window's fields in mode 4: the ground
+// collection time t1 (stormTime, with its caption), the default slope (hengGuanPoDu),
+// chk_CalcByInner, the province, city and main-formula preference. `recalculation` is
+// A_是复算. Materials are read through `materials` (keep them for the chain).
+//
+// Mended against the plain chain: a segment that gets no new intensity stops the chain
+// with a message naming the segment and the reason; a tabulated intensity is used like a
+// computed one; the first segment's average coefficient includes its own branch.
+DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequest mainInputs, bool recalculation,
+                             const PipeMaterialSource &materials);
+
+// A material source for one chain: each material is read once.
+PipeMaterialSource ChainMaterialSource(StormEngine &engine);

@@ -1,0 +1,246 @@
+// The chain of the outdoor detailed calculation over the engine's fixture catalogue.
+#include "detail/CalcDetail.h"
+#include "hydraulics/Hydraulics.h"
+#include "tests/common/FixtureCatalogue.h"
+#include "tests/common/TestPaths.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+class TestCalcDetail : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void emptyTable();
+    void transferredAreasAndTotals();
+    void timesOfConcentration();
+    void branchAndAdditionalFlows();
+    void firstSegmentBranchInAverage();
+    void defaultSlopeWrittenBack();
+    void stops_data();
+    void stops();
+    void recalculationKeepsDiameters();
+    void tabulatedIntensityIsUsed();
+    void badDefaultSlopeIsAnError();
+
+private:
+    std::unique_ptr<FixtureCatalogue> m_fixture;
+    QTemporaryDir m_dir;
+    std::unique_ptr<StormEngine> m_engine;
+    CalcRequest inputs(const QString &city = QStringLiteral("手动市")) const;
+    void load(const QString &city);
+    DetailCalcOutcome run(DetailCalcList &list, bool recalc = false, const QString &city = QStringLiteral("手动市"));
+};
+
+static TDetailCalcData pipe(double length, double area, double psi = 0.6, double slope = 3)
+{
+    TDetailCalcData s = NewDetailCalcData();
+    s.D_管段长度_m = length;
+    s.D_本段汇水面积_ha = area;
+    s.D_本段径流系数 = psi;
+    s.D_重现期_y = 3;
+    s.D_管道材质 = QStringLiteral("钢筋混凝土管");
+    s.D_坡度千分之 = slope;
+    return s;
+}
+
+void TestCalcDetail::initTestCase()
+{
+    m_fixture = FixtureCatalogue::fromFolder(TestPaths::testData(QStringLiteral("engine")));
+    m_engine = std::make_unique<StormEngine>();
+    m_engine->setUserFormulaFile(m_dir.filePath(QStringLiteral("none.txt")));
+    m_engine->setUserPipesFile(m_dir.filePath(QStringLiteral("none.ini")));
+    QCOMPARE(m_engine->openCatalogue(m_fixture->path()).status, OpenCatalogueResult::Status::Ok);
+    load(QStringLiteral("手动市"));
+}
+
+void TestCalcDetail::load(const QString &city)
+{
+    m_engine->loadCityList(QStringLiteral("测试省"));
+    m_engine->loadCity(QStringLiteral("测试省"), city, false);
+}
+
+CalcRequest TestCalcDetail::inputs(const QString &city) const
+{
+    CalcRequest r;
+    r.mode = 4;
+    r.province = QStringLiteral("测试省");
+    r.city = city;
+    r.stormTime = QStringLiteral("10");
+    r.stormTimeCaption = QStringLiteral("地面集水t1(分钟)：");
+    r.hengGuanPoDu = QStringLiteral("3.0");
+    r.hengGuanPoDuCaption = QStringLiteral("默认坡度(‰)：");
+    return r;
+}
+
+DetailCalcOutcome TestCalcDetail::run(DetailCalcList &list, bool recalc, const QString &city)
+{
+    load(city);
+    return CalcDetail(*m_engine, list, inputs(city), recalc, ChainMaterialSource(*m_engine));
+}
+
+void TestCalcDetail::emptyTable()
+{
+    DetailCalcList list;
+    const DetailCalcOutcome o = run(list);
+    QCOMPARE(o.status, DetailCalcOutcome::Status::Empty);
+    QVERIFY(!o.totalsWritten);
+}
+
+void TestCalcDetail::transferredAreasAndTotals()
+{
+    DetailCalcList list{pipe(100, 0.5), pipe(80, 0.3), pipe(60.5, 0.2)};
+    const DetailCalcOutcome o = run(list);
+    QCOMPARE(o.status, DetailCalcOutcome::Status::Done);
+    QCOMPARE(list[0].D_转输汇水面积_ha, 0.0);
+    QCOMPARE(list[1].D_转输汇水面积_ha, 0.5);
+    QCOMPARE(list[2].D_转输汇水面积_ha, 0.8);
+    QCOMPARE(o.totalArea, QStringLiteral("1.0000"));
+    QCOMPARE(o.totalLength, QStringLiteral("240.50"));
+    for (const TDetailCalcData &s : list) {
+        QVERIFY(s.D_管径mm >= 300);
+        QVERIFY(s.D_排水能力_ls >= s.D_设计流量_ls);
+        QCOMPARE(s.D_管径前缀, QStringLiteral("d"));
+    }
+}
+
+void TestCalcDetail::timesOfConcentration()
+{
+    DetailCalcList list{pipe(100, 0.5), pipe(80, 0.3)};
+    QCOMPARE(run(list).status, DetailCalcOutcome::Status::Done);
+    QCOMPARE(list[0].D_汇流时间_min, 10.0);
+    QCOMPARE(list[0].D_管内时间_min, 100 / list[0].D_流速_ms / 60);
+    QCOMPARE(list[1].D_汇流时间_min, 10 + list[0].D_管内时间_min); // no reduction factor
+    // Each segment's intensity is the formula's for its own P and time of concentration.
+    const double q2 = 2001 * (1 + 0.811 * std::log10(3.0)) / std::pow(list[1].D_汇流时间_min + 8, 0.711);
+    QVERIFY(std::fabs(list[1].D_暴雨强度_lsha - q2) < 1e-9 * q2);
+}
+
+void TestCalcDetail::branchAndAdditionalFlows()
+{
+    DetailCalcList base{pipe(100, 0.5), pipe(80, 0.3), pipe(60, 0.2)};
+    QCOMPARE(run(base).status, DetailCalcOutcome::Status::Done);
+
+    DetailCalcList withBranch = base;
+    withBranch[1].D_支管汇水面积_ha = 0.2;
+    withBranch[1].D_支管设计流量_ls = 15;
+    withBranch[0].D_附加流量_ls = 7;
+    withBranch[2].D_支管设计流量_ls = 100; // ignored: no branch area
+    QCOMPARE(run(withBranch).status, DetailCalcOutcome::Status::Done);
+    QCOMPARE(withBranch[0].D_设计流量_ls, base[0].D_设计流量_ls + 7);
+    // Downstream segments carry both (their own flows shift with the new times).
+    QVERIFY(withBranch[1].D_设计流量_ls > base[1].D_设计流量_ls + 15 + 7 - 1);
+    QCOMPARE(withBranch[2].D_转输汇水面积_ha, 1.0);
+    QVERIFY(withBranch[2].D_设计流量_ls < base[2].D_设计流量_ls + 22 + 1 + 30);
+    QCOMPARE(withBranch[2].D_单位流量lsha, withBranch[2].D_设计流量_ls / (0.2 + 1.0));
+}
+
+void TestCalcDetail::firstSegmentBranchInAverage()
+{
+    DetailCalcList list{pipe(100, 0.5, 0.6), pipe(80, 0.3, 0.6)};
+    list[0].D_支管汇水面积_ha = 0.5;
+    list[0].D_支管径流系数 = 0.9;
+    QCOMPARE(run(list).status, DetailCalcOutcome::Status::Done);
+    QCOMPARE(list[0].D_综合径流系数, (0.6 * 0.5 + 0.9 * 0.5) / 1.0);
+    QCOMPARE(list[1].D_综合径流系数, (0.6 * 0.3 + list[0].D_综合径流系数 * 1.0) / 1.3);
+}
+
+void TestCalcDetail::defaultSlopeWrittenBack()
+{
+    DetailCalcList list{pipe(100, 0.5, 0.6, 0)};
+    QCOMPARE(run(list).status, DetailCalcOutcome::Status::Done);
+    QCOMPARE(list[0].D_坡度千分之, 3.0);
+    QCOMPARE(list[0].D_管道坡降_m, 0.3);
+}
+
+void TestCalcDetail::stops_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("pipe too small") << "pipe" << 1
+                                    << "管段\"2-3\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！";
+    QTest::newRow("ditch too deep") << "ditch" << 1 << "管段\"2-3\"有效水深大于100m，\r\n请增加沟宽或者更换管材！";
+    QTest::newRow("ditch without depth in the recalculation") << "recalcDitch" << 0
+                                                              << "在管段\"1-2\"发现错误有效水深，请检查或先初算";
+    QTest::newRow("stored diameter not in the series") << "recalcPipe" << 0
+                                                       << "管段\"1-2\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！";
+    QTest::newRow("no formula for the segment's t") << "noFormula" << 1
+                                                    << "管段\"2-3\"没有计算出暴雨强度：没有对应的公式";
+}
+
+void TestCalcDetail::stops()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, row);
+    QFETCH(QString, message);
+    DetailCalcList list{pipe(100, 0.5), pipe(80, 0.3), pipe(60, 0.2)};
+    bool recalc = false;
+    QString city = QStringLiteral("手动市");
+    if (kind == "pipe") {
+        list[1].D_本段汇水面积_ha = 1e6;
+    } else if (kind == "ditch") {
+        list[1].D_管道材质 = QStringLiteral("矩形明沟");
+        list[1].D_沟底宽_m = 0.1;
+        list[1].D_粗糙系数 = 0.013;
+        list[1].D_本段汇水面积_ha = 1e9;
+    } else if (kind == "recalcDitch") {
+        list[0].D_管道材质 = QStringLiteral("梯形明沟");
+        list[0].D_沟底宽_m = 0.4;
+        list[0].D_粗糙系数 = 0.013;
+        recalc = true;
+    } else if (kind == "recalcPipe") {
+        recalc = true; // never sized: D_管径mm is 0
+    } else if (kind == "noFormula") {
+        city = QStringLiteral("六类市"); // T≤120 only
+        list[0].D_管段长度_m = 1e6;
+    }
+    const DetailCalcList before = list;
+    const DetailCalcOutcome o = run(list, recalc, city);
+    QCOMPARE(o.status, DetailCalcOutcome::Status::Stopped);
+    QCOMPARE(o.failedRow, row);
+    QCOMPARE(o.message, message);
+    QVERIFY(o.redisplay());
+    // Rows below the failing one keep their earlier values.
+    for (int i = row + 1; i < list.size(); ++i)
+        QCOMPARE(list[i].D_管径mm, before[i].D_管径mm);
+}
+
+void TestCalcDetail::recalculationKeepsDiameters()
+{
+    m_engine->allData().A_按内径计算 = true;
+    DetailCalcList list{pipe(100, 0.5), pipe(80, 0.3)};
+    QCOMPARE(run(list).status, DetailCalcOutcome::Status::Done);
+    const DetailCalcList initial = list;
+    list[1].D_本段汇水面积_ha = 50; // far more flow: the stored diameter stays, capacity below the flow
+    QCOMPARE(run(list, true).status, DetailCalcOutcome::Status::Done);
+    QCOMPARE(list[1].D_管径mm, initial[1].D_管径mm);
+    QCOMPARE(list[1].D_排水能力_ls, initial[1].D_排水能力_ls);
+    QVERIFY(list[1].D_排水能力_ls < list[1].D_设计流量_ls);
+    QCOMPARE(list[0].D_排水能力_ls, initial[0].D_排水能力_ls);
+}
+
+void TestCalcDetail::tabulatedIntensityIsUsed()
+{
+    DetailCalcList list{pipe(100, 0.5)};
+    list[0].D_重现期_y = 3.7; // the table holds P = 3, t = 10: 1.2 mm/min
+    QCOMPARE(run(list, false, QStringLiteral("查表市")).status, DetailCalcOutcome::Status::Done);
+    QCOMPARE(list[0].D_暴雨强度_lsha, 1.2 / 0.006);
+    QCOMPARE(list[0].D_设计流量_ls, 0.6 * 200 * 0.5);
+}
+
+void TestCalcDetail::badDefaultSlopeIsAnError()
+{
+    DetailCalcList list{pipe(100, 0.5, 0.6, 0)};
+    load(QStringLiteral("手动市"));
+    CalcRequest r = inputs();
+    r.hengGuanPoDu = QStringLiteral("abc");
+    const DetailCalcOutcome o = CalcDetail(*m_engine, list, r, false, ChainMaterialSource(*m_engine));
+    QCOMPARE(o.status, DetailCalcOutcome::Status::Error);
+    QCOMPARE(o.message, QStringLiteral("出错：'abc' is not a valid floating point value"));
+    QVERIFY(!o.redisplay());
+}
+
+QTEST_MAIN(TestCalcDetail)
+#include "tst_calc_detail.moc"
