@@ -8,12 +8,12 @@
 
 namespace {
 
-// A series of 200 diameters from 300 to 10250 mm.
-PipeMaterial longSeries()
+// A series of `count` diameters from 300 mm up in steps of 50 mm (inner 10 mm less).
+PipeMaterial series(int count)
 {
     PipeMaterial m;
-    m.name = QStringLiteral("long");
-    for (int i = 0; i < 200; ++i) {
+    m.name = QStringLiteral("series");
+    for (int i = 0; i < count; ++i) {
         m.nominal.append(Numbers::formatG(300 + 50 * i));
         m.inner.append(Numbers::formatG(290 + 50 * i));
     }
@@ -36,16 +36,17 @@ double flowAtSteps(int steps)
 
 static void BM_SelectDiameter_200Entries_TakesLast(benchmark::State &state)
 {
-    const PipeMaterial pipe = longSeries();
+    const PipeMaterial pipe = series(200);
     const double flow = CircularSection(10240, 1.0, 3, 0.013).flow; // only the last entry carries it
     for (auto _ : state)
         benchmark::DoNotOptimize(SelectDiameter(pipe, true, flow, 1.0, 3));
 }
 BENCHMARK(BM_SelectDiameter_200Entries_TakesLast);
 
-static void BM_SlopeForDiameter_NearVelocityLimit(benchmark::State &state)
+// A series of the usual length; the search itself takes up to 10000 slopes.
+static void BM_SlopeForDiameter_15Entries_NearVelocityLimit(benchmark::State &state)
 {
-    PipeMaterial pipe = longSeries();
+    PipeMaterial pipe = series(15);
     pipe.pipeType = QStringLiteral(u"塑料管");
     // 300 mm (inner 290) reaches 5 m/s at about 140 per mille; ask for a little less.
     const double flow = CircularSection(290, 1.0, 139, 0.013).flow;
@@ -55,7 +56,7 @@ static void BM_SlopeForDiameter_NearVelocityLimit(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(SlopeForDiameter(pipe, true, 300, flow, 1.0));
 }
-BENCHMARK(BM_SlopeForDiameter_NearVelocityLimit);
+BENCHMARK(BM_SlopeForDiameter_15Entries_NearVelocityLimit);
 
 static void BM_DitchDepth_Fast(benchmark::State &state, int steps)
 {

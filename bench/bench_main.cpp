@@ -1,13 +1,100 @@
-// stormbench: the speed figures of the hot paths, each beside its baseline.
-#include <benchmark/benchmark.h>
+// stormbench: the speed figures of the hot paths, each beside its baseline, in one table.
+#include "bench/BenchPairs.h"
+
 #include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+std::vector<BenchPair> &benchPairs()
+{
+    static std::vector<BenchPair> pairs;
+    return pairs;
+}
+
+namespace {
+
+// Collects every run and prints one table at the end: figure, time, baseline, its time,
+// the ratio and the target.
+class PairTableReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context &) override { return true; }
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration)
+                continue;
+            // Real time per iteration in nanoseconds.
+            m_times[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+            m_order.push_back(r.benchmark_name());
+        }
+    }
+
+    void Finalize() override
+    {
+        std::printf("%-44s %14s  %-36s %14s %10s  %s\n", "figure", "time", "baseline", "time", "ratio", "target");
+        std::map<std::string, bool> shown;
+        for (const BenchPair &p : benchPairs()) {
+            const auto f = m_times.find(p.figure);
+            if (f == m_times.end())
+                continue;
+            shown[p.figure] = true;
+            const auto b = m_times.find(p.baseline);
+            if (b == m_times.end()) {
+                std::printf("%-44s %14s  %-36s %14s %10s  %s\n", p.figure.c_str(), human(f->second).c_str(), "-", "-", "-",
+                            p.target.c_str());
+                continue;
+            }
+            shown[p.baseline] = true;
+            std::printf("%-44s %14s  %-36s %14s %9.1fx  %s\n", p.figure.c_str(), human(f->second).c_str(),
+                        p.baseline.c_str(), human(b->second).c_str(), f->second / b->second, p.target.c_str());
+        }
+        for (const std::string &name : m_order) {
+            if (!shown.count(name)) {
+                std::printf("%-44s %14s\n", name.c_str(), human(m_times[name]).c_str());
+                shown[name] = true;
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static std::string human(double ns)
+    {
+        char buf[64];
+        if (ns < 1e3)
+            std::snprintf(buf, sizeof buf, "%.1f ns", ns);
+        else if (ns < 1e6)
+            std::snprintf(buf, sizeof buf, "%.2f us", ns / 1e3);
+        else if (ns < 1e9)
+            std::snprintf(buf, sizeof buf, "%.2f ms", ns / 1e6);
+        else
+            std::snprintf(buf, sizeof buf, "%.2f s", ns / 1e9);
+        return buf;
+    }
+
+    std::map<std::string, double> m_times;
+    std::vector<std::string> m_order;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bool plain = false;
+    for (int i = 1; i < argc; ++i)
+        plain = plain || std::string(argv[i]) == "--plain";
+    if (plain) {
+        benchmark::RunSpecifiedBenchmarks();
+    } else {
+        PairTableReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    }
     benchmark::Shutdown();
     return 0;
 }

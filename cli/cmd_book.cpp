@@ -1,9 +1,12 @@
 // book: the calculation book of modes 1 to 3, exactly as the main window shows it.
 #include "calc/CalcModes.h"
+#include "calc/RuleChecks.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
 #include "cli/CliOutput.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/BookDocument.h"
+#include "shell/Paths.h"
 
 static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -14,8 +17,9 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
                                       QStringLiteral("--slope"),    QStringLiteral("--slope2"),
                                       QStringLiteral("--material"), QStringLiteral("--by-inner"),
                                       QStringLiteral("--width"),    QStringLiteral("--roughness"),
-                                      QStringLiteral("--side-slope")};
-    const CliArgs a = parseCliArgs(args, valueOptions, {QStringLiteral("--main-only")});
+                                      QStringLiteral("--side-slope"), QStringLiteral("--pdf"),
+                                      QStringLiteral("--project"),    QStringLiteral("--designer")};
+    const CliArgs a = parseCliArgs(args, valueOptions, {QStringLiteral("--main-only"), QStringLiteral("--checks")});
     if (a.positional.size() != 2)
         throw StormError(QStringLiteral("用法：book PROVINCE CITY --mode 1|2|3 [选项]"));
     const QString modeText = a.value(QStringLiteral("--mode"), QStringLiteral("1"));
@@ -85,11 +89,22 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
         break;
     }
     printBook(out, o.book);
+    // The rule checks follow the designed book, only when asked for.
+    const bool checks = a.has(QStringLiteral("--checks"));
+    if (checks && RuleChecks::appliesTo(o, mode))
+        printBook(out, RuleChecks::bookSection(cli.engine().allData(), mode));
+    if (a.has(QStringLiteral("--pdf"))) {
+        BookDocument::TitleBlock title = BookDocument::loadTitleBlock(Paths::settingsFile());
+        title.project = a.value(QStringLiteral("--project"), title.project);
+        title.designer = a.value(QStringLiteral("--designer"), title.designer);
+        BookDocument::writePdf(BookDocument::bookOfCalculation(cli.engine(), r, checks, title),
+                               a.value(QStringLiteral("--pdf")));
+    }
     return 0;
 }
 
 STORM_CLI_COMMAND(QStringLiteral("book"),
                   QStringLiteral("book PROVINCE CITY --mode 1|2|3 [--formula N] [-P …] [-t …] [--F …] [--psi …] [--k …] "
                                  "[--n …] [--slope …] [--slope2 …] [--material NAME] [--by-inner 0|1] [--width …] "
-                                 "[--roughness …] [--side-slope …] [--main-only]"),
+                                 "[--roughness …] [--side-slope …] [--main-only] [--checks] [--pdf FILE [--project …] [--designer …]]"),
                   runBook);

@@ -53,11 +53,6 @@ QString noIntensityReason(const CalcOutcome &o)
 
 } // namespace
 
-QString SegmentNumber(int index)
-{
-    return QStringLiteral("%1-%2").arg(index + 1).arg(index + 2);
-}
-
 PipeMaterialSource ChainMaterialSource(StormEngine &engine)
 {
     return CachedMaterialSource(CatalogueMaterialSource(engine.db(), engine.userPipesFile()));
@@ -120,7 +115,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         if (!CalcSteps::ReadCalcValue(mainInputs.stormTime, t1Label, mainInputs.city, &t1)) {
             out.status = DetailCalcOutcome::Status::Stopped;
             out.failedRow = 0;
-            out.message = QStringLiteral("管段\"%1\"没有计算出暴雨强度：").arg(SegmentNumber(0))
+            out.message = QStringLiteral("管段\"%1\"没有计算出暴雨强度：").arg(SegmentNumber(1))
                           + CalcSteps::BalloonText(t1Label);
             return out;
         }
@@ -130,7 +125,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         double Q = 0;
         for (int i = 0; i < n; ++i) {
             TDetailCalcData &s = list[i];
-            const QString number = SegmentNumber(i);
+            const QString number = SegmentNumber(i + 1); // grid row i + 1
             const QString material = s.D_管道材质.trimmed();
             const bool ditch = IsDitch(material);
             s.D_设计流量_ls = 0;

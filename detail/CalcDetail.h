@@ -4,6 +4,7 @@
 // concentration, area and coefficient, then its pipe or ditch is sized.
 #include "calc/StormEngine.h"
 #include "detail/DetailCalcData.h"
+#include "detail/DetailRows.h"
 #include "hydraulics/PipeCatalogue.h"
 
 #include <QString>
@@ -23,9 +24,6 @@ struct DetailCalcOutcome {
     QString totalArea;   // edt_TotalAreaNum, 4 decimals
     bool redisplay() const { return status == Status::Done || status == Status::Stopped; }
 };
-
-// The segment number of list item `index`: "1-2" for the first.
-QString SegmentNumber(int index);
 
 // Runs the chain. `mainInputs` holds the main window's fields in mode 4: the ground
 // collection time t1 (stormTime, with its caption), the default slope (hengGuanPoDu),

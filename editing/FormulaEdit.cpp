@@ -52,27 +52,27 @@ int typeBitsFromChoices(const TypeChoices &choices)
 
 TypeChoices choicesFromTypeBits(int type, const TypeChoices &previous)
 {
-    using namespace FormulaTypeBits;
+    namespace Bits = FormulaTypeBits;
     TypeChoices choices = previous;
-    if (type & StyleOne)
-        choices.style = FormulaEdit::StyleOne;
-    else if (type & StyleTwo)
-        choices.style = FormulaEdit::StyleTwo;
+    if (type & Bits::StyleOne)
+        choices.style = StyleOne;
+    else if (type & Bits::StyleTwo)
+        choices.style = StyleTwo;
 
     // The unit bits are read together: mm/h has the bit 0x10 as well, so the q test with
     // 0x10 comes last.
-    const int unit = type & UnitMask;
-    if ((type & QuantityI) && unit == UnitMmMin)
+    const int unit = type & Bits::UnitMask;
+    if ((type & Bits::QuantityI) && unit == Bits::UnitMmMin)
         choices.unit = UnitI_MmMin;
-    else if ((type & QuantityI) && unit == UnitMmH)
+    else if ((type & Bits::QuantityI) && unit == Bits::UnitMmH)
         choices.unit = UnitI_MmH;
-    else if ((type & QuantityQ) && (type & UnitLSha))
+    else if ((type & Bits::QuantityQ) && (type & Bits::UnitLSha))
         choices.unit = UnitQ_LSha;
 
-    if (type & LogLg)
-        choices.log = FormulaEdit::LogLg;
-    else if (type & LogLn)
-        choices.log = FormulaEdit::LogLn;
+    if (type & Bits::LogLg)
+        choices.log = LogLg;
+    else if (type & Bits::LogLn)
+        choices.log = LogLn;
     return choices;
 }
 

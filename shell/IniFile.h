@@ -14,6 +14,9 @@
 // other line and comment as it was, and save() replaces the file atomically in the
 // encoding it was read with (a byte-order mark is kept; a new file is GBK without one),
 // with CR LF line ends. That way a caller that changes many keys writes the file once.
+// Lines of a GBK file that no write touched go back byte for byte, whatever they hold; a
+// written text with a character that GBK cannot hold makes save() fail instead of turning
+// into "?".
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -42,16 +45,18 @@ public:
     // Stored as an integer: true for any value other than 0; a non-number gives the default.
     bool readBool(const QString &section, const QString &key, bool defaultValue) const;
 
-    // Section names in file order as written in their headers (duplicates included).
+    // Section names in file order as written in their headers, duplicates included and
+    // the empty name "[]" left out.
     QStringList sectionNames() const;
     // Key names of the first section of that name, in file order.
     QStringList keyNames(const QString &section) const;
     bool hasSection(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
 
-    // Replaces the value of the key in place (the key keeps its spelling in the file);
-    // a missing key is added after the last non-blank line of its section; a missing
-    // section is added at the end of the file. The value is written as given.
+    // Replaces the value of the key in place (the key keeps its spelling in the file; a
+    // line that already holds the value is left as it is); a missing key is added after
+    // the last non-blank line of its section; a missing section is added at the end of the
+    // file. The value is written as given.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value); // 1 or 0

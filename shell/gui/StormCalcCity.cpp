@@ -3,6 +3,7 @@
 #include "shell/StormError.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/Seam.h"
+#include "shell/gui/UnitAreaDefine.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QAction>
@@ -156,8 +157,9 @@ void TFormStormCalc::applyCityLoad(const CityLoadResult &result)
         m_engine.selectEntry(0);
     refreshFormulaEntries();
     ComboBoxFormulaInCityChange();
-    // The applicability-area picture (menu_ShowAreaDefine) follows the city when the area
-    // window exists; it comes with that window.
+    // The applicability-area picture follows the city while its menu item is checked.
+    AreaDefineCityLoaded(this, menu_ShowAreaDefine->isChecked(), ProgramDir, m_engine.curProvince(),
+                         m_engine.curCity());
 }
 
 void TFormStormCalc::refreshFormulaEntries()

@@ -4,6 +4,7 @@
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/Seam.h"
 #include "shell/gui/UnitAbout.h"
+#include "shell/gui/UnitAreaDefine.h"
 #include "shell/gui/UnitMyHint.h"
 #include "shell/gui/UnitStormCalc.h"
 
@@ -134,8 +135,17 @@ void TFormStormCalc::btn_RepeatYearClick(QToolButton *button)
 
 void TFormStormCalc::menu_ShowAreaDefineClick()
 {
-    // The check item toggles itself; the applicability-area window it shows or closes
-    // comes with that window. Its state is kept in the settings.
+    // The check item has toggled itself: the area window is shown for the current city or
+    // closed. The state is kept in the settings.
+    AreaDefineMenuClick(this, menu_ShowAreaDefine->isChecked(), ProgramDir, m_engine.curProvince(),
+                        m_engine.curCity());
+}
+
+void TFormStormCalc::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // A visible area window stays docked at the main window's right edge.
+    DockAreaDefine(this);
 }
 
 void TFormStormCalc::Menu_help1Click()

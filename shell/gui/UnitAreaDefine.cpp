@@ -154,7 +154,6 @@ bool TFormAreaDefine::LoadAreaPicture(const QString &fileName)
     m_pictureFile = fileName;
     dockToOwner();
     show(); // without activation: the keyboard stays in the main window
-    raise();
     return true;
 }
 

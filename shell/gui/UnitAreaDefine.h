@@ -5,7 +5,7 @@
 // while the main window moves, can be dragged away by the picture, and a double click on
 // the picture toggles between the default size and the picture's natural size.
 //
-// Sizes follow the screen's dpi as a 96-dpi design scaled up: the default client size is
+// Sizes are given for 96 dpi and follow the screen's dpi: the default client size is
 // 300 × 350 at 96 dpi. Sizes in screen pixels are converted to the window's own
 // (device-independent) pixels with its device pixel ratio.
 #include <QFrame>

@@ -202,6 +202,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override; // WMMOVE: keeps the area window docked
 
 private:
     // Construction (UnitStormCalc.cpp, StormCalcLayout.cpp, StormCalcMenus.cpp).

@@ -75,7 +75,7 @@ ReaderView readWithPil(const QString &file, const QPoint &pixel)
 
 // The size rule, measured here independently of the drawing code: the side texts at size
 // 20 (27 pixels), the numerator and denominator at size 20, the exponent at size 16 (21).
-QSize designedSize(const FormulaText::Captions &c)
+QSize sizeByTheRule(const FormulaText::Captions &c)
 {
     const QFontMetrics large(pictureFont(27));
     const QFontMetrics small(pictureFont(21));
@@ -202,7 +202,7 @@ void TestFormulaPicture::workedExampleDrawing()
 
     const QImage image = drawPicture(c);
     const Layout l = layoutPicture(measure(c));
-    QCOMPARE(image.size(), designedSize(c));
+    QCOMPARE(image.size(), sizeByTheRule(c));
     QCOMPARE(image.size(), l.size);
     QCOMPARE(image.depth(), 24);
 
@@ -248,7 +248,7 @@ void TestFormulaPicture::exponentWiderThanNumerator()
     QCOMPARE(l.barX2 - l.barX1, m.w1 + m.w2);
     QCOMPARE(l.bottom1.x(), l.barX1);
     QCOMPARE(l.top.x(), l.barX1 + (m.w1 + m.w2 - m.wTop) / 2);
-    QCOMPARE(drawPicture(c).size(), designedSize(c));
+    QCOMPARE(drawPicture(c).size(), sizeByTheRule(c));
 }
 
 void TestFormulaPicture::savedFilesOpenInAReader_data()
@@ -276,7 +276,7 @@ void TestFormulaPicture::savedFilesOpenInAReader()
     const Layout l = layoutPicture(measure(c));
     const ReaderView view = readWithPil(path, QPoint((l.barX1 + l.barX2) / 2, l.barY));
     QCOMPARE(view.format, format);
-    QCOMPARE(QSize(view.width, view.height), designedSize(c));
+    QCOMPARE(QSize(view.width, view.height), sizeByTheRule(c));
     QCOMPARE(view.mode, QStringLiteral("RGB"));
     if (lossless) {
         QCOMPARE(view.r, 0);
@@ -357,7 +357,7 @@ void TestFormulaPicture::overwritesAnExistingFile()
     f.write("old");
     f.close();
     QVERIFY(DrawFormulaPicture(path, workedExample()));
-    QCOMPARE(QImage(path).size(), designedSize(workedExample()));
+    QCOMPARE(QImage(path).size(), sizeByTheRule(workedExample()));
 }
 
 void TestFormulaPicture::dialogFileTypes()

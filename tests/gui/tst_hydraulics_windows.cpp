@@ -1,68 +1,27 @@
-// The pipe tool, the ditch tool and the pipe parameter editor as the user sees them:
-// opened the way the main window opens them, over a small encrypted catalogue and a user
-// pipes file in a temporary folder. Every message box is answered through the dialog seam.
-#include "calc/StormEngine.h"
-#include "catalogue/CatalogueBuilder.h"
-#include "hydraulics/PipeCatalogue.h"
+// The pipe tool and the ditch tool as the user sees them: opened the way the main window
+// opens them, over a small encrypted catalogue. Every message box is answered through the
+// dialog seam, so no test waits on a modal window.
 #include "hydraulics/gui/UnitPipeCalc.h"
-#include "hydraulics/gui/UnitPipeInfo.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
-#include "shell/IniFile.h"
 #include "shell/gui/Seam.h"
-#include "tests/common/FixtureCatalogue.h"
-#include "tests/common/TestPaths.h"
+#include "tests/gui/HydraulicsTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
-#include <memory>
 
-namespace {
-
-const QString pipeCsv = QStringLiteral(
-    "PipeName,Diamter,InnerDiamter,Prefix,CrudeRadio,PipeType\n"
-    "PVC-U管,110|160|200,103.6|152|190,dn,0.010,塑料管\n"
-    "钢筋混凝土管,300|400|500|600,300|400|500|600,d,0.013,塑料管\n"
-    "铸铁管,100|150|200|300,100|150|200|300,DN,0.013,铸铁管\n");
-
-QStringList itemsOf(const QComboBox *box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
-QStringList column(const QTableWidget *grid, int c)
-{
-    QStringList cells;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
-    return cells;
-}
-
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    return window->findChild<T *>(QLatin1String(name));
-}
-
-} // namespace
+using namespace HydraulicsTest;
 
 class TestHydraulicsWindows : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -85,77 +44,42 @@ private slots:
     void ditchToolBalloons_data();
     void ditchToolBalloons();
 
-    void editorDropsDitchKinds();
-    void editorShowsMaterial();
-    void editorMoveAtEnds_data();
-    void editorMoveAtEnds();
-    void editorDeleteAsks_data();
-    void editorDeleteAsks();
-    void editorSavesNewMaterial();
-    void editorKeepsStateBetweenOpenings();
-    void savedMaterialOverridesNextCalculation();
-
 private:
-    std::unique_ptr<FixtureCatalogue> m_fixture;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<StormEngine> m_engine;
-    TFormPipeInfo *m_editor = nullptr; // the main window's member
-
-    QStringList mainList(bool withDitches) const;
-    QString userFile() const { return m_dir->filePath(UserPipesFileName()); }
+    Fixture m_fx;
+    QStringList mainList(bool withDitches) const { return m_fx.mainList(withDitches); }
 };
 
 void TestHydraulicsWindows::initTestCase()
 {
     Seam::setTestMode(true);
-    QHash<QString, QString> csv;
-    const QDir minimal(TestPaths::testData(QStringLiteral("catalogue_min")));
-    for (const CatalogueBuilder::Table &table : CatalogueBuilder::tables()) {
-        QFile file(minimal.filePath(table.fileName));
-        if (file.open(QIODevice::ReadOnly))
-            csv.insert(table.fileName, QString::fromUtf8(file.readAll()));
-    }
-    csv.insert(QStringLiteral("pipe.csv"), pipeCsv);
-    m_fixture = std::make_unique<FixtureCatalogue>(csv);
+    QVERIFY(m_fx.open());
+}
+
+void TestHydraulicsWindows::cleanupTestCase()
+{
+    m_fx.close();
 }
 
 void TestHydraulicsWindows::init()
 {
     Seam::clearRecords();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_engine = std::make_unique<StormEngine>();
-    m_engine->setUserFormulaFile(m_dir->filePath(QStringLiteral("none.txt")));
-    m_engine->setUserPipesFile(userFile());
-    QCOMPARE(int(m_engine->openCatalogue(m_fixture->path()).status), int(OpenCatalogueResult::Status::Ok));
+    QVERIFY(m_fx.freshUserFolder());
 }
 
 void TestHydraulicsWindows::cleanup()
 {
-    delete m_editor;
-    m_editor = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (qobject_cast<QDialog *>(w))
             delete w;
     }
     Seam::hideBalloon();
-    m_engine->closeCatalogue();
-    m_engine.reset();
-}
-
-QStringList TestHydraulicsWindows::mainList(bool withDitches) const
-{
-    QStringList list = m_engine->materials();
-    if (withDitches)
-        AddDitchKinds(list);
-    return list;
 }
 
 // --- pipe tool ----------------------------------------------------------------------------
 
 void TestHydraulicsWindows::pipeToolControls()
 {
-    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 10);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_fx.engine, mainList(false), 1, QStringLiteral("10"), 10);
     QVERIFY(w);
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral(u"雨水管优化计算"));
@@ -168,7 +92,7 @@ void TestHydraulicsWindows::pipeToolControls()
     for (const auto &[name, text] : captions) {
         QWidget *control = child<QWidget>(w, name);
         QVERIFY2(control, name);
-        const QString shown = control->property(qobject_cast<QLabel *>(control) ? "text" : "text").toString();
+        const QString shown = control->property("text").toString();
         QCOMPARE(shown, QString::fromUtf16(text));
     }
     for (const char *name : {"cbb_Pipe", "edt_Flow", "cbb_Flow", "edt_PoDu", "cbb_Diameter", "lbl_RealFlow"})
@@ -219,7 +143,7 @@ void TestHydraulicsWindows::pipeToolOpensWithMainValues()
     QFETCH(QString, result);
     QFETCH(QString, diameter);
 
-    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(ditches), mainIndex, slope, flow);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_fx.engine, mainList(ditches), mainIndex, slope, flow);
     QVERIFY(w);
     QCOMPARE(itemsOf(w->cbb_Pipe), mainList(false));
     QCOMPARE(w->cbb_Pipe->currentText(), material);
@@ -240,7 +164,7 @@ void TestHydraulicsWindows::pipeToolOpensWithMainValues()
 
 void TestHydraulicsWindows::pipeToolSlopeThenDiameter()
 {
-    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(true), 1, QStringLiteral("10"), 150);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_fx.engine, mainList(true), 1, QStringLiteral("10"), 150);
     QCOMPARE(w->cbb_Diameter->currentText(), QStringLiteral("d400"));
     QCOMPARE(itemsOf(w->cbb_Diameter), (QStringList{"d300", "d400", "d500", "d600"}));
 
@@ -268,7 +192,7 @@ void TestHydraulicsWindows::pipeToolSlopeThenDiameter()
 
 void TestHydraulicsWindows::pipeToolMaterialChangeByDiameter()
 {
-    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_fx.engine, mainList(false), 1, QStringLiteral("10"), 150);
     w->rb_ByDiameter->click();
     w->cbb_Pipe->setCurrentIndex(2); // 铸铁管
     QCOMPARE(itemsOf(w->cbb_Diameter), (QStringList{"DN100", "DN150", "DN200", "DN300"}));
@@ -304,7 +228,7 @@ void TestHydraulicsWindows::pipeToolBalloons()
     QFETCH(QString, slope);
     QFETCH(QString, field);
     QFETCH(QString, text);
-    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_fx.engine, mainList(false), 1, QStringLiteral("10"), 150);
     const QString before = w->lbl_RealFlow->text();
     w->edt_Flow->setText(flow);
     w->edt_PoDu->setText(slope);
@@ -345,7 +269,7 @@ void TestHydraulicsWindows::pipeToolSearchFailures()
     QFETCH(bool, bySlope);
     QFETCH(QString, flow);
     QFETCH(QString, message);
-    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_fx.engine, mainList(false), 1, QStringLiteral("10"), 150);
     const QString before = w->lbl_RealFlow->text();
     w->cbb_Pipe->setCurrentIndex(material);
     (bySlope ? w->rb_ByPoDu : w->rb_ByDiameter)->click();
@@ -363,7 +287,7 @@ void TestHydraulicsWindows::pipeToolSearchFailures()
 
 void TestHydraulicsWindows::pipeToolBusyGuard()
 {
-    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_fx.engine, mainList(false), 1, QStringLiteral("10"), 150);
     w->edt_Flow->setText(QStringLiteral("."));
     w->IsCalcing = true; // a calculation already running
     w->btn_Calc->click();
@@ -376,7 +300,7 @@ void TestHydraulicsWindows::pipeToolBusyGuard()
 
 void TestHydraulicsWindows::pipeToolKeyFilter()
 {
-    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_fx.engine, mainList(false), 1, QStringLiteral("10"), 150);
     for (QLineEdit *edit : {w->edt_Flow, w->edt_PoDu}) {
         edit->clear();
         QTest::keyClicks(edit, QStringLiteral("1a2-.,5 e"));
@@ -507,208 +431,6 @@ void TestHydraulicsWindows::ditchToolBalloons()
     // The line keeps the opening result.
     QCOMPARE(w->lbl_Result->text(), QStringLiteral(u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"));
     QVERIFY(!w->IsCalcing);
-}
-
-// --- pipe parameter editor ----------------------------------------------------------------
-
-void TestHydraulicsWindows::editorDropsDitchKinds()
-{
-    // A ditch kind selected in the main window (outdoor estimate): the first material.
-    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(true), 5);
-    QVERIFY(m_editor && m_editor->isVisible());
-    QCOMPARE(m_editor->windowTitle(), QStringLiteral(u"编辑管道参数"));
-    QCOMPARE(itemsOf(m_editor->cbb_Pipe), mainList(false));
-    for (const QString &kind : DitchKinds())
-        QCOMPARE(m_editor->cbb_Pipe->findText(kind), -1);
-    QCOMPARE(m_editor->cbb_Pipe->currentText(), QStringLiteral(u"PVC-U管"));
-}
-
-void TestHydraulicsWindows::editorShowsMaterial()
-{
-    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(false), 2);
-    TFormPipeInfo *w = m_editor;
-    const std::pair<const char *, const char16_t *> texts[] = {
-        {"btn_Pipe", u"管道材质："}, {"btn_Pre", u"管径符号："}, {"btn_PipeType", u"管道类别："},
-        {"SpeedButton1", u"海澄威廉系数："}, {"Button2", u"增加"}, {"Button3", u"删除"}, {"Button5", u"上移"},
-        {"Button4", u"下移"}, {"Button6", u"保存"}, {"Button1", u"退出"}};
-    for (const auto &[name, text] : texts) {
-        QWidget *control = child<QWidget>(w, name);
-        QVERIFY2(control, name);
-        QCOMPARE(control->property("text").toString(), QString::fromUtf16(text));
-    }
-    QCOMPARE(w->Button2->property("tag").toInt(), 1);
-    QCOMPARE(w->Button1->property("tag").toInt(), 6);
-    QCOMPARE(w->StringGrid1->horizontalHeaderItem(0)->text(), QStringLiteral(u"管径"));
-    QCOMPARE(w->StringGrid1->horizontalHeaderItem(1)->text(), QStringLiteral(u"计算内径(mm)"));
-    QCOMPARE(itemsOf(w->cbb_PipeType), (QStringList{QStringLiteral(u"塑料管"), QStringLiteral(u"铸铁管"), QStringLiteral(u"钢管")}));
-
-    QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral(u"铸铁管"));
-    QCOMPARE(w->edt_Pre->text(), QStringLiteral("DN"));
-    QCOMPARE(w->edt_HW->text(), QStringLiteral("0.013"));
-    QCOMPARE(w->cbb_PipeType->currentText(), QStringLiteral(u"铸铁管"));
-    QCOMPARE(column(w->StringGrid1, 0), (QStringList{"100", "150", "200", "300"}));
-
-    w->cbb_Pipe->setCurrentIndex(0);
-    QCOMPARE(w->edt_Pre->text(), QStringLiteral("dn"));
-    QCOMPARE(w->cbb_PipeType->currentText(), QStringLiteral(u"塑料管"));
-    QCOMPARE(column(w->StringGrid1, 1), (QStringList{"103.6", "152", "190"}));
-
-    // Typing a new name selects no entry: the fields show an empty material.
-    w->cbb_Pipe->lineEdit()->selectAll();
-    QTest::keyClicks(w->cbb_Pipe->lineEdit(), QStringLiteral("HDPE"));
-    QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral("HDPE"));
-    QCOMPARE(w->StringGrid1->rowCount(), 0);
-    QCOMPARE(w->edt_Pre->text(), QString());
-    QCOMPARE(w->edt_HW->text(), QString());
-    QCOMPARE(w->cbb_PipeType->currentIndex(), 0);
-    QCOMPARE(w->cbb_Pipe->count(), 3);
-
-    // The roughness edit takes digits and "." only.
-    w->edt_HW->clear();
-    QTest::keyClicks(w->edt_HW, QStringLiteral("0x.0-13"));
-    QCOMPARE(w->edt_HW->text(), QStringLiteral("0.013"));
-}
-
-void TestHydraulicsWindows::editorMoveAtEnds_data()
-{
-    QTest::addColumn<int>("row");
-    QTest::addColumn<int>("tag");
-    QTest::addColumn<QStringList>("nominal");
-    QTest::addColumn<int>("currentAfter");
-    QTest::newRow("up on the first row") << 0 << 3 << QStringList{"100", "150", "200", "300"} << 0;
-    QTest::newRow("down on the last row") << 3 << 4 << QStringList{"100", "150", "200", "300"} << 3;
-    QTest::newRow("up on the second row") << 1 << 3 << QStringList{"150", "100", "200", "300"} << 0;
-    QTest::newRow("down on the first row") << 0 << 4 << QStringList{"150", "100", "200", "300"} << 1;
-    QTest::newRow("up on the last row") << 3 << 3 << QStringList{"100", "150", "300", "200"} << 2;
-}
-
-void TestHydraulicsWindows::editorMoveAtEnds()
-{
-    QFETCH(int, row);
-    QFETCH(int, tag);
-    QFETCH(QStringList, nominal);
-    QFETCH(int, currentAfter);
-    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(false), 2);
-    QTableWidget *grid = m_editor->StringGrid1;
-    grid->setCurrentCell(row, 0);
-    (tag == 3 ? m_editor->Button5 : m_editor->Button4)->click();
-    QCOMPARE(column(grid, 0), nominal);
-    QCOMPARE(column(grid, 1), nominal); // the inner diameters move with their rows
-    QCOMPARE(grid->currentRow(), currentAfter);
-}
-
-void TestHydraulicsWindows::editorDeleteAsks_data()
-{
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<QStringList>("after");
-    QTest::newRow("OK deletes") << int(QMessageBox::Ok) << QStringList{"110", "200"};
-    QTest::newRow("Cancel keeps") << int(QMessageBox::Cancel) << QStringList{"110", "160", "200"};
-}
-
-void TestHydraulicsWindows::editorDeleteAsks()
-{
-    QFETCH(int, answer);
-    QFETCH(QStringList, after);
-    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(false), 0);
-    m_editor->StringGrid1->item(1, 1)->setText(QStringLiteral("150.6"));
-    m_editor->StringGrid1->setCurrentCell(1, 1);
-    Seam::setNextAnswer(QMessageBox::StandardButton(answer));
-    m_editor->Button3->click();
-    QCOMPARE(Seam::messages().size(), 1);
-    const Seam::Message m = Seam::lastMessage();
-    QCOMPARE(m.text, QStringLiteral(u"确定删除[直径-160 计算内径-150.6]吗？"));
-    QCOMPARE(m.title, QStringLiteral(u"确认"));
-    QCOMPARE(m.icon, Seam::Icon::Question);
-    QCOMPARE(m.buttons, QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(column(m_editor->StringGrid1, 0), after);
-}
-
-void TestHydraulicsWindows::editorSavesNewMaterial()
-{
-    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(true), 1);
-    TFormPipeInfo *w = m_editor;
-    w->cbb_Pipe->lineEdit()->selectAll();
-    // Typed as an input method delivers it: one edit of the box's text.
-    w->cbb_Pipe->lineEdit()->insert(QStringLiteral(u"新PVC管"));
-    const std::pair<const char *, const char *> rows[] = {{"110", "103.6"}, {"160", "150.6"}, {"200", "188.2"}};
-    for (const auto &[nominal, inner] : rows) {
-        w->Button2->click();
-        const int r = w->StringGrid1->currentRow();
-        QCOMPARE(r, w->StringGrid1->rowCount() - 1);
-        QCOMPARE(w->StringGrid1->item(r, 0)->text(), QString());
-        w->StringGrid1->item(r, 0)->setText(QLatin1String(nominal));
-        w->StringGrid1->item(r, 1)->setText(QLatin1String(inner));
-    }
-    w->edt_Pre->setText(QStringLiteral("dn"));
-    w->edt_HW->setText(QStringLiteral("0.0090"));
-    w->cbb_PipeType->setCurrentIndex(0);
-    w->Button6->click();
-
-    QCOMPARE(Seam::messages().size(), 1);
-    QCOMPARE(Seam::lastMessage().text, QStringLiteral(u"保存成功"));
-    QCOMPARE(Seam::lastMessage().title, QStringLiteral(u"确认"));
-    QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Information);
-
-    const IniFile ini(userFile());
-    const QString section = QStringLiteral(u"新PVC管");
-    QCOMPARE(ini.sectionNames(), QStringList{section});
-    QCOMPARE(ini.readString(section, QStringLiteral("Diamter")), QStringLiteral("110|160|200"));
-    QCOMPARE(ini.readString(section, QStringLiteral("InnerDiamter")), QStringLiteral("103.6|150.6|188.2"));
-    QCOMPARE(ini.readString(section, QStringLiteral("Prefix")), QStringLiteral("dn"));
-    QCOMPARE(ini.readString(section, QStringLiteral("CrudeRadio")), QStringLiteral("0.0090"));
-    QCOMPARE(ini.readString(section, QStringLiteral("PipeType")), QStringLiteral(u"塑料管"));
-    // The editor's list is not refreshed; the main list shows the new material (next start).
-    QCOMPARE(w->cbb_Pipe->findText(section), -1);
-    QCOMPARE(m_engine->materials().last(), section);
-
-    // Empty cells are saved in place; nothing is checked.
-    w->Button2->click();
-    w->Button6->click();
-    QCOMPARE(IniFile(userFile()).readString(section, QStringLiteral("Diamter")), QStringLiteral("110|160|200|"));
-}
-
-void TestHydraulicsWindows::editorKeepsStateBetweenOpenings()
-{
-    TFormPipeInfo *first = OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(false), 1);
-    first->edt_Pre->setText(QStringLiteral("Φ"));
-    first->Button2->click();
-    first->Button1->click(); // 退出
-    QVERIFY(!first->isVisible());
-    // A later opening with another list and selection shows the window as it was left.
-    QStringList other{QStringLiteral(u"别的管")};
-    TFormPipeInfo *again = OpenPipeInfo(m_editor, nullptr, *m_engine, other, 0);
-    QCOMPARE(again, first);
-    QVERIFY(again->isVisible());
-    QCOMPARE(again->edt_Pre->text(), QStringLiteral("Φ"));
-    QCOMPARE(again->StringGrid1->rowCount(), 5);
-    QCOMPARE(itemsOf(again->cbb_Pipe), mainList(false));
-    QCOMPARE(Seam::dialogs().size(), 2);
-}
-
-void TestHydraulicsWindows::savedMaterialOverridesNextCalculation()
-{
-    const QPointer<TFormPipeCalc> before = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
-    QCOMPARE(before->cbb_Diameter->currentText(), QStringLiteral("d400"));
-    before->close();
-
-    // Save the catalogue material with a larger first entry and a rougher wall.
-    OpenPipeInfo(m_editor, nullptr, *m_engine, mainList(false), 1);
-    QTableWidget *grid = m_editor->StringGrid1;
-    grid->item(0, 0)->setText(QStringLiteral("450"));
-    grid->item(0, 1)->setText(QStringLiteral("450"));
-    m_editor->edt_Pre->setText(QStringLiteral("DN"));
-    m_editor->Button6->click();
-    QCOMPARE(Seam::lastMessage().text, QStringLiteral(u"保存成功"));
-    QCOMPARE(IniFile(userFile()).readString(QStringLiteral(u"钢筋混凝土管"), QStringLiteral("Diamter")),
-             QStringLiteral("450|400|500|600"));
-    // The catalogue row itself is untouched.
-    QCOMPARE(m_engine->materials(), mainList(false));
-
-    // The next opening reads the material again: the user's series, symbol and first entry.
-    const QPointer<TFormPipeCalc> after = OpenPipeCalc(nullptr, *m_engine, mainList(false), 1, QStringLiteral("10"), 150);
-    QCOMPARE(itemsOf(after->cbb_Diameter), (QStringList{"DN450", "DN400", "DN500", "DN600"}));
-    QCOMPARE(after->cbb_Diameter->currentText(), QStringLiteral("DN450"));
-    QVERIFY2(after->lbl_RealFlow->text().startsWith(QStringLiteral(u"管径：DN450；")), qPrintable(after->lbl_RealFlow->text()));
 }
 
 QTEST_MAIN(TestHydraulicsWindows)

@@ -1,0 +1,309 @@
+// The upper group and the menus of the main window: the type-ahead of the province and
+// city boxes, automatic cities, the typeset formula, the menus with their later commands,
+// the web pages, the manual lookup, the about box and the help pictures.
+#include "tests/gui/MainWindowFixture.h"
+
+class TestMainWindowMenus : public QObject, private MainWindowFixture {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setUpCatalogues(); }
+    void init() { setUpFolders(); }
+    void cleanup() { tearDown(); }
+
+    void typeAheadNarrowsByInitials_data();
+    void typeAheadNarrowsByInitials();
+    void droppingDownResetsNarrowedList();
+    void automaticCityShowsItsChoice();
+    void mainFormulaPreferenceCancelledForCityWithoutOne();
+    void formulaPanelCentresDenominator();
+    void menusAndLaterCommands();
+    void webLinks();
+    void manualLookup_data();
+    void manualLookup();
+    void aboutBox();
+    void helpPictures_data();
+    void helpPictures();
+};
+
+void TestMainWindowMenus::typeAheadNarrowsByInitials_data()
+{
+    QTest::addColumn<QString>("province");
+    QTest::addColumn<bool>("inCityBox");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("province js") << QString() << false << "js" << QStringList{QStringLiteral("江苏")};
+    QTest::newRow("province g") << QString() << false << "g" << QStringList{QStringLiteral("甘肃")};
+    QTest::newRow("province none") << QString() << false << "qq" << QStringList{};
+    QTest::newRow("city n") << QStringLiteral("江苏") << true << "n"
+                            << QStringList{QStringLiteral("南京"), QStringLiteral("南通")};
+    QTest::newRow("city nj") << QStringLiteral("江苏") << true << "nj" << QStringList{QStringLiteral("南京")};
+    QTest::newRow("city NT capitals") << QStringLiteral("江苏") << true << "NT" << QStringList{QStringLiteral("南通")};
+    QTest::newRow("city chinese") << QStringLiteral("江苏") << true << QStringLiteral("南")
+                                  << QStringList{QStringLiteral("南京"), QStringLiteral("南通")};
+}
+
+void TestMainWindowMenus::typeAheadNarrowsByInitials()
+{
+    QFETCH(QString, province);
+    QFETCH(bool, inCityBox);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    start();
+    if (!province.isEmpty())
+        selectCity(province, w->engine().loadCityList(province).first());
+    QComboBox *box = inCityBox ? static_cast<QComboBox *>(w->cbb_City) : w->cbb_Province;
+    QStringList expectedItems;
+    const QStringList &all = inCityBox ? w->engine().cities() : w->engine().provinces();
+    for (const QString &name : all) {
+        if (expected.contains(name))
+            expectedItems << name;
+    }
+    box->lineEdit()->setFocus();
+    box->lineEdit()->clear();
+    typeText(box->lineEdit(), typed);
+    QCOMPARE(items(box), expectedItems);
+    QCOMPARE(box->lineEdit()->text(), typed);
+    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(box->lineEdit()->cursorPosition(), typed.size());
+    box->hidePopup();
+
+    // An emptied text lists every name again.
+    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(items(box), all);
+    box->hidePopup();
+}
+
+void TestMainWindowMenus::droppingDownResetsNarrowedList()
+{
+    start();
+    selectCity(QStringLiteral("江苏"), QStringLiteral("苏州"));
+    w->cbb_City->lineEdit()->clear();
+    QTest::keyClicks(w->cbb_City->lineEdit(), QStringLiteral("nj"));
+    w->cbb_City->hidePopup();
+    QCOMPARE(items(w->cbb_City), QStringList{QStringLiteral("南京")});
+    // Choosing from the narrowed list loads that city.
+    w->cbb_City->setCurrentIndex(0);
+    w->cbb_CityChange();
+    QVERIFY(Seam::messages().isEmpty());
+    QCOMPARE(w->engine().curCity(), QStringLiteral("南京"));
+    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("2989.3")));
+    // The next drop-down shows all cities with the chosen one selected.
+    w->cbb_City->showPopup();
+    QCOMPARE(items(w->cbb_City), w->engine().cities());
+    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("南京"));
+    w->cbb_City->hidePopup();
+}
+
+void TestMainWindowMenus::automaticCityShowsItsChoice()
+{
+    start();
+    selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
+    QVERIFY(!w->ComboBoxFormulaInCity->isEnabled());
+    QVERIFY(w->Label_Notice->text().endsWith(QStringLiteral(" [按P-t自动选择]")));
+    QCOMPARE(w->ComboBoxFormulaInCity->count(), 3);
+    QVERIFY(!w->ButtonModify->isEnabled());
+    retype(w->EditRepeatYear, QStringLiteral("20"));
+    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 1);
+    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("1700")));
+    retype(w->EditRepeatYear, QStringLiteral("5"));
+    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 0);
+    QVERIFY(w->PanelFormula->partsVisible());
+}
+
+void TestMainWindowMenus::mainFormulaPreferenceCancelledForCityWithoutOne()
+{
+    start();
+    selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
+    Seam::clearRecords();
+    w->chk_ShowMainFOnly->setChecked(true);
+    QVERIFY(!w->chk_ShowMainFOnly->isChecked());
+    QCOMPARE(Seam::messages().size(), 1);
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("注意"));
+    QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Warning);
+    QVERIFY(Seam::lastMessage().text.startsWith(QStringLiteral("上海市-上海 不包含总公式!")));
+    QVERIFY(Seam::lastMessage().text.endsWith(QStringLiteral("总公式优先选项已取消！")));
+    QCOMPARE(w->ComboBoxFormulaInCity->count(), 3);
+    QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+}
+
+void TestMainWindowMenus::formulaPanelCentresDenominator()
+{
+    FormulaPanel panel;
+    panel.resize(400, 60);
+    panel.show();
+    panel.setCaptions({QStringLiteral("q="), QStringLiteral("2011(1+0.811lgP)"), QStringLiteral("(t+8)"),
+                       QStringLiteral("0.711"), QStringLiteral("(L/s.ha)")});
+    const int topWidth = panel.LabelFormulaTop->width();
+    const int wD = QFontMetrics(panel.LabelFormulaBottom1->font()).horizontalAdvance(QStringLiteral("(t+8)"));
+    const int wX = QFontMetrics(panel.LabelFormulaBottom2->font()).horizontalAdvance(QStringLiteral("0.711"));
+    QCOMPARE(panel.LabelFormulaBottom1->width(), (topWidth - (wD + wX)) / 2 + wD);
+    QVERIFY(panel.LabelFormulaBottom2->font().pixelSize() < panel.LabelFormulaBottom1->font().pixelSize());
+    QCOMPARE(panel.LabelFormulaBottom2->x(), panel.LabelFormulaBottom1->width());
+    QCOMPARE(panel.LabelFormulaTop->height(), panel.contentsRect().height() / 2 - 1);
+    QVERIFY(panel.LabelFormulaLeft->geometry().right() < panel.PanelMid->geometry().left());
+    QVERIFY(panel.PanelMid->geometry().right() < panel.LabelFormulaRight->geometry().left());
+
+    panel.setPartsVisible(false);
+    panel.setCaption(QStringLiteral("没有对应的公式"));
+    QVERIFY(!panel.PanelMid->isVisible());
+    QVERIFY(!panel.LabelFormulaLeft->isVisible());
+    QCOMPARE(panel.caption(), QStringLiteral("没有对应的公式"));
+}
+
+void TestMainWindowMenus::menusAndLaterCommands()
+{
+    start();
+    QVERIFY(w->menu_ShowAreaDefine->isCheckable());
+    QVERIFY(w->menu_ScrollCalcBookToBotoom->isCheckable());
+    for (QAction *later : {w->menu_PipeInfo, w->BMP2, w->mniJPG2, w->mniPNG2, w->Menu_AddNew, w->menu_modify,
+                           w->menu_Del, w->N12, w->N13, w->Menu_Update, w->BMP1, w->JPG1, w->PNG1,
+                           w->Menu_DelCurrentFormula})
+        QVERIFY2(!later->isEnabled(), qPrintable(later->objectName()));
+    QVERIFY(!w->buttonAdd->isEnabled());
+    QVERIFY(!w->ButtonModify->isEnabled());
+    for (QAction *now : {w->Menu_help1, w->menuVisitCity, w->Menu_AddQQ, w->Menu_About, w->menu_VisitWeb, w->Menu_Exit})
+        QVERIFY2(now->isEnabled(), qPrintable(now->objectName()));
+    QCOMPARE(w->BMP2->data().toInt(), 1);
+    QCOMPARE(w->mniPNG2->data().toInt(), 3);
+    QCOMPARE(w->menu_modify->data().toInt(), 2);
+    QCOMPARE(w->Menu_File->title(), QStringLiteral("文件(&F)"));
+    QCOMPARE(w->menu_VisitWeb->text(), QStringLiteral("访问官网(W)"));
+    QCOMPARE(w->PopupMenu1->actions().size(), 6);
+
+    w->Menu_Exit->trigger();
+    QVERIFY(!w->isVisible());
+}
+
+void TestMainWindowMenus::webLinks()
+{
+    start();
+    w->menu_VisitWeb->trigger();
+    w->menuVisitCity->trigger();
+    w->Menu_AddQQ->trigger();
+    const QList<QUrl> urls = Seam::openedUrls();
+    QCOMPARE(urls.size(), 3);
+    QCOMPARE(urls[0].scheme(), QStringLiteral("https"));
+    QCOMPARE(urls[0].host(), MakerSite::host());
+    QCOMPARE(urls[0].path(), QStringLiteral("/"));
+    QCOMPARE(urls[0].query(), QStringLiteral("from=4"));
+    QCOMPARE(urls[1].host(), MakerSite::host());
+    QCOMPARE(urls[1].path(QUrl::FullyEncoded),
+             QStringLiteral("/%E6%94%B6%E9%9B%86%E7%9A%84%E5%85%A8%E5%9B%BD%E6%9C%80%E6%96%B0%E6%9A%B4%E9%9B%A8"
+                            "%E5%BC%BA%E5%BA%A6%E5%85%AC%E5%BC%8F%E5%88%97%E8%A1%A8.html"));
+    QCOMPARE(urls[1].path(), QStringLiteral("/收集的全国最新暴雨强度公式列表.html"));
+    QCOMPARE(urls[2].path(), QStringLiteral("/wpa/qunwpa"));
+    const QString key = QUrlQuery(urls[2]).queryItemValue(QStringLiteral("idkey"));
+    QCOMPARE(key.size(), 64);
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(key).hasMatch());
+}
+
+void TestMainWindowMenus::manualLookup_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("none") << QStringList{QStringLiteral("readme.txt")};
+    QTest::newRow("one") << QStringList{QStringLiteral("软件说明书.pdf"), QStringLiteral("其他.pdf")};
+    QTest::newRow("several") << QStringList{QStringLiteral("软件说明书V2.doc"), QStringLiteral("软件说明书.pdf"),
+                                            QStringLiteral("软件说明书旧版.chm")};
+}
+
+void TestMainWindowMenus::manualLookup()
+{
+    QFETCH(QStringList, files);
+    for (const QString &name : files) {
+        QFile file(m_programDir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QDir(m_programDir->path()).mkdir(QStringLiteral("sub"));
+    start();
+    w->Menu_help1->trigger();
+    const QStringList manuals =
+        QDir(m_programDir->path()).entryList({QStringLiteral("软件说明书*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    QVERIFY(Seam::messages().isEmpty());
+    if (manuals.isEmpty()) {
+        QVERIFY(Seam::openedUrls().isEmpty());
+        return;
+    }
+    QCOMPARE(Seam::openedUrls().size(), 1);
+    QCOMPARE(Seam::openedUrls().first(), QUrl::fromLocalFile(QDir(m_programDir->path()).filePath(manuals.first())));
+}
+
+void TestMainWindowMenus::aboutBox()
+{
+    start();
+    w->Menu_About->trigger();
+    TFormAbout *box = ::aboutBox();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("关于"));
+    QCOMPARE(box->Label2->text(), QStringLiteral("澜禾最新暴雨强度公式"));
+    QCOMPARE(box->Label_Version->text(), QStringLiteral("版本：Ver2.32"));
+    QCOMPARE(box->Label_FormulaNum->text(), QStringLiteral("公式总数：%1").arg(fixtureFormulaCount));
+    QCOMPARE(box->Label_LastUpdateDate->text(), QStringLiteral("最后更新：") + fixtureUpdateDate);
+    QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(Seam::dialogs().size(), 1);
+    QCOMPARE(Seam::dialogs().first().title, QStringLiteral("关于"));
+    box->LinkLabel1LinkClick();
+    QCOMPARE(Seam::openedUrls().last(), MakerSite::aboutLink());
+    QTest::mouseClick(box->ButtonOK, Qt::LeftButton);
+    QVERIFY(!box->isVisible());
+    // The box is kept and reused.
+    w->Menu_About->trigger();
+    QCOMPARE(::aboutBox(), box);
+}
+
+void TestMainWindowMenus::helpPictures_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("P") << "btn_RepeatYear" << 1 << QStringLiteral("重现期P(年)");
+    QTest::newRow("t") << "btn_StormTime" << 2 << QStringLiteral("降雨历时t(分钟)");
+    QTest::newRow("k") << "btn_FlowK" << 3 << QStringLiteral("流量校正系数k");
+    QTest::newRow("F") << "btn_FlowArea" << 4 << QStringLiteral("汇水面积F(m²)");
+    QTest::newRow("psi") << "btn_RunoffCoefficient" << 5 << QStringLiteral("综合径流系数ψ");
+    QTest::newRow("n") << "btn_CalcAreaNum" << 6 << QStringLiteral("管道数量n");
+    QTest::newRow("slope") << "btn_HengGuanPoDu" << 7 << QStringLiteral("排出管坡度(‰)");
+    QTest::newRow("suspended slope") << "btn_XuanDiaoGuanPoDu" << 7 << QStringLiteral("悬吊管坡度(‰)");
+    QTest::newRow("material") << "btn_Pipe" << 8 << QStringLiteral("管道材质");
+    QTest::newRow("side slope") << "btn_BianPoXiShu" << 9 << QStringLiteral("边坡系数");
+    QTest::newRow("ditch width: none") << "btn_GouKuan" << 0 << QString();
+    QTest::newRow("ditch roughness: none") << "btn_GouCuCaoXiShu" << 0 << QString();
+}
+
+void TestMainWindowMenus::helpPictures()
+{
+    QFETCH(QString, button);
+    QFETCH(int, tag);
+    QFETCH(QString, caption);
+    start();
+    auto *b = w->findChild<QToolButton *>(button);
+    QVERIFY(b);
+    b->click();
+    if (tag == 0) {
+        QVERIFY(Seam::dialogs().isEmpty());
+        return;
+    }
+    QCOMPARE(Seam::dialogs().size(), 1);
+    TFormMyHint *hint = myHintWindow();
+    QVERIFY(hint);
+    QCOMPARE(hint->windowTitle(), caption);
+    QCOMPARE(hint->shownTag(), tag);
+    const QPixmap picture = HintPicture(tag);
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.deviceIndependentSize().width() >= 400);
+    QCOMPARE(hint->size(), picture.deviceIndependentSize().toSize());
+    QCOMPARE(hint->image(tag)->geometry(), QRect(QPoint(0, 0), hint->size()));
+    // Centred over the main window.
+    const QPoint centre = w->frameGeometry().center();
+    QVERIFY(qAbs(hint->frameGeometry().center().x() - centre.x()) <= 2);
+    // A click on the picture closes the window.
+    QTest::mouseClick(hint->image(tag), Qt::LeftButton);
+    QVERIFY(!hint->isVisible());
+    // Picture 10 exists for the segment dialog; there is no eleventh.
+    QVERIFY(!HintPicture(10).isNull());
+    QVERIFY(!ShowMyHint(w.get(), 11, QStringLiteral("x")));
+}
+
+QTEST_MAIN(TestMainWindowMenus)
+#include "tst_mainwindow_menus.moc"

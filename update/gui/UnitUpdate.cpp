@@ -1,0 +1,403 @@
+#include "update/gui/UnitUpdate.h"
+
+#include "shell/Paths.h"
+#include "shell/StormError.h"
+#include "shell/gui/Seam.h"
+#include "update/MakerSettings.h"
+#include "update/UpdateInstall.h"
+#include "update/UpdateLogic.h"
+#include "update/UpdateSignature.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <limits>
+#include <optional>
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+
+std::optional<UpdateConfig> &overrideConfig()
+{
+    static std::optional<UpdateConfig> config;
+    return config;
+}
+
+// The shell's open action for a program the package brought. A program for this system
+// without the ".exe" of the Windows packages (marked executable in the package) is started
+// directly, since the shell would only show it.
+void startFileForReal(const QString &path)
+{
+#ifndef Q_OS_WIN
+    if (!Seam::testMode() && !UpdateLogic::isProgramFileName(path) && QFileInfo(path).isExecutable()) {
+        QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
+        return;
+    }
+#endif
+    Seam::openUrl(QUrl::fromLocalFile(path));
+}
+
+void startScriptForReal(const QString &scriptPath)
+{
+    if (Seam::testMode())
+        return;
+#ifdef Q_OS_WIN
+    QProcess process;
+    process.setProgram(QStringLiteral("cmd.exe"));
+    process.setArguments({QStringLiteral("/c"), QDir::toNativeSeparators(scriptPath)});
+    process.setWorkingDirectory(QFileInfo(scriptPath).absolutePath());
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NO_WINDOW; });
+    process.startDetached();
+#else
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({scriptPath});
+    process.setWorkingDirectory(QFileInfo(scriptPath).absolutePath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
+#endif
+}
+
+void endApplicationForReal(QWidget *mainWindow)
+{
+    if (Seam::testMode())
+        return;
+    if (mainWindow)
+        mainWindow->close();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+// Processes the pending events, including those that arrive while it waits.
+void settle(int ms)
+{
+    QApplication::processEvents();
+    if (ms > 0)
+        QThread::msleep(ulong(ms));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// UpdateConfig
+
+UpdateConfig UpdateConfig::fromBuild()
+{
+    UpdateConfig config;
+    config.queryUrl = MakerSettings::updateQueryUrl();
+    config.serverBase = QUrl(MakerSettings::makerBaseUrl());
+    config.publicKey = MakerSettings::updatePublicKey();
+    config.programDir = Paths::programDir();
+    config.runningExecutable = QCoreApplication::applicationFilePath();
+    config.runningPid = QCoreApplication::applicationPid();
+    config.startFile = startFileForReal;
+    config.startScript = startScriptForReal;
+    config.endApplication = endApplicationForReal;
+    return config;
+}
+
+UpdateConfig UpdateConfig::current()
+{
+    return overrideConfig() ? *overrideConfig() : fromBuild();
+}
+
+void UpdateConfig::setCurrent(const UpdateConfig &config)
+{
+    overrideConfig() = config;
+}
+
+void UpdateConfig::resetCurrent()
+{
+    overrideConfig().reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// TFormUpdate
+
+TFormUpdate::TFormUpdate(const UpdateConfig &config, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint),
+      m_config(config)
+{
+    setObjectName(QStringLiteral("TFormUpdate"));
+    setWindowTitle(QStringLiteral("自动升级"));
+    setFixedSize(314, 271);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("更新内容"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(8, 6, 298, 196);
+    Memo_WhatNew = new QPlainTextEdit(GroupBox1);
+    Memo_WhatNew->setObjectName(QStringLiteral("Memo_WhatNew"));
+    Memo_WhatNew->setReadOnly(true);
+    Memo_WhatNew->setFocusPolicy(Qt::NoFocus);
+    Memo_WhatNew->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette memoPalette = Memo_WhatNew->palette();
+    memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::ToolTipBase));
+    memoPalette.setColor(QPalette::Text, memoPalette.color(QPalette::ToolTipText));
+    Memo_WhatNew->setPalette(memoPalette);
+    Memo_WhatNew->setPlainText(QStringLiteral("已经是最新版本"));
+    auto *groupLayout = new QVBoxLayout(GroupBox1);
+    groupLayout->setContentsMargins(6, 4, 6, 6);
+    groupLayout->addWidget(Memo_WhatNew);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(8, 210, 298, 17);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+
+    Button_OK = new QPushButton(QStringLiteral("升级"), this);
+    Button_OK->setObjectName(QStringLiteral("Button_OK"));
+    Button_OK->setGeometry(142, 237, 75, 25);
+    Button_OK->setDefault(true);
+    Button_OK->setEnabled(false);
+    Button_Cancle = new QPushButton(QStringLiteral("取消"), this);
+    Button_Cancle->setObjectName(QStringLiteral("Button_Cancle"));
+    Button_Cancle->setGeometry(231, 237, 75, 25);
+
+    connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
+    connect(Button_Cancle, &QPushButton::clicked, this, [this] { Button_CancleClick(); });
+    IdHTTP1.setReadTimeout(m_config.readTimeoutMs);
+}
+
+TFormUpdate::~TFormUpdate() = default;
+
+QWidget *TFormUpdate::messageParent()
+{
+    return isVisible() || !parentWidget() ? static_cast<QWidget *>(this) : parentWidget();
+}
+
+void TFormUpdate::showError(const QString &message)
+{
+    Seam::error(messageParent(), QStringLiteral("出错：") + message);
+}
+
+void TFormUpdate::IdHTTP1WorkBegin(qint64 expected)
+{
+    ProgressBar1->setMinimum(0);
+    ProgressBar1->setMaximum(int(qMin<qint64>(expected + 1000000, std::numeric_limits<int>::max())));
+    ProgressBar1->setValue(0);
+}
+
+void TFormUpdate::IdHTTP1Work(qint64 received)
+{
+    ProgressBar1->setValue(int(qMin<qint64>(received, ProgressBar1->maximum())));
+}
+
+void TFormUpdate::addProgress(int amount)
+{
+    ProgressBar1->setValue(int(qMin<qint64>(qint64(ProgressBar1->value()) + amount, ProgressBar1->maximum())));
+}
+
+void TFormUpdate::FormCreate()
+{
+    UpdateAvailable = true;
+    Bool_UserAbort = false;
+    IdHTTP1.onWorkBegin = [this](qint64 expected) { IdHTTP1WorkBegin(expected); };
+    IdHTTP1.onWork = [this](qint64 received) { IdHTTP1Work(received); };
+    try {
+        UpdateLogic::checkServerBase(m_config.queryUrl);
+        const QByteArray body = IdHTTP1.get(m_config.queryUrl, UpdateLogic::maxAnswerBytes);
+        ProgressBar1->setValue(0);
+        const UpdateLogic::VersionAnswer answer = UpdateLogic::parseVersionAnswer(body);
+        ini_DownZipURL = answer.packageUrl;
+        if (UpdateLogic::isNewerVersion(answer.version)) {
+            QString notes = answer.notes;
+            notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            Memo_WhatNew->setPlainText(notes);
+            Button_OK->setEnabled(true);
+        } else {
+            UpdateAvailable = false;
+            Seam::information(messageParent(), QStringLiteral("已经是最新版本了"));
+        }
+    } catch (const StormError &e) {
+        showError(e.message());
+    }
+}
+
+void TFormUpdate::Button_CancleClick()
+{
+    Bool_UserAbort = true;
+    if (IdHTTP1.isConnected())
+        IdHTTP1.cancel();
+    reject();
+}
+
+void TFormUpdate::reject()
+{
+    Bool_UserAbort = true;
+    if (IdHTTP1.isConnected())
+        IdHTTP1.cancel();
+    QDialog::reject();
+}
+
+void TFormUpdate::WriteUpdateBat()
+{
+    const QString script =
+        UpdateInstall::writeCleanupScript(m_config.programDir, m_config.runningExecutable, m_config.runningPid);
+    if (m_config.startScript)
+        m_config.startScript(script);
+}
+
+void TFormUpdate::Button_OKClick()
+{
+    Seam::information(this, QStringLiteral("防护软件可能影响自动升级\r\n如不能正常升级，请关闭防护软件或直接到网站下载"));
+    Button_OK->setEnabled(false);
+    if (!install())
+        return;
+    // The new program has been started; let this one finish its drawing and end.
+    addProgress(100000);
+    settle(m_config.settleMs);
+    settle(m_config.settleMs);
+    settle(0);
+    settle(0);
+    accept();
+    if (m_config.endApplication)
+        m_config.endApplication(parentWidget());
+}
+
+// Steps up to the clean-up script; false when the installation stopped.
+bool TFormUpdate::install()
+{
+    const QString programDir = m_config.programDir;
+    QUrl packageUrl;
+    QUrl signatureUrl;
+    try {
+        // Nothing is fetched for a package that could not be verified.
+        UpdateSignature::requireKey(m_config.publicKey);
+        packageUrl = UpdateLogic::checkedServerUrl(ini_DownZipURL, m_config.serverBase);
+        signatureUrl = UpdateLogic::signatureUrl(ini_DownZipURL, m_config.serverBase);
+        UpdateInstall::prepareUpdateFolder(programDir);
+    } catch (const StormError &e) {
+        showError(e.message());
+        return false;
+    }
+
+    // The download.
+    QFile package(UpdateInstall::packagePath(programDir));
+    if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        showError(QStringLiteral("无法写入文件：%1（%2）")
+                      .arg(QDir::toNativeSeparators(package.fileName()), package.errorString()));
+        return false;
+    }
+    QByteArray signature;
+    try {
+        IdHTTP1.get(packageUrl, &package, UpdateLogic::maxPackageBytes);
+    } catch (const StormError &e) {
+        package.close();
+        if (!Bool_UserAbort)
+            showError(e.message());
+        return false;
+    }
+    package.close();
+    if (Bool_UserAbort)
+        return false;
+
+    // The signature beside it, checked before anything is unpacked.
+    const auto workBegin = std::exchange(IdHTTP1.onWorkBegin, nullptr);
+    const auto work = std::exchange(IdHTTP1.onWork, nullptr);
+    try {
+        signature = IdHTTP1.get(signatureUrl, UpdateLogic::maxSignatureBytes);
+    } catch (const StormError &e) {
+        IdHTTP1.onWorkBegin = workBegin;
+        IdHTTP1.onWork = work;
+        if (!Bool_UserAbort)
+            showError(QStringLiteral("升级包没有签名，已拒绝安装（%1）").arg(e.message()));
+        QFile::remove(package.fileName());
+        return false;
+    }
+    IdHTTP1.onWorkBegin = workBegin;
+    IdHTTP1.onWork = work;
+    if (Bool_UserAbort)
+        return false;
+
+    try {
+        {
+            QFile data(package.fileName());
+            if (!data.open(QIODevice::ReadOnly))
+                throw StormError(QStringLiteral("无法读取文件：%1（%2）")
+                                     .arg(QDir::toNativeSeparators(data.fileName()), data.errorString()));
+            const qint64 size = data.size();
+            uchar *mapped = size > 0 ? data.map(0, size) : nullptr;
+            const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size)
+                                            : data.readAll();
+            UpdateSignature::verify(bytes, signature, m_config.publicKey);
+        }
+
+        // Unpack; an unsafe package is refused whole and leaves no update folder.
+        const UpdateUnpack::Result unpacked = UpdateInstall::unpackPackage(programDir);
+        addProgress(450000);
+        if (Bool_UserAbort)
+            return false;
+
+        // The current version's files go.
+        UpdateInstall::removeCurrentFiles(programDir, UpdateLogic::builtInFileList(), m_config.runningExecutable);
+        addProgress(450000);
+        if (Bool_UserAbort)
+            return false;
+
+        // The new files come, only those update.ini lists and the package brought.
+        const QStringList lines = UpdateInstall::readUpdateIni(programDir);
+        const QSet<QString> files(unpacked.files.cbegin(), unpacked.files.cend());
+        UpdateInstall::installFiles(programDir, UpdateLogic::planInstall(lines, files, unpacked.executables),
+                                    m_config.startFile);
+        if (Bool_UserAbort)
+            return false;
+        UpdateInstall::removeUpdateFolder(programDir);
+        if (Bool_UserAbort)
+            return false;
+        WriteUpdateBat();
+    } catch (const StormError &e) {
+        QFile::remove(package.fileName());
+        showError(e.message());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void CheckUpdate(QWidget *mainWindow, const UpdateConfig &config)
+{
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    try {
+        auto *form = new TFormUpdate(config, mainWindow);
+        form->FormCreate();
+        if (form->UpdateAvailable)
+            Seam::execDialog(form);
+        delete form;
+    } catch (...) {
+        running = false;
+        throw;
+    }
+    running = false;
+}
+
+void runOnlineUpdate(QWidget *mainWindow)
+{
+    CheckUpdate(mainWindow, UpdateConfig::current());
+}
+
+void runOnlineUpdate(QWidget *mainWindow, const UpdateConfig &config)
+{
+    CheckUpdate(mainWindow, config);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The online update window "自动升级" and its entry point runOnlineUpdate().
+//
+// runOnlineUpdate() asks the maker's server for the latest version. When it is newer than
+// ours, the window shows the notes and offers "升级": that downloads the package into the
+// folder update of the program folder, checks its Ed25519 signature, unpacks it, replaces
+// the current version's files by those the package lists in update.ini, starts the new
+// program, writes the clean-up script and ends this program. Every failure shows "出错："
+// with the reason; nothing from a package whose signature fails is ever unpacked.
+#include "update/UpdateDownload.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QGroupBox;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+// Everything the update needs from outside. The program uses UpdateConfig::current(),
+// which is fromBuild() unless a test has set its own (a local server, the test key, a
+// program folder of its own and starters that only record).
+struct UpdateConfig {
+    QUrl queryUrl;             // the version query
+    QUrl serverBase;           // the maker's server: packages must come from its scheme, host, port
+    QByteArray publicKey;      // PEM or base64 of the raw 32 bytes; empty refuses every install
+    QString programDir;        // ends with a separator
+    QString runningExecutable; // the running program's file, deleted by the clean-up script
+    qint64 runningPid = 0;     // the running program's process (waited for by update.sh)
+    int readTimeoutMs = UpdateDownload::defaultReadTimeoutMs;
+    int settleMs = 300;        // each of the two waits before the program ends
+
+    // Starts a program file that the package brought (the shell's open action).
+    std::function<void(const QString &path)> startFile;
+    // Starts the clean-up script in a hidden window, without waiting for it.
+    std::function<void(const QString &scriptPath)> startScript;
+    // Ends the application after a completed installation (the main window closes in the
+    // ordinary way, so the settings are saved).
+    std::function<void(QWidget *mainWindow)> endApplication;
+
+    // The build's settings (MakerSettings), Paths::programDir(), this process, and starters
+    // that do the real thing (nothing is started or ended in Seam's test mode).
+    static UpdateConfig fromBuild();
+    static UpdateConfig current();
+    static void setCurrent(const UpdateConfig &config);
+    static void resetCurrent();
+};
+
+class TFormUpdate : public QDialog {
+public:
+    explicit TFormUpdate(const UpdateConfig &config, QWidget *parent = nullptr);
+    ~TFormUpdate() override;
+
+    QGroupBox *GroupBox1 = nullptr;
+    QPlainTextEdit *Memo_WhatNew = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QPushButton *Button_OK = nullptr;
+    QPushButton *Button_Cancle = nullptr;
+
+    QString ini_DownZipURL; // the package address from the server's answer
+    bool Bool_UserAbort = false;
+    bool UpdateAvailable = false;
+
+    // The version check: asks the server and fills the window, or tells that there is
+    // nothing newer (UpdateAvailable cleared) or what went wrong (UpdateAvailable stays set).
+    void FormCreate();
+    // The installation.
+    void Button_OKClick();
+    // Breaks off a running transfer and closes the window.
+    void Button_CancleClick();
+    // The progress of a transfer.
+    void IdHTTP1WorkBegin(qint64 expected);
+    void IdHTTP1Work(qint64 received);
+    // Writes and starts the clean-up script (update.bat on Windows, update.sh elsewhere).
+    void WriteUpdateBat();
+
+    // The close box and Escape cancel like "取消".
+    void reject() override;
+
+private:
+    QWidget *messageParent();
+    void addProgress(int amount);
+    void showError(const QString &message);
+    bool install();
+
+    UpdateConfig m_config;
+    UpdateDownload IdHTTP1;
+};
+
+// Menu "检查更新...": the version check, then the window when there is something to show.
+// Nothing happens while an earlier call still runs.
+void CheckUpdate(QWidget *mainWindow, const UpdateConfig &config);
+void runOnlineUpdate(QWidget *mainWindow);
+void runOnlineUpdate(QWidget *mainWindow, const UpdateConfig &config);
