@@ -3,7 +3,23 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench clean
+# The sanitizer build that `make test` runs after the normal tests: AddressSanitizer and
+# UndefinedBehaviorSanitizer (gcc), no recovery, optimised and without debug information
+# to keep the build short; leaks are not checked (Qt and fontconfig keep caches to the end).
+ASAN_BUILD ?= $(BUILD)-asan
+ASAN_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0 \
+                UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+# `make fuzz`: every libFuzzer target of fuzz/ for FUZZ_SECONDS seconds each (clang build in
+# FUZZ_BUILD). New coverage goes into FUZZ_BUILD/corpus; an input that crashes a target is
+# written to fuzz/regressions/<target>/, which `make test` replays from then on.
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= $(patsubst fuzz/fuzz_%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
+FUZZ_FLAGS ?= -rss_limit_mb=4096 -timeout=30 -print_final_stats=1
+
+.PHONY: all deps configure build run test test-sanitize bench fuzz fuzz-build clean
 
 all: build
 
@@ -23,9 +39,41 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitize
+
+test-sanitize: deps
+	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DSTORM_SANITIZE=ON $(ASAN_CMAKE_FLAGS)
+	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD)/bin/stormbench
 
+# `make package`: the Debian package $(BUILD)/stormcalc_<version>_<arch>.deb (CPack) with the
+# two programs, the menu entry, the icon, the manual and the res folder; `apt install ./<it>`
+# pulls in its dependencies. Only the two programs are built for it.
+.PHONY: package
+package: configure
+	@bash scripts/install-deps.sh --package
+	cmake --build $(BUILD) -j $(JOBS) --target stormcalc stormcalc-cli
+	cd $(BUILD) && cpack -G DEB
+
+fuzz-build:
+	@bash scripts/install-deps.sh --fuzz
+	@test -f $(FUZZ_BUILD)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+		-DSTORM_FUZZ=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" -DCMAKE_C_FLAGS_RELEASE="-O1 -g1"
+	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_BUILD) -j $(JOBS) --target stormfuzz
+
+fuzz: fuzz-build
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$t fuzz/regressions/$$t; \
+		echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+		ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		$(FUZZ_BUILD)/fuzz/fuzz_$$t $(FUZZ_FLAGS) -max_total_time=$(FUZZ_SECONDS) \
+			-dict=fuzz/dict/$$t.dict -artifact_prefix=fuzz/regressions/$$t/ \
+			$(FUZZ_BUILD)/corpus/$$t fuzz/corpus/$$t || failed="$$failed $$t"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz targets that failed:$$failed (inputs in fuzz/regressions/)"; exit 1; fi
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLocale>
 
 namespace {
@@ -32,6 +33,11 @@ int main(int argc, char **argv)
     // the application name (not the display name, which some platforms add to every title).
     QApplication::setApplicationName(QStringLiteral("澜禾最新暴雨强度公式") + QLatin1Char(' ') + MakerSite::host());
     QApplication::setApplicationVersion(QStringLiteral(STORM_VERSION_TEXT));
+    // An installed package brings the menu entry stormcalc.desktop and the icon of that name:
+    // the desktop ties the windows to the entry, and the windows carry the icon (nothing
+    // changes for a portable folder, where the icon theme has no such icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("stormcalc"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("stormcalc")));
     // Texts are read and written with "." as decimal separator and dates as yyyy/MM/dd,
     // as on the Chinese systems the program is made for.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

@@ -1,5 +1,6 @@
 // stormbench: the speed figures of the hot paths, each beside its baseline, in one table.
 #include "bench/BenchPairs.h"
+#include "shell/CpuState.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -85,6 +86,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    CpuState::clearUpperVectorState();
     benchmark::Initialize(&argc, argv);
     bool plain = false;
     for (int i = 1; i < argc; ++i)

@@ -39,6 +39,11 @@ const QStringList &StormEngine::provinceKeys() const { return d->provinceKeys; }
 const QStringList &StormEngine::cities() const { return d->cities; }
 const QStringList &StormEngine::cityKeys() const { return d->cityKeys; }
 QString StormEngine::curProvince() const { return d->curProvince; }
+void StormEngine::clearCurrentNames()
+{
+    d->curProvince.clear();
+    d->curCity.clear();
+}
 QString StormEngine::curCity() const { return d->curCity; }
 const CityFormulaRecords &StormEngine::cityFormulas() const { return d->cityFormulas; }
 const UserFormulaLines &StormEngine::userFormulaLines() const { return d->userLines; }

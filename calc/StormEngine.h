@@ -68,7 +68,8 @@ struct CalcOutcome {
         InputError,  // balloon at `field` with `balloon`; empty book
         Refused,     // message box `message`, title "错误", error icon; empty book
         Error,       // the book as far as it got, then message box `message` ("出错：…")
-        Stopped,     // stopped without a message (no formula record selected, calc_type 0)
+        Stopped,     // stopped without a message: no formula record selected (showBook false,
+                     // the memo stays empty) or calc_type 0 (the book as far as it got)
     };
     Status status = Status::Ok;
     CalcField field = CalcField::None;
@@ -141,6 +142,8 @@ public:
 
     // Loading a city (CityList must hold it, else the state is cleared).
     CityLoadResult loadCity(const QString &province, const QString &city, bool showMainOnly);
+    // Typing in the province box: no province and city are current any more.
+    void clearCurrentNames();
     QString curProvince() const;
     QString curCity() const;
     const CityFormulaRecords &cityFormulas() const;

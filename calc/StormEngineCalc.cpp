@@ -5,6 +5,7 @@
 #include "calc/StormEngine.h"
 #include "calc/StormEngineImpl.h"
 #include "catalogue/AutoChoice.h"
+#include "shell/CpuState.h"
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
 
@@ -20,6 +21,7 @@ const QString noFormulaText = QStringLiteral("没有对应的公式");
 
 CalcOutcome StormEngine::calculate(const CalcRequest &request)
 {
+    CpuState::clearUpperVectorState();
     CalcOutcome out;
     TAllData &a = d->all;
     d->book.clear();
@@ -89,6 +91,7 @@ CalcOutcome StormEngine::calculate(const CalcRequest &request)
 CalcOutcome StormEngine::calculateIntensity(const QString &province, const QString &city, double P, double t,
                                             bool showMainOnly)
 {
+    CpuState::clearUpperVectorState();
     CalcOutcome out;
     TAllData &a = d->all;
     d->book.clear();
@@ -147,7 +150,9 @@ void StormEngine::Impl::formulaStep(bool showMainOnly)
             throw StormError(QStringLiteral("List index out of bounds (%1)").arg(selected));
         const int record = entries.at(selected).record;
         if (record < 0 || record >= cityFormulas.size()) {
+            // No formula behind the entry: the calculation stops before the book is shown.
             outcome->status = CalcOutcome::Status::Stopped;
+            outcome->showBook = false;
             return;
         }
         useCurrent(cityFormulas[record].second);

@@ -1,5 +1,7 @@
 #include "catalogue/FormulaText.h"
 
+#include "shell/CpuState.h"
+
 #include "catalogue/UnitFormula.h"
 #include "shell/Numbers.h"
 
@@ -245,6 +247,7 @@ QString SubstitutePt(const QString &expression, double P, double t)
 
 double Evaluate(const TFormulaObject &formula, double P, double t)
 {
+    CpuState::clearUpperVectorState();
     return TFormula().Calc(SubstitutePt(formula.A_计算公式, P, t));
 }
 

@@ -1,7 +1,6 @@
 #include "cli/CliEngine.h"
 
 #include "catalogue/Catalogue.h"
-#include "hydraulics/PipeCatalogue.h"
 #include "shell/Paths.h"
 #include "shell/StormError.h"
 
@@ -9,7 +8,7 @@ CliEngine::CliEngine()
 {
     m_catalogueFile = Catalogue::writeCatalogueFile();
     m_engine.setUserFormulaFile(Paths::userFormulaFile());
-    m_engine.setUserPipesFile(Paths::programDir() + UserPipesFileName());
+    m_engine.setUserPipesFile(Paths::userPipesFile());
     const OpenCatalogueResult r = m_engine.openCatalogue(m_catalogueFile);
     switch (r.status) {
     case OpenCatalogueResult::Status::Ok:

@@ -3,6 +3,7 @@
 #include "calc/CalcSteps.h"
 #include "catalogue/AutoChoice.h"
 #include "hydraulics/Hydraulics.h"
+#include "shell/CpuState.h"
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
 
@@ -144,6 +145,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             }
 
             const CalcOutcome o = engine.calculate(mainInputs);
+            CpuState::clearUpperVectorState();
             if (o.status == CalcOutcome::Status::Error) {
                 out.status = DetailCalcOutcome::Status::Error;
                 out.failedRow = i;

@@ -1,5 +1,7 @@
 #include "hydraulics/Hydraulics.h"
 
+#include "shell/CpuState.h"
+
 #include "shell/Numbers.h"
 
 #include <algorithm>
@@ -247,6 +249,7 @@ SectionResult DitchSection(bool open, double sideSlope, double gradient, double 
 PipeResult SelectDiameter(const PipeMaterial &material, bool byInner, double flowM3s, double filling,
                           double slopePermille)
 {
+    CpuState::clearUpperVectorState();
     std::vector<Entry> entries;
     if (!usableMaterial(material, filling) || !readSeries(material, byInner, entries))
         return {};
@@ -271,6 +274,7 @@ PipeResult SelectDiameter(const PipeMaterialSource &source, const QString &name,
 PipeResult CapacityOfDiameter(const PipeMaterial &material, bool byInner, double nominal, double filling,
                               double slopePermille)
 {
+    CpuState::clearUpperVectorState();
     std::vector<Entry> entries;
     if (!usableMaterial(material, filling) || !readSeries(material, byInner, entries))
         return {};
@@ -294,6 +298,7 @@ PipeResult CapacityOfDiameter(const PipeMaterialSource &source, const QString &n
 PipeResult SlopeForDiameter(const PipeMaterial &material, bool byInner, double nominal, double flowM3s,
                             double filling)
 {
+    CpuState::clearUpperVectorState();
     std::vector<Entry> entries;
     if (!usableMaterial(material, filling) || !readSeries(material, byInner, entries))
         return {};
@@ -354,6 +359,7 @@ double AccumulatedDepth(int steps)
 DitchResult DitchDepthForFlowLiteral(bool open, double sideSlope, double gradient, double roughness,
                                      double bottomWidth, double flowLs)
 {
+    CpuState::clearUpperVectorState();
     const double required = flowToM3s(flowLs);
     double h = 0;
     SectionResult s;
@@ -371,6 +377,7 @@ DitchResult DitchDepthForFlowLiteral(bool open, double sideSlope, double gradien
 DitchResult DitchDepthForFlow(bool open, double sideSlope, double gradient, double roughness, double bottomWidth,
                               double flowLs)
 {
+    CpuState::clearUpperVectorState();
     const double required = flowToM3s(flowLs);
     if (!(required > 0)) // the loop does not run: depth 0 carries any flow up to 0
         return required <= 0 ? ditchSuccess(0, SectionResult{}) : DitchResult{};

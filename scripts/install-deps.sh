@@ -12,9 +12,21 @@ PACKAGES=(
   libbenchmark-dev
   python3-openpyxl
   python3-pil
+  poppler-utils
   unicode-data
   xvfb xauth
 )
+
+# `make fuzz` also needs clang with the libFuzzer and sanitizer runtimes (`make test`'s
+# sanitizer run uses gcc's, which come with build-essential).
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev llvm)
+fi
+
+# `make package` runs dpkg-shlibdeps (dpkg-dev), which CPack feeds through `file`.
+if [ "${1:-}" = "--package" ]; then
+  PACKAGES+=(dpkg-dev file)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

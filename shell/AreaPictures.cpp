@@ -64,6 +64,16 @@ QString findAreaPicture(const QString &resDir, const QString &province, const QS
     return {};
 }
 
+QString findAreaPicture(const QStringList &resDirs, const QString &province, const QString &city)
+{
+    for (const QString &dir : resDirs) {
+        const QString found = findAreaPicture(dir, province, city);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
 QSize defaultClientSize(int dpi)
 {
     return QSize(dpi * 300 / 96, dpi * 350 / 96);

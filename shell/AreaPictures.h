@@ -31,6 +31,11 @@ QStringList candidateFiles(const QString &province, const QString &city);
 // are made for.
 QString findAreaPicture(const QString &resDir, const QString &province, const QString &city);
 
+// The same over several folders in order (Paths::resDirs(): the writable folder's res, then
+// the package's): every candidate is tried in the first folder before the next folder is
+// looked at, so a picture the user placed wins over the one the package brought.
+QString findAreaPicture(const QStringList &resDirs, const QString &province, const QString &city);
+
 // The window's default client size, 300 × 350 at 96 dpi: dpi × 300 div 96, dpi × 350 div 96.
 QSize defaultClientSize(int dpi);
 

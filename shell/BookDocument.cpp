@@ -3,8 +3,10 @@
 #include "calc/PadToWidth.h"
 #include "shell/FormulaPicture.h"
 #include "shell/IniFile.h"
+#include "shell/PdfText.h"
 #include "shell/StormError.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -17,6 +19,10 @@
 #include <vector>
 
 namespace BookDocument {
+
+using PdfText::drawTextAt;
+using PdfText::drawTextIn;
+using PdfText::runsWidth;
 
 // --- the title block -------------------------------------------------------------------------
 
@@ -193,16 +199,15 @@ void drawFrame(QPainter &p, const QSizeF &area, const TitleBlock &title, const Q
 {
     const QFont font = uiFont(75);
     const QFontMetricsF fm(font);
-    p.setFont(font);
     p.setPen(Qt::black);
     const QRectF top(0, 0, area.width(), fm.height());
-    p.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, title.project);
-    p.drawText(top, Qt::AlignRight | Qt::AlignVCenter, heading);
+    drawTextIn(p, top, Qt::AlignLeft, title.project, font);
+    drawTextIn(p, top, Qt::AlignRight, heading, font);
     p.setPen(QPen(Qt::black, 5));
     p.drawLine(QPointF(0, fm.height() + 20), QPointF(area.width(), fm.height() + 20));
     p.setPen(Qt::black);
     const QRectF bottom(0, area.height() - fm.height(), area.width(), fm.height());
-    p.drawText(bottom, Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("第 %1 页  共 %2 页").arg(page).arg(pages));
+    drawTextIn(p, bottom, Qt::AlignHCenter, QStringLiteral("第 %1 页  共 %2 页").arg(page).arg(pages), font);
 }
 
 // The first page's heading and title grid; returns the height used.
@@ -214,17 +219,14 @@ double drawTitleBlock(QPainter *p, double top, double width, const QString &head
     const QFontMetricsF fb(big);
     const QFontMetricsF fn(normal);
     double y = top;
-    if (p) {
-        p->setFont(big);
-        p->drawText(QRectF(0, y, width, fb.height()), Qt::AlignCenter, heading);
-    }
+    if (p)
+        drawTextIn(*p, QRectF(0, y, width, fb.height()), Qt::AlignHCenter, heading, big);
     y += fb.height() + 80;
 
     const double rowH = fn.height() * 1.7;
     const double labelW = fn.horizontalAdvance(QStringLiteral("工程名称")) + 160;
     const double half = width / 2;
     if (p) {
-        p->setFont(normal);
         p->setPen(QPen(Qt::black, 5));
         p->drawRect(QRectF(0, y, width, 2 * rowH));
         p->drawLine(QPointF(0, y + rowH), QPointF(width, y + rowH));
@@ -233,7 +235,7 @@ double drawTitleBlock(QPainter *p, double top, double width, const QString &head
         p->drawLine(QPointF(half + labelW, y + rowH), QPointF(half + labelW, y + 2 * rowH));
         p->setPen(Qt::black);
         const auto cell = [&](double x, double w, double yy, const QString &text, Qt::Alignment a) {
-            p->drawText(QRectF(x + 80, yy, w - 160, rowH), a | Qt::AlignVCenter, text);
+            drawTextIn(*p, QRectF(x + 80, yy, w - 160, rowH), a, text, normal);
         };
         cell(0, labelW, y, QStringLiteral("工程名称"), Qt::AlignHCenter);
         cell(labelW, width - labelW, y, title.project, Qt::AlignLeft);
@@ -244,10 +246,8 @@ double drawTitleBlock(QPainter *p, double top, double width, const QString &head
     }
     y += 2 * rowH + 80;
     for (const QString &line : subject) {
-        if (p) {
-            p->setFont(normal);
-            p->drawText(QRectF(0, y, width, fn.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
-        }
+        if (p)
+            drawTextIn(*p, QRectF(0, y, width, fn.height()), Qt::AlignLeft, line, normal);
         y += fn.lineSpacing();
     }
     return y - top + 60;
@@ -269,8 +269,7 @@ double drawFormula(QPainter *p, double top, double width, const Book &book)
             const QFont large = FormulaPicture::pictureFont(FormulaPicture::kLargePixels);
             const QFont small = FormulaPicture::pictureFont(FormulaPicture::kSmallPixels);
             const auto text = [&](const QString &s, const QFont &f, QPoint at) {
-                p->setFont(f);
-                p->drawText(QPointF(at.x(), at.y() + QFontMetricsF(f).ascent()), s);
+                drawTextAt(*p, QPointF(at.x(), at.y() + QFontMetricsF(f).ascent()), s, f);
             };
             p->setPen(Qt::black);
             text(FormulaPicture::leftText(book.captions), large, l.left);
@@ -288,10 +287,8 @@ double drawFormula(QPainter *p, double top, double width, const Book &book)
         return 0;
     const QFont f = uiFont(140);
     const QFontMetricsF fm(f);
-    if (p) {
-        p->setFont(f);
-        p->drawText(QRectF(0, top, width, fm.height()), Qt::AlignCenter, book.formulaCaption);
-    }
+    if (p)
+        drawTextIn(*p, QRectF(0, top, width, fm.height()), Qt::AlignHCenter, book.formulaCaption, f);
     return fm.height() + 100;
 }
 
@@ -339,18 +336,22 @@ QPageLayout portraitA4()
 void writePdfFile(const QString &fileName, const QPageLayout &layout, const QString &title,
                   const std::function<void(QPagedPaintDevice &)> &paint)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw StormError(QStringLiteral("无法创建文件 \"%1\"。%2").arg(fileName, file.errorString()));
+    QByteArray bytes;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(static_cast<int>(kUnitsPerInch));
         writer.setPageLayout(layout);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("stormcalc " STORM_VERSION_TEXT));
         paint(writer);
     }
-    if (!file.commit())
+    PdfText::fixPdfText(bytes);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw StormError(QStringLiteral("无法创建文件 \"%1\"。%2").arg(fileName, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
         throw StormError(QStringLiteral("无法写入文件 \"%1\"。%2").arg(fileName, file.errorString()));
 }
 
@@ -403,10 +404,9 @@ int render(const Book &book, QPagedPaintDevice &device)
             drawTitleBlock(&p, frame.headerBottom, area.width(), book.heading, book.title, book.subject);
             drawFormula(&p, firstTop, area.width(), book);
         }
-        p.setFont(mono);
         p.setPen(Qt::black);
         for (; next < placed.size() && placed[next].page == pg; ++next)
-            p.drawText(QPointF(0, placed[next].y + fm.ascent()), placed[next].text);
+            drawTextAt(p, QPointF(0, placed[next].y + fm.ascent()), placed[next].text, mono);
     }
     p.end();
     return pages;
@@ -464,7 +464,7 @@ int renderTable(const TablePrint &table, QPagedPaintDevice &device)
         for (const int c : std::as_const(columns)) {
             double w = fm.horizontalAdvance(QStringLiteral("000"));
             for (qsizetype r = 1; r < grid.rows.size(); ++r)
-                w = std::max(w, fm.horizontalAdvance(grid.cell(static_cast<int>(r), c)));
+                w = std::max(w, runsWidth(grid.cell(static_cast<int>(r), c), font));
             // Headings may take two lines.
             w = std::max(w, fm.horizontalAdvance(grid.cell(0, c)) / 2 + fm.averageCharWidth());
             widths << w + 2 * pad;
@@ -473,7 +473,9 @@ int renderTable(const TablePrint &table, QPagedPaintDevice &device)
         if (total <= area.width())
             break;
     }
-    if (total > area.width()) {
+    // The columns fill the width: narrowed when the smallest font is still too wide,
+    // widened in proportion otherwise.
+    if (total > 0) {
         for (double &w : widths)
             w *= area.width() / total;
         total = area.width();
@@ -557,9 +559,8 @@ int renderTable(const TablePrint &table, QPagedPaintDevice &device)
         for (; next < items.size() && items[next].page == pg; ++next) {
             const Slot &s = items[next];
             if (s.row < 0) {
-                p.setFont(textFont);
                 p.setPen(Qt::black);
-                p.drawText(QPointF(left, s.y + ft.ascent()), s.text);
+                drawTextAt(p, QPointF(left, s.y + ft.ascent()), s.text, textFont);
                 continue;
             }
             const double h = s.row == 0 ? headerH : rowH;
@@ -575,7 +576,12 @@ int renderTable(const TablePrint &table, QPagedPaintDevice &device)
                 p.setPen(QPen(Qt::black, 4));
                 p.drawRect(cell);
                 p.setPen(Qt::black);
-                p.drawText(cell.adjusted(pad, pad, -pad, -pad), flags, grid.cell(s.row, c));
+                if (s.row == 0) {
+                    p.setFont(font);
+                    p.drawText(cell.adjusted(pad, pad, -pad, -pad), flags, grid.cell(s.row, c));
+                } else {
+                    drawTextIn(p, cell.adjusted(pad, pad, -pad, -pad), Qt::AlignHCenter, grid.cell(s.row, c), font);
+                }
                 x += widths.at(i);
             }
         }

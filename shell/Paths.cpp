@@ -1,5 +1,6 @@
 #include "shell/Paths.h"
 
+#include "hydraulics/PipeCatalogue.h"
 #include "shell/StormError.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace Paths {
@@ -96,9 +98,139 @@ QString dataDir()
     return dir;
 }
 
+namespace {
+
+// A user file of the given name in userFilesDir(). A system install takes over, once, a
+// file of that name that an earlier portable copy of the program left beside it.
+QString userFile(const QString &name)
+{
+    const QString program = programDir();
+    if (!isPackageInstall(program))
+        return program + name;
+    const QString target = dataDir() + name;
+    copyOnce(program + name, target);
+    return target;
+}
+
+#ifdef Q_OS_UNIX
+bool isUnderUsr(const QString &path)
+{
+    return path == QLatin1String("/usr") || path.startsWith(QLatin1String("/usr/"));
+}
+#endif
+
+void appendOnce(QStringList &list, const QString &item)
+{
+    if (!list.contains(item))
+        list << item;
+}
+
+} // namespace
+
 QString userFormulaFile()
 {
-    return programDir() + QStringLiteral("自定义暴雨强度公式.txt");
+    return userFile(QStringLiteral("自定义暴雨强度公式.txt"));
+}
+
+QString userPipesFile()
+{
+    return userFile(UserPipesFileName());
+}
+
+bool isPackageInstall()
+{
+    return isPackageInstall(programDir());
+}
+
+bool isPackageInstall(const QString &programDir)
+{
+    const QString forced = qEnvironmentVariable("STORMCALC_LAYOUT").trimmed().toLower();
+    if (forced == QLatin1String("package"))
+        return true;
+    if (forced == QLatin1String("portable"))
+        return false;
+
+    const QFileInfo folder(QDir::cleanPath(QDir::fromNativeSeparators(programDir)));
+#ifdef Q_OS_UNIX
+    // Root may write into /usr/bin, yet a program there still belongs to the package manager.
+    if (isUnderUsr(folder.absoluteFilePath()) || isUnderUsr(folder.canonicalFilePath()))
+        return true;
+#endif
+    return !(folder.isDir() && folder.isWritable());
+}
+
+QString userFilesDir()
+{
+    return userFilesDir(programDir());
+}
+
+QString userFilesDir(const QString &programDir)
+{
+    return isPackageInstall(programDir) ? dataDir() : withTrailingSeparator(programDir);
+}
+
+QString packageDataDir()
+{
+    return packageDataDir(programDir());
+}
+
+QString packageDataDir(const QString &programDir)
+{
+    return withTrailingSeparator(QDir::cleanPath(withTrailingSeparator(programDir) + QStringLiteral("../share/stormcalc")));
+}
+
+QStringList resDirs()
+{
+    return resDirs(programDir());
+}
+
+QStringList resDirs(const QString &programDir)
+{
+    QStringList dirs;
+    appendOnce(dirs, userFilesDir(programDir) + QStringLiteral("res/"));
+    appendOnce(dirs, packageDataDir(programDir) + QStringLiteral("res/"));
+    return dirs;
+}
+
+QStringList manualDirs()
+{
+    QStringList dirs;
+    const QString program = programDir();
+    appendOnce(dirs, program);
+    appendOnce(dirs, packageDataDir(program));
+    return dirs;
+}
+
+QString copyMarkerFile(const QString &target)
+{
+    const QFileInfo info(target);
+    return withTrailingSeparator(info.absolutePath()) + QLatin1Char('.') + info.fileName() + QStringLiteral(".copied");
+}
+
+bool copyOnce(const QString &source, const QString &target)
+{
+    const QString marker = copyMarkerFile(target);
+    if (QFileInfo::exists(target) || QFileInfo::exists(marker) || !QFileInfo(source).isFile())
+        return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return false;
+
+    // Without the marker a user who deletes the copy would get the old file back.
+    QSaveFile record(marker);
+    if (record.open(QIODevice::WriteOnly)) {
+        record.write(QDir::toNativeSeparators(QFileInfo(source).absoluteFilePath()).toUtf8() + '\n');
+        record.commit();
+    }
+    return true;
 }
 
 QString settingsFile()

@@ -54,6 +54,14 @@ Content read(const QString &path);
 // exists but cannot be read.
 std::optional<Content> readIfExists(const QString &path);
 
+// Removes what an interrupted atomic write of `path` can leave beside the file. QSaveFile
+// writes the new bytes into "<file name>.XXXXXX" (six random ASCII letters) and renames that
+// over the file; a process stopped in between leaves it behind, so the next start, which
+// reads the file, takes it away. Only regular files of exactly that name shape go; the file
+// itself is never touched. Reading (tryRead, read, readIfExists) and writeBytes call this
+// first.
+void removeStrayTemporaries(const QString &path);
+
 // Replaces the file's bytes atomically (QSaveFile). Throws StormError
 // "无法写入文件：<path>（reason）" and leaves any existing file unchanged on failure.
 void writeBytes(const QString &path, const QByteArray &bytes);

@@ -3,6 +3,7 @@
 #include "shell/StormError.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -97,6 +98,7 @@ void UpdateDownload::run(const QUrl &url, QIODevice *sink, QByteArray *buffer, q
     QObject::connect(&readTimer, &QTimer::timeout, reply, [&]() { breakOff(Stop::TimedOut); });
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
         alive();
+        qDebug() << "DBG redirected" << target;
         if (sameSite(target, url)) {
             emit reply->redirectAllowed();
         } else {
@@ -171,6 +173,10 @@ void UpdateDownload::run(const QUrl &url, QIODevice *sink, QByteArray *buffer, q
         break;
     }
 
+    qDebug() << "DBG" << reply->error() << reply->errorString() << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) << reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute) << reply->url() << int(stop);
+    // A redirect chain that does not end says nothing useful in its last status.
+    if (reply->error() == QNetworkReply::TooManyRedirectsError || reply->error() == QNetworkReply::InsecureRedirectError)
+        throw StormError(QStringLiteral("无法从服务器下载：%1").arg(reply->errorString()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
         const QString reason = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());

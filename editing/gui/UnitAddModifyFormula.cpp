@@ -147,8 +147,10 @@ void TFormAddModifyFormula::buildPanel()
     Bevel1 = new QFrame(p);
     Bevel1->setObjectName(QStringLiteral("Bevel1"));
     Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setGeometry(28, 32, 186, 4);
+    Bevel1->setFrameShadow(QFrame::Plain);
+    Bevel1->setLineWidth(1);
+    Bevel1->setForegroundRole(QPalette::WindowText);
+    Bevel1->setGeometry(28, 32, 186, 5);
     Label17 = makeLabel(p, "Label17", QStringLiteral("(t+"), {72, 41, 28, 21}, Qt::AlignRight | Qt::AlignVCenter);
     Edit_b_1 = makeEdit(p, "Edit_b_1", {100, 41, 56, 21}, QStringLiteral("b"));
     Label7 = makeLabel(p, "Label7", QStringLiteral(")"), {156, 41, 12, 21});

@@ -131,7 +131,8 @@ public:
         body += QStringLiteral("<text x=\"%1\" y=\"%2\" transform=\"translate(%3 %4) rotate(%5)\" "
                                "font-family=\"%6\" font-size=\"%7\" font-weight=\"%8\" fill=\"%9\">%10</text>\n")
                     .arg(svgNumber(offset.x()), svgNumber(offset.y()), svgNumber(anchor.x()), svgNumber(anchor.y()),
-                         svgNumber(degrees), font.family().toHtmlEscaped(), QString::number(font.pixelSize()),
+                         svgNumber(degrees), (font.family() + QStringLiteral(", sans-serif")).toHtmlEscaped(),
+                         QString::number(font.pixelSize()),
                          font.bold() ? QStringLiteral("bold") : QStringLiteral("normal"), color.name(),
                          text.toHtmlEscaped());
     }
@@ -274,7 +275,7 @@ IdfAxes idfAxesOf(const QRectF &bounds, const IdfChartModel &model)
         legendW = std::max(legendW, ft.horizontalAdvance(c.label));
     const double titleH = QFontMetricsF(chartFont(15, true)).height() + 10;
     const double left = bounds.left() + ft.height() + 10 + labelW + 8;
-    const double right = bounds.right() - (legendW + 44);
+    const double right = bounds.right() - (legendW + 56);
     const double top = bounds.top() + titleH + 6;
     const double bottom = bounds.bottom() - (2 * ft.height() + 16);
     a.plot = QRectF(QPointF(left, top), QPointF(std::max(left + 10, right), std::max(top + 10, bottom)));
@@ -343,9 +344,13 @@ void paintIdfChart(ChartCanvas &c, const QRectF &bounds, const IdfChartModel &mo
         c.line(QPointF(m.x(), a.plot.bottom()), m, Qt::black, 1, Qt::DotLine);
         c.line(QPointF(a.plot.left(), m.y()), m, Qt::black, 1, Qt::DotLine);
         c.circle(m, 5, Qt::black, QColor(0xFF, 0xD7, 0x00));
+        // The label on a white box, so the curves behind it do not cross the text.
         const bool leftSide = m.x() > a.plot.center().x();
-        alignedText(c, QPointF(m.x() + (leftSide ? -9 : 9), m.y() - 9), model.markerLabel, tick,
-                    (leftSide ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
+        const double w = ft.horizontalAdvance(model.markerLabel);
+        const QPointF at(m.x() + (leftSide ? -9 : 9), m.y() - 9);
+        const double x0 = leftSide ? at.x() - w : at.x();
+        c.rect(QRectF(x0 - 3, at.y() - ft.height() - 1, w + 6, ft.height() + 2), QColor(0xAA, 0xAA, 0xAA), Qt::white);
+        alignedText(c, at, model.markerLabel, tick, (leftSide ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignBottom);
     }
 
     // Legend at the right of the plot.

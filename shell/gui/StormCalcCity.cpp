@@ -199,6 +199,8 @@ void TFormStormCalc::chk_ShowMainFOnlyClick()
 
 void TFormStormCalc::cbb_ProvinceTyped(const QString &text)
 {
+    // Every province change starts with no province and city current.
+    m_engine.clearCurrentNames();
     const QStringList &all = m_engine.provinces();
     const QStringList items =
         text.trimmed().isEmpty() ? all : StormEngine::narrowByInitials(all, m_engine.provinceKeys(), text);

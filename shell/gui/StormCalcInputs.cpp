@@ -282,6 +282,8 @@ void TFormStormCalc::applyOutcome(const CalcRequest &request, const CalcOutcome 
             showBook(outcome.book);
         break;
     case CalcOutcome::Status::Stopped:
+        if (outcome.showBook)
+            showBook(outcome.book);
         break;
     }
 }

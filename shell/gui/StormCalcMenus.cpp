@@ -1,5 +1,10 @@
 // The main menu, the formula popup menu, the help pictures of the caption buttons, the
 // about box, the manual and the web pages.
+#include "editing/gui/FormulaCommands.h"
+#include "hydraulics/gui/UnitPipeCalc.h"
+#include "hydraulics/gui/UnitPipeInfo.h"
+#include "hydraulics/gui/UnitRectDitchCalc.h"
+#include "shell/Paths.h"
 #include "shell/Settings.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/Seam.h"
@@ -10,8 +15,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include "shell/gui/FormulaPictureCommands.h"
+
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -22,7 +31,7 @@ namespace {
 // Adding, modifying and deleting formulas, the formula pictures, the tools, the pipe
 // editor and the update arrive with their own windows; until then their commands are
 // shown but disabled.
-constexpr bool formulaEditingReady = false;
+constexpr bool formulaEditingReady = true;
 
 QAction *addItem(QMenu *menu, const char *name, const QString &caption, int tag = 0)
 {
@@ -93,9 +102,25 @@ void TFormStormCalc::buildMenus()
     Menu_DelCurrentFormula = addItem(PopupMenu1, "Menu_DelCurrentFormula", QStringLiteral("删除公式"));
 
     // Commands whose windows come later.
-    for (QAction *later : {menu_PipeInfo, BMP2, mniJPG2, mniPNG2, Menu_AddNew, N12, N13, Menu_Update, BMP1, JPG1,
-                           PNG1, N5, Menu_DelCurrentFormula})
+    // N5 "编辑公式" has no action of its own: it stays disabled.
+    for (QAction *later : {Menu_Update, N5})
         later->setEnabled(false);
+    connect(buttonAdd, &QPushButton::clicked, this, [this] { FormulaCommands::buttonAddClick(formulaHost(), 1); });
+    connect(Menu_AddNew, &QAction::triggered, this, [this] { FormulaCommands::buttonAddClick(formulaHost(), 1); });
+    connect(ButtonModify, &QPushButton::clicked, this, [this] { FormulaCommands::buttonAddClick(formulaHost(), 2); });
+    connect(menu_modify, &QAction::triggered, this, [this] { FormulaCommands::buttonAddClick(formulaHost(), 2); });
+    connect(menu_Del, &QAction::triggered, this, [this] { FormulaCommands::Menu_DelCurrentFormulaClick(formulaHost()); });
+    connect(Menu_DelCurrentFormula, &QAction::triggered, this,
+            [this] { FormulaCommands::Menu_DelCurrentFormulaClick(formulaHost()); });
+    connect(N12, &QAction::triggered, this, [this] {
+        OpenPipeCalc(this, m_engine, materialItems(), cbb_Pipe->currentIndex(), EditHengGuanPoDu->text(),
+                     m_engine.allData().A_雨水流量_ls);
+    });
+    connect(N13, &QAction::triggered, this, [this] { OpenRectDitchCalc(this); });
+    connect(menu_PipeInfo, &QAction::triggered, this,
+            [this] { OpenPipeInfo(m_pipeInfo, this, m_engine, materialItems(), cbb_Pipe->currentIndex()); });
+    for (QAction *picture : {BMP1, JPG1, PNG1, BMP2, mniJPG2, mniPNG2})
+        connect(picture, &QAction::triggered, this, [this, picture] { BMP1Click(picture->data().toInt()); });
     buttonAdd->setEnabled(formulaEditingReady);
     LabelGoShare->setEnabled(formulaEditingReady);
     updateEditingCommands();
@@ -150,12 +175,16 @@ void TFormStormCalc::moveEvent(QMoveEvent *event)
 
 void TFormStormCalc::Menu_help1Click()
 {
-    // The first file the folder listing gives; a missing manual is ignored silently.
-    const QStringList found = QDir(ProgramDir).entryList({QStringLiteral("软件说明书*")},
+    // The first file the folder listing gives; a missing manual is ignored silently. A
+    // system install keeps the manual in the package's data folder, looked at after ProgramDir.
+    for (const QString &folder : Paths::manualDirs()) {
+        const QStringList found = QDir(folder).entryList({QStringLiteral("软件说明书*")},
                                                          QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    if (found.isEmpty())
-        return;
-    Seam::openUrl(QUrl::fromLocalFile(QDir(ProgramDir).filePath(found.first())));
+        if (!found.isEmpty()) {
+            Seam::openUrl(QUrl::fromLocalFile(QDir(folder).filePath(found.first())));
+            return;
+        }
+    }
 }
 
 void TFormStormCalc::menuVisitCityClick()
@@ -171,6 +200,28 @@ void TFormStormCalc::menu_VisitWebClick()
 void TFormStormCalc::Menu_AddQQClick()
 {
     Seam::openUrl(MakerSite::qqGroupLink());
+}
+
+FormulaCommandHost TFormStormCalc::formulaHost()
+{
+    FormulaCommandHost h;
+    h.window = this;
+    h.engine = &m_engine;
+    h.catalogueFile = CatalogueFile;
+    h.provinceBox = cbb_Province;
+    h.cityBox = cbb_City;
+    h.formulaBox = ComboBoxFormulaInCity;
+    h.provinceChange = [this] { cbb_ProvinceChange(); };
+    h.cityChange = [this] { cbb_CityChange(); };
+    h.formulaChange = [this] { ComboBoxFormulaInCityChange(); };
+    return h;
+}
+
+void TFormStormCalc::BMP1Click(int tag)
+{
+    const TAllData &d = m_engine.allData();
+    FormulaPictureCommands::BMP1Click(this, PanelFormula->captions(), d.Province, d.City,
+                                      ComboBoxFormulaInCity->currentText(), tag);
 }
 
 void TFormStormCalc::Menu_AboutClick()

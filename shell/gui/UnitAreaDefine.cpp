@@ -1,6 +1,7 @@
 #include "shell/gui/UnitAreaDefine.h"
 
 #include "shell/AreaPictures.h"
+#include "shell/Paths.h"
 #include "shell/StormError.h"
 #include "shell/gui/Seam.h"
 
@@ -208,7 +209,8 @@ bool ShowAreaDefine(QWidget *mainWindow, const QString &programDir, const QStrin
         window = new TFormAreaDefine(mainWindow);
         window->setDefaultClientSize();
     }
-    const QString found = AreaPictures::findAreaPicture(AreaPictures::resDir(programDir), province, city);
+    // The writable folder's res first (ProgramDir's for a portable folder), then the package's.
+    const QString found = AreaPictures::findAreaPicture(Paths::resDirs(programDir), province, city);
     if (!found.isEmpty() && window->LoadAreaPicture(found))
         return true;
     // It stays created and keeps its last picture.

@@ -89,8 +89,8 @@ private:
 TFormAreaDefine *FindAreaDefine(QWidget *mainWindow);
 
 // ShowAreaDefine: creates the window when it does not exist (default size), shows the
-// first picture found for the province and city in ProgramDir's folder res, or hides the
-// window when there is none; returns whether a picture was found. Throws StormError when
+// first picture found for the province and city in the folders Paths::resDirs(programDir)
+// (ProgramDir's folder res for a portable folder), or hides the window when there is none; returns whether a picture was found. Throws StormError when
 // the picture found cannot be read.
 bool ShowAreaDefine(QWidget *mainWindow, const QString &programDir, const QString &province, const QString &city);
 

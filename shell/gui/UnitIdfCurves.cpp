@@ -183,6 +183,9 @@ void TFormIdfCurves::computeWith(StormEngine &engine, const IdfTable::Query &que
         const IdfTable::Table extra = IdfTable::compute(engine, query, {currentP}, IdfTable::curveDurations());
         for (const IdfTable::Cell &c : extra.cells.first())
             m_currentCurve << (c.ok ? c.q : std::numeric_limits<double>::quiet_NaN());
+        // A P without any value draws no curve.
+        if (extra.admittedPeriods().isEmpty())
+            m_currentCurve.clear();
     }
     QApplication::restoreOverrideCursor();
 

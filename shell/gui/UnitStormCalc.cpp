@@ -262,7 +262,8 @@ void TFormStormCalc::FormCreate(const QString &catalogueSource)
     ProgramDir = Paths::programDir();
     UserFormulaFile = Paths::userFormulaFile();
     m_engine.setUserFormulaFile(UserFormulaFile);
-    m_engine.setUserPipesFile(ProgramDir + UserPipesFileName());
+    // Beside the program for a portable folder, in DataDir for a system install.
+    m_engine.setUserPipesFile(Paths::userPipesFile());
     // The book pads its columns in the window's font.
     const QFontMetrics metrics(font());
     m_engine.setTextWidth([metrics](const QString &text) { return metrics.horizontalAdvance(text); });

@@ -22,6 +22,8 @@
 #include <functional>
 
 class FormulaPanel;
+class TFormPipeInfo;
+struct FormulaCommandHost;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -187,6 +189,8 @@ public:
     void menu_VisitWebClick();
     void Menu_AddQQClick();
     void Menu_AboutClick();
+    void BMP1Click(int tag);
+    FormulaCommandHost formulaHost();
 
     // The mode of the checked button (1..4), 0 when none is checked.
     int currentMode() const;
@@ -236,6 +240,7 @@ private:
     void showFormulaPopup(const QPoint &globalPos);
 
     StormEngine m_engine;
+    TFormPipeInfo *m_pipeInfo = nullptr; // the pipe parameter editor, kept once opened
     QGridLayout *m_rows = nullptr;
     QSpacerItem *m_bookGap = nullptr;
     QList<QLineEdit *> m_inputEdits;

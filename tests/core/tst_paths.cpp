@@ -118,8 +118,10 @@ void TestPaths::programDirOverride()
 
 void TestPaths::userFormulaFileInProgramDir()
 {
-    setVariable("STORMCALC_PROGRAM_DIR", "/opt/stormcalc");
-    QCOMPARE(Paths::userFormulaFile(), QStringLiteral("/opt/stormcalc/自定义暴雨强度公式.txt"));
+    // A writable program folder is a portable one (the system install: tst_package_layout).
+    QTemporaryDir program;
+    setVariable("STORMCALC_PROGRAM_DIR", program.path());
+    QCOMPARE(Paths::userFormulaFile(), program.path() + QStringLiteral("/自定义暴雨强度公式.txt"));
 }
 
 void TestPaths::dataDirOverrideIsCreated()

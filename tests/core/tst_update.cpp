@@ -1,6 +1,7 @@
 // The online update's rules: the version answer, the decimal comparison, the addresses,
 // the file lists, the path check, the install plan and the signature check.
 #include "shell/StormError.h"
+#include "update/MakerSettings.h"
 #include "update/PendingUpdate.h"
 #include "update/UpdateInstall.h"
 #include "update/UpdateLogic.h"
@@ -82,6 +83,7 @@ private slots:
     void versionThatIsNoNumber();
 
     // addresses
+    void makerSettings();
     void serverBase_data();
     void serverBase();
     void packageAddress_data();
@@ -220,6 +222,21 @@ void TestUpdate::versionThatIsNoNumber()
 
 // ---------------------------------------------------------------------------------------
 
+void TestUpdate::makerSettings()
+{
+    // The build's host is a usable server address, and the query is on it.
+    const QUrl query = MakerSettings::updateQueryUrl();
+    QVERIFY(errorOf([&] { UpdateLogic::checkServerBase(query); }).isEmpty());
+    QCOMPARE(query.path(), QStringLiteral("/zb_users/upload/nimbrel/update.php"));
+    QVERIFY(!query.hasQuery());
+    QCOMPARE(query.host(), MakerSettings::makerHost());
+    QVERIFY(!MakerSettings::makerBaseUrl().endsWith(u'/'));
+    // A configured key must be one the program can use.
+    const QByteArray key = MakerSettings::updatePublicKey();
+    if (!key.isEmpty())
+        QCOMPARE(UpdateSignature::parsePublicKey(key).size(), 32);
+}
+
 void TestUpdate::serverBase_data()
 {
     QTest::addColumn<QString>("base");
@@ -287,8 +304,7 @@ void TestUpdate::packageAddress()
     }
     QVERIFY2(message.isEmpty(), qPrintable(message));
     QCOMPARE(QString::fromLatin1(url.toEncoded()), sent);
-    QCOMPARE(UpdateLogic::signatureUrl(address, QUrl(base)).toString(QUrl::FullyDecoded),
-             url.toString(QUrl::FullyDecoded) + QStringLiteral(".sig"));
+    QCOMPARE(UpdateLogic::signatureUrl(address, QUrl(base)).toEncoded(), url.toEncoded() + ".sig");
 }
 
 // ---------------------------------------------------------------------------------------

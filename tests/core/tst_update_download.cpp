@@ -146,8 +146,10 @@ void TestUpdateDownload::endlessRedirects()
     m_server->setRoute("/b", Response::redirect("/a"));
     UpdateDownload download;
     const QString message = errorOf([&] { download.get(m_server->url(QStringLiteral("/a")), 100); });
-    QVERIFY(!message.isEmpty());
-    QVERIFY(m_server->requests().size() <= 7);
+    QVERIFY2(message.startsWith(QStringLiteral("无法从服务器下载：")), qPrintable(message));
+    // At most 5 redirects are followed (not the 50 of the network library). The client may
+    // repeat a request on a fresh connection, so only the order of magnitude is certain.
+    QVERIFY2(m_server->requests().size() < 40, qPrintable(QString::number(m_server->requests().size())));
 }
 
 void TestUpdateDownload::timeOuts_data()

@@ -182,11 +182,11 @@ void TestFormulaDialog::liveLabelsFollowTheLists()
     QFETCH(QStringList, hovers);
     m_dialog = std::make_unique<TFormAddModifyFormula>();
     TFormAddModifyFormula *d = m_dialog.get();
-    d->ComboBoxType_DanWei->setCurrentIndex(unit == 0 ? 1 : 0); // a change whatever the row
-    d->Edit_a1_1->setToolTip(QStringLiteral("old a1"));
-    d->Edit_c_1->setToolTip(QStringLiteral("old c"));
     d->ComboBoxType_YangShi->setCurrentIndex(style);
     d->ComboBoxType_DuiShu->setCurrentIndex(log);
+    d->ComboBoxType_DanWei->setCurrentIndex(unit == 0 ? 1 : 0); // so that the last step is a change
+    d->Edit_a1_1->setToolTip(QStringLiteral("old a1"));
+    d->Edit_c_1->setToolTip(QStringLiteral("old c"));
     d->ComboBoxType_DanWei->setCurrentIndex(unit);
     QCOMPARE(QStringList({d->Label_qi_1->text(), d->Label_LeftBracket_1->text(), d->Label_RightBracket_1->text(),
                           d->Edit_a1_1->placeholderText(), d->Edit_c_1->placeholderText(), d->Label_LGLN_1->text()}),

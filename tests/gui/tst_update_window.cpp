@@ -160,7 +160,7 @@ UpdateConfig TestUpdateWindow::config() const
     c.programDir = programDir();
     c.runningExecutable = programDir() + oldProgram;
     c.runningPid = m_endedPid;
-    c.readTimeoutMs = 500;
+    c.readTimeoutMs = 10000; // generous: a busy machine must not turn an answer into a time-out
     c.settleMs = 0;
     auto *self = const_cast<TestUpdateWindow *>(this);
     c.startFile = [self](const QString &path) { self->m_started.append(path); };
@@ -245,41 +245,45 @@ void TestUpdateWindow::versionCheckFailures_data()
 {
     QTest::addColumn<Response>("response");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("readTimeoutMs");
 
     const QString missing = QStringLiteral("出错：服务器的回答不完整：缺少版本号或升级包地址");
-    QTest::newRow("no marker") << Response::text("2.4\r\nhttps://x/p.zip\r\nnotes\r\n") << missing;
-    QTest::newRow("lf only") << Response::text("2.4\nhttps://x/p.zip\nnotes\n@@@@") << missing;
-    QTest::newRow("empty") << Response::text("") << missing;
+    QTest::newRow("no marker") << Response::text("2.4\r\nhttps://x/p.zip\r\nnotes\r\n") << missing << 10000;
+    QTest::newRow("lf only") << Response::text("2.4\nhttps://x/p.zip\nnotes\n@@@@") << missing << 10000;
+    QTest::newRow("empty") << Response::text("") << missing << 10000;
     Response huge = Response::text("2.4\r\n");
     huge.fillSize = 1024 * 1024;
-    QTest::newRow("huge") << huge << QStringLiteral("出错：服务器发来的数据超过了65536字节的上限");
+    QTest::newRow("huge") << huge << QStringLiteral("出错：服务器发来的数据超过了65536字节的上限") << 10000;
     QTest::newRow("not utf-8") << Response::text("2.4\r\n\xCF\xC2\xD4\xD8\r\n@@@@")
-                               << QStringLiteral("出错：服务器的回答不是UTF-8文本");
+                               << QStringLiteral("出错：服务器的回答不是UTF-8文本") << 10000;
     QTest::newRow("version no number") << Response::text("Ver2.4\r\nu\r\n@@@@")
-                                       << QStringLiteral("出错：版本号“Ver2.4”不是有效的数字");
-    QTest::newRow("404") << Response::withStatus(404) << QStringLiteral("出错：HTTP/1.1 404 Not Found");
-    QTest::newRow("500") << Response::withStatus(500) << QStringLiteral("出错：HTTP/1.1 500 Internal Server Error");
-    QTest::newRow("never answers") << Response::never() << QStringLiteral("出错：读取超时：服务器在0.5秒内没有回答");
+                                       << QStringLiteral("出错：版本号“Ver2.4”不是有效的数字") << 10000;
+    QTest::newRow("404") << Response::withStatus(404) << QStringLiteral("出错：HTTP/1.1 404 Not Found") << 10000;
+    QTest::newRow("500") << Response::withStatus(500) << QStringLiteral("出错：HTTP/1.1 500 Internal Server Error") << 10000;
+    QTest::newRow("never answers") << Response::never() << QStringLiteral("出错：读取超时：服务器在0.5秒内没有回答") << 500;
     Response stall = Response::text("2.4\r\nu\r\n@@@@");
     stall.stallAfterBytes = 3;
-    QTest::newRow("stops answering") << stall << QStringLiteral("出错：读取超时：服务器在0.5秒内没有回答");
+    QTest::newRow("stops answering") << stall << QStringLiteral("出错：读取超时：服务器在0.5秒内没有回答") << 500;
 }
 
 void TestUpdateWindow::versionCheckFailures()
 {
     QFETCH(Response, response);
     QFETCH(QString, message);
+    QFETCH(int, readTimeoutMs);
     m_server->setRoute(queryPath, response);
+    UpdateConfig c = config();
+    c.readTimeoutMs = readTimeoutMs;
 
     // The message, then the window with nothing to install.
-    runOnlineUpdate(nullptr, config());
+    runOnlineUpdate(nullptr, c);
     QCOMPARE(Seam::messages().size(), 1);
     QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Error);
     QCOMPARE(Seam::lastMessage().title, QStringLiteral("错误"));
     QCOMPARE(Seam::lastMessage().text, message);
     QCOMPARE(Seam::dialogs().size(), 1);
 
-    TFormUpdate form(config());
+    TFormUpdate form(c);
     form.FormCreate();
     QVERIFY(form.UpdateAvailable);
     QCOMPARE(form.Memo_WhatNew->toPlainText(), QStringLiteral("已经是最新版本"));

@@ -1,0 +1,152 @@
+// detail: loads a data file of the outdoor detailed calculation, recalculates it (or runs
+// the initial calculation) with the formulas of its province and city, and prints the
+// segment grid as the window shows it; optionally exports the workbook and saves the file.
+#include "calc/CalcModes.h"
+#include "cli/CliCommand.h"
+#include "cli/CliEngine.h"
+#include "detail/CalcDetail.h"
+#include "detail/DetailDataFile.h"
+#include "detail/DetailRows.h"
+#include "detail/ExcelExport.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "shell/Numbers.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The province and city whose formulas the file names; a file without them (versions
+// 1.10 and 1.00) or with a place the catalogue lacks takes the first province and its first
+// city, as the program does at start-up.
+void loadPlace(CliEngine &cli, const DetailFileSettings &settings, QTextStream &err)
+{
+    StormEngine &engine = cli.engine();
+    QString province = settings.province;
+    QString city = settings.city;
+    if (!engine.provinces().contains(province)) {
+        if (!province.isEmpty())
+            err << QStringLiteral("没有这个省/直辖市：%1，改用%2").arg(province, engine.provinces().value(0)) << "\n";
+        province = engine.provinces().value(0);
+        city.clear();
+    }
+    const QStringList cities = engine.loadCityList(province);
+    if (!cities.contains(city)) {
+        if (!city.isEmpty())
+            err << QStringLiteral("%1没有这个市/地：%2，改用%3").arg(province, city, cities.value(0)) << "\n";
+        city = cities.value(0);
+    }
+    const CityLoadResult load = cli.loadCity(province, city, false);
+    if (!load.warning.isEmpty())
+        err << load.warning << "\n";
+}
+
+// The main window's inputs in mode 4 after loading the file.
+CalcRequest detailInputs(StormEngine &engine, const std::optional<DetailFileSettings> &settings)
+{
+    const CalcModes::ModeDefaults defaults = CalcModes::defaultsOf(4);
+    QStringList materials = engine.materials();
+    AddDitchKinds(materials);
+    CalcRequest r;
+    r.mode = 4;
+    r.province = engine.curProvince();
+    r.city = engine.curCity();
+    r.repeatYear = defaults.repeatYear;
+    r.stormTime = defaults.stormTime;
+    r.hengGuanPoDu = defaults.slope;
+    r.gouKuan = defaults.ditchWidth;
+    r.material = materials.value(defaults.materialIndex);
+    if (settings) {
+        r.repeatYear = settings->repeatYear;
+        r.stormTime = settings->stormTime;
+        r.hengGuanPoDu = settings->defaultSlope;
+        r.byInner = settings->calcByInner;
+        if (materials.contains(settings->pipeMaterial))
+            r.material = settings->pipeMaterial;
+    }
+    const CalcModes::Captions captions = CalcModes::captionsOf(4, IsDitch(r.material));
+    r.stormTimeCaption = captions.stormTime;
+    r.hengGuanPoDuCaption = captions.slope;
+    return r;
+}
+
+int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const CliArgs a = parseCliArgs(args, {QStringLiteral("--export"), QStringLiteral("--save")},
+                                   {QStringLiteral("--initial"), QStringLiteral("--recalc")});
+    if (a.positional.size() != 1)
+        throw StormError(QStringLiteral("用法：detail FILE [--initial | --recalc] [--export OUT.xlsx] [--save OUT.txt]"));
+    if (a.has(QStringLiteral("--initial")) && a.has(QStringLiteral("--recalc")))
+        throw StormError(QStringLiteral("--initial 与 --recalc 只能选一个"));
+    const QString path = a.positional.first();
+    if (!QFileInfo(path).isFile())
+        throw StormError(QStringLiteral("文件不存在：%1").arg(path));
+
+    const DetailFileLoad load = LoadDetailData(path);
+    if (!load.isDetailFile)
+        throw StormError(DetailFileMessages::notDetailFile());
+
+    CliEngine cli;
+    StormEngine &engine = cli.engine();
+    loadPlace(cli, load.content.settings.value_or(DetailFileSettings{}), err);
+    const CalcRequest inputs = detailInputs(engine, load.content.settings);
+
+    // The table as loading leaves it, then the calculation (a recalculation, as loading
+    // runs, unless the initial calculation is asked for).
+    DetailCalcList list = load.content.segments;
+    DetailGridTexts grid;
+    RefreshStringGridHeader(grid, true, false);
+    RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), inputs.byInner);
+    const bool recalculation = !a.has(QStringLiteral("--initial"));
+    engine.allData().A_是复算 = recalculation;
+    const DetailCalcOutcome outcome = CalcDetail(engine, list, inputs, recalculation, ChainMaterialSource(engine));
+    if (outcome.status == DetailCalcOutcome::Status::Error)
+        throw StormError(outcome.message);
+    if (outcome.redisplay())
+        RefreshDetailRows(grid, list, 1, grid.rowCount() - 1, inputs.byInner);
+
+    for (const QStringList &row : std::as_const(grid.rows))
+        out << row.join(QLatin1Char('\t')) << "\n";
+    out << DetailTotals::lengthLabel() << '\t'
+        << (outcome.totalsWritten ? outcome.totalLength : DetailTotals::clearedLengthText()) << '\t'
+        << DetailTotals::lengthUnit() << "\n";
+    out << DetailTotals::areaLabel() << '\t'
+        << (outcome.totalsWritten ? outcome.totalArea : DetailTotals::clearedAreaText()) << '\t'
+        << DetailTotals::areaUnit() << "\n";
+    out.flush();
+    if (outcome.status == DetailCalcOutcome::Status::Stopped) {
+        // The rows above the stop are shown; nothing is exported or saved from a broken chain.
+        err << QString(outcome.message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << "\n";
+        return 1;
+    }
+
+    if (a.has(QStringLiteral("--export"))) {
+        DetailBookHeading heading;
+        heading.province = engine.curProvince();
+        heading.city = engine.curCity();
+        heading.material = inputs.material;
+        heading.returnPeriod = engine.allData().A_重现期;
+        if (const TFormulaObject *formula = engine.currentFormula())
+            heading.formulaDisplay = formula->A_显示公式;
+        const DetailBookPlan plan = PlanDetailBook(grid, heading);
+        if (!plan.notice.isEmpty())
+            throw StormError(plan.notice);
+        WriteDetailBook(ForceXlsxExtension(a.value(QStringLiteral("--export"))), plan);
+    }
+    if (a.has(QStringLiteral("--save"))) {
+        DetailFileSettings settings;
+        settings.province = engine.curProvince();
+        settings.city = engine.curCity();
+        settings.repeatYear = inputs.repeatYear;
+        settings.stormTime = inputs.stormTime;
+        settings.pipeMaterial = inputs.material;
+        settings.calcByInner = inputs.byInner;
+        settings.defaultSlope = inputs.hengGuanPoDu;
+        SaveDetailData(ForceTxtExtension(a.value(QStringLiteral("--save"))), settings, list);
+    }
+    return 0;
+}
+
+} // namespace
+
+STORM_CLI_COMMAND(QStringLiteral("detail"),
+                  QStringLiteral("detail FILE [--initial | --recalc] [--export OUT.xlsx] [--save OUT.txt]"), runDetail);

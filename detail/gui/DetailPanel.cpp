@@ -1,0 +1,478 @@
+// The detail panel: construction, the grid's display and the row operations of the popup
+// menu. The toolbar's file, calculation and export commands are in DetailPanelCommands.cpp.
+#include "detail/gui/DetailPanel.h"
+
+#include "detail/gui/UnitAddModifyData.h"
+#include "detail/gui/UnitDetailCalc.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "shell/gui/Seam.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+
+namespace {
+
+const char16_t *const barCaptions[6] = {u"输入数据", u"保存数据", u"载入数据", u"初  算", u"输出结果", u"复  算"};
+const char16_t *const barHints[6] = {u"输入原始数据",         u"保存数据", u"载入保存的数据", u"锁定坡度自动计算",
+                                     u"输入计算书到excel表格", u"锁定管径、坡度自动计算"};
+
+// The box layout (somewhere below `layout`) that holds the widget, with its place.
+QBoxLayout *boxHolding(QLayout *layout, QWidget *widget, int *index)
+{
+    if (!layout)
+        return nullptr;
+    const int at = layout->indexOf(widget);
+    if (at >= 0) {
+        auto *box = qobject_cast<QBoxLayout *>(layout);
+        if (box)
+            *index = at;
+        return box;
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QBoxLayout *box = boxHolding(layout->itemAt(i)->layout(), widget, index))
+            return box;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
+    : QFrame(parent)
+    , m_host(std::move(host))
+{
+    setObjectName(QStringLiteral("Panel_CalcDetail"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    buildToolbar();
+    buildGrid();
+    buildMenu();
+    buildBottom();
+    column->addWidget(Panel_CalcDetailTop);
+    column->addWidget(SG_DetailCalc, 1);
+    column->addWidget(Panel_CalcDetailBottom);
+
+    // At start-up: 24 columns, the header and one empty row.
+    RefreshStringGridHeader(true, false);
+}
+
+DetailPanel::~DetailPanel()
+{
+    if (m_dialog)
+        delete m_dialog.data();
+}
+
+void DetailPanel::buildToolbar()
+{
+    Panel_CalcDetailTop = new QWidget(this);
+    Panel_CalcDetailTop->setObjectName(QStringLiteral("Panel_CalcDetailTop"));
+    auto *bar = new QHBoxLayout(Panel_CalcDetailTop);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(4);
+    QPushButton **buttons[6] = {&btn_XiangSuan1, &btn_XiangSuan2, &btn_XiangSuan3,
+                                &btn_XiangSuan4, &btn_XiangSuan5, &btn_XiangSuan6};
+    for (int i = 0; i < 6; ++i) {
+        const QString caption = QString::fromUtf16(barCaptions[i]);
+        auto *button = new QPushButton(caption, Panel_CalcDetailTop);
+        button->setObjectName(QStringLiteral("btn_XiangSuan%1").arg(i + 1));
+        button->setProperty("tag", i + 1);
+        button->setToolTip(QString::fromUtf16(barHints[i]));
+        // The six share the panel's width equally, however narrow the window.
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(caption) + 12);
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { btn_XiangSuan1Click(button->property("tag").toInt()); });
+        bar->addWidget(button);
+        *buttons[i] = button;
+    }
+}
+
+void DetailPanel::buildGrid()
+{
+    SG_DetailCalc = new QTableWidget(this);
+    SG_DetailCalc->setObjectName(QStringLiteral("SG_DetailCalc"));
+    SG_DetailCalc->setColumnCount(DetailColumnCount);
+    SG_DetailCalc->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SG_DetailCalc->setSelectionMode(QAbstractItemView::SingleSelection);
+    SG_DetailCalc->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SG_DetailCalc->verticalHeader()->hide();
+    SG_DetailCalc->verticalHeader()->setDefaultSectionSize(22);
+    SG_DetailCalc->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    SG_DetailCalc->horizontalHeader()->setHighlightSections(false);
+    SG_DetailCalc->setWordWrap(false);
+    SG_DetailCalc->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG_DetailCalc, &QTableWidget::cellDoubleClicked, this, [this] { SG_DetailCalcDblClick(); });
+    connect(SG_DetailCalc, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu_StringGrid->popup(SG_DetailCalc->viewport()->mapToGlobal(pos)); });
+}
+
+void DetailPanel::buildMenu()
+{
+    PopupMenu_StringGrid = new QMenu(this);
+    PopupMenu_StringGrid->setObjectName(QStringLiteral("PopupMenu_StringGrid"));
+    auto item = [this](const char *name, const QString &caption, const QKeySequence &shortcut,
+                       void (DetailPanel::*handler)()) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!shortcut.isEmpty()) {
+            action->setShortcut(shortcut);
+            // The keys work wherever the grid has the focus, also inside the maximised window.
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            SG_DetailCalc->addAction(action);
+        }
+        connect(action, &QAction::triggered, this, handler);
+        PopupMenu_StringGrid->addAction(action);
+        return action;
+    };
+    mni_Add = item("mni_Add", QStringLiteral("添加 ..."), {}, &DetailPanel::AddDetailRow);
+    mni_Modify = item("mni_Modify", QStringLiteral("修改 ..."), {}, &DetailPanel::ModifyDetailRow);
+    mni_InsertRow = item("mni_InsertRow", QStringLiteral("插入一行"), QKeySequence(Qt::CTRL | Qt::Key_Insert),
+                         &DetailPanel::mni_InsertRowClick);
+    mni_DeleteRow = item("mni_DeleteRow", QStringLiteral("删除一行"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                         &DetailPanel::DeleteDetailRow);
+    PopupMenu_StringGrid->addSeparator();
+    mni_moveUp = item("mni_moveUp", QStringLiteral("向上移动"), QKeySequence(Qt::CTRL | Qt::Key_U),
+                      &DetailPanel::MoveDetailRowUp);
+    mni_MoveDown = item("mni_MoveDown", QStringLiteral("向下移动"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                        &DetailPanel::MoveDetailRowDown);
+    PopupMenu_StringGrid->addSeparator();
+    mni_ClearAllData = item("mni_ClearAllData", QStringLiteral("清空所有数据"), {}, &DetailPanel::mni_ClearAllDataClick);
+    PopupMenu_StringGrid->addSeparator();
+    mni_MaxXiangSuanArea = item("mni_MaxXiangSuanArea", QStringLiteral("最大化计算区"), QKeySequence(Qt::Key_F11),
+                                &DetailPanel::mni_MaxXiangSuanAreaClick);
+    // A check item that toggles itself on each click.
+    mni_MaxXiangSuanArea->setCheckable(true);
+}
+
+void DetailPanel::buildBottom()
+{
+    Panel_CalcDetailBottom = new QWidget(this);
+    Panel_CalcDetailBottom->setObjectName(QStringLiteral("Panel_CalcDetailBottom"));
+    auto *bar = new QHBoxLayout(Panel_CalcDetailBottom);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    auto total = [this, bar](const char *name, const QString &label, const QString &unit, const QString &text) {
+        bar->addWidget(new QLabel(label, Panel_CalcDetailBottom));
+        auto *edit = new QLineEdit(text, Panel_CalcDetailBottom);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::NoFocus);
+        // Grey: written by the calculation only.
+        QPalette grey = edit->palette();
+        grey.setColor(QPalette::Base, grey.color(QPalette::Window));
+        edit->setPalette(grey);
+        edit->setMaximumWidth(100);
+        bar->addWidget(edit);
+        bar->addWidget(new QLabel(unit, Panel_CalcDetailBottom));
+        return edit;
+    };
+    edt_TotalPipeLength = total("edt_TotalPipeLength", DetailTotals::lengthLabel(), DetailTotals::lengthUnit(),
+                                DetailTotals::clearedLengthText());
+    bar->addSpacing(12);
+    edt_TotalAreaNum = total("edt_TotalAreaNum", DetailTotals::areaLabel(), DetailTotals::areaUnit(),
+                             DetailTotals::clearedAreaText());
+    bar->addStretch(1);
+}
+
+// ---------------------------------------------------------------------------------------
+// State and display
+
+int DetailPanel::currentRow() const
+{
+    const int row = SG_DetailCalc->currentRow();
+    if (row < 0 || SG_DetailCalc->selectionModel()->selectedRows().isEmpty())
+        return 0;
+    return row + 1;
+}
+
+void DetailPanel::selectRow(int row)
+{
+    if (row < 1 || row > SG_DetailCalc->rowCount()) {
+        SG_DetailCalc->clearSelection();
+        SG_DetailCalc->setCurrentCell(-1, -1);
+        return;
+    }
+    SG_DetailCalc->setCurrentCell(row - 1, 0);
+    SG_DetailCalc->selectRow(row - 1);
+}
+
+CalcRequest DetailPanel::mainInputs() const
+{
+    CalcRequest r = m_host.mainInputs ? m_host.mainInputs() : CalcRequest{};
+    r.mode = 4;
+    return r;
+}
+
+bool DetailPanel::calcByInner() const
+{
+    return mainInputs().byInner;
+}
+
+TFormAddDetailData *DetailPanel::detailDialog() const
+{
+    return m_dialog.data();
+}
+
+TFormDetailCalc *DetailPanel::detailWindow() const
+{
+    return m_window.data();
+}
+
+QStringList DetailPanel::mainMaterials() const
+{
+    if (m_host.materials)
+        return m_host.materials();
+    QStringList items = m_host.engine.materials();
+    AddDitchKinds(items);
+    return items;
+}
+
+int DetailPanel::measureHeader(const QString &text) const
+{
+    return SG_DetailCalc->horizontalHeader()->fontMetrics().horizontalAdvance(text);
+}
+
+void DetailPanel::RefreshStringGridHeader(bool isStartInit, bool haveSubArea)
+{
+    ::RefreshStringGridHeader(m_grid, isStartInit, haveSubArea, [this](const QString &t) { return measureHeader(t); });
+    showGrid();
+}
+
+void DetailPanel::RefreshDetailRows(int firstRow, int lastRow)
+{
+    ::RefreshDetailRows(m_grid, m_list, firstRow, lastRow, calcByInner(),
+                        [this](const QString &t) { return measureHeader(t); });
+    showGrid();
+}
+
+void DetailPanel::showGrid()
+{
+    const int rows = m_grid.rowCount() - 1;
+    const int current = currentRow();
+    SG_DetailCalc->setRowCount(rows);
+    SG_DetailCalc->setHorizontalHeaderLabels(m_grid.rows.value(0));
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 0; c < DetailColumnCount; ++c) {
+            const QString text = m_grid.cell(r, c);
+            if (QTableWidgetItem *item = SG_DetailCalc->item(r - 1, c)) {
+                if (item->text() != text)
+                    item->setText(text);
+            } else {
+                SG_DetailCalc->setItem(r - 1, c, new QTableWidgetItem(text));
+            }
+        }
+    }
+    for (int c = 0; c < DetailColumnCount && c < m_grid.widths.size(); ++c) {
+        const int w = m_grid.widths[c];
+        SG_DetailCalc->setColumnHidden(c, w < 0);
+        if (w >= 0)
+            SG_DetailCalc->setColumnWidth(c, w);
+    }
+    if (current > rows)
+        selectRow(0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Row operations
+
+void DetailPanel::AddDetailRow()
+{
+    TFormAddDetailData *dialog = newDialog();
+    dialog->setMode(DetailDialogMode::Add);
+    dialog->prefillFromMain();
+    dialog->adjustSize();
+    if (QWidget *owner = dialog->parentWidget()) {
+        QRect frame = dialog->frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        dialog->move(frame.topLeft());
+    }
+    dialog->show();
+    dialog->activateWindow();
+}
+
+void DetailPanel::InsertDetailRow()
+{
+    TFormAddDetailData *dialog = m_dialog;
+    if (!dialog) {
+        // A new insert dialog starts like an add dialog, with the main window's values.
+        dialog = newDialog();
+        dialog->setMode(DetailDialogMode::Insert);
+        dialog->prefillFromMain();
+    } else {
+        dialog->setMode(DetailDialogMode::Insert);
+        dialog->cbb_PipeChange();
+    }
+    // Centred on the main window horizontally, its bottom edge at the grid's top.
+    const QWidget *main = window();
+    const QPoint gridTop = SG_DetailCalc->mapToGlobal(QPoint(0, 0));
+    const QRect frame = dialog->frameGeometry();
+    const int left = main->frameGeometry().left() + (main->frameGeometry().width() - frame.width()) / 2;
+    dialog->move(left, gridTop.y() - frame.height());
+    dialog->show();
+    dialog->activateWindow();
+}
+
+void DetailPanel::ModifyDetailRow()
+{
+    const int current = currentRow();
+    if (current < 1 || m_list.isEmpty() || current > m_list.size())
+        return;
+    TFormAddDetailData *dialog = newDialog();
+    dialog->setMode(DetailDialogMode::Modify);
+    dialog->prefillFromRow(current);
+    if (QWidget *owner = dialog->parentWidget()) {
+        QRect frame = dialog->frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        dialog->move(frame.topLeft());
+    }
+    dialog->show();
+    dialog->activateWindow();
+}
+
+TFormAddDetailData *DetailPanel::newDialog()
+{
+    if (m_dialog) {
+        m_dialog->close();
+        delete m_dialog.data();
+    }
+    QWidget *owner = m_window ? static_cast<QWidget *>(m_window.data()) : window();
+    m_dialog = new TFormAddDetailData(*this, owner);
+    return m_dialog;
+}
+
+void DetailPanel::SG_DetailCalcDblClick()
+{
+    ModifyDetailRow();
+}
+
+void DetailPanel::DeleteDetailRow()
+{
+    const int current = currentRow();
+    if (current < 1 || m_list.isEmpty())
+        return;
+    const QMessageBox::StandardButton answer =
+        Seam::message(window(), Seam::Icon::Warning, QStringLiteral("删除"), DeleteRowQuestion(m_grid, current),
+                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return;
+    if (::DeleteDetailRow(m_list, m_grid, current, calcByInner())) {
+        showGrid();
+        selectRow(qMin(current, m_grid.rowCount() - 1));
+    }
+}
+
+void DetailPanel::MoveDetailRowUp()
+{
+    const int current = currentRow();
+    if (!::MoveDetailRowUp(m_list, m_grid, current, calcByInner()))
+        return;
+    showGrid();
+    selectRow(current - 1);
+}
+
+void DetailPanel::MoveDetailRowDown()
+{
+    const int current = currentRow();
+    if (!::MoveDetailRowDown(m_list, m_grid, current, calcByInner()))
+        return;
+    showGrid();
+    selectRow(current + 1);
+}
+
+void DetailPanel::mni_InsertRowClick()
+{
+    if (InsertActsAsAdd(m_grid, currentRow()))
+        AddDetailRow();
+    else
+        InsertDetailRow();
+}
+
+void DetailPanel::mni_ClearAllDataClick()
+{
+    const QMessageBox::StandardButton answer =
+        Seam::message(window(), Seam::Icon::Warning, QStringLiteral("确认"), DetailTableMessages::clearAllQuestion(),
+                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    ClearDetailTable(m_list, m_grid);
+    showGrid();
+    edt_TotalAreaNum->setText(DetailTotals::clearedAreaText());
+    edt_TotalPipeLength->setText(DetailTotals::clearedLengthText());
+}
+
+// ---------------------------------------------------------------------------------------
+// The maximised calculation area
+
+void DetailPanel::mni_MaxXiangSuanAreaClick()
+{
+    if (mni_MaxXiangSuanArea->isChecked()) {
+        if (!m_window)
+            maximise();
+    } else if (m_window) {
+        // F11 again while the window is open: closing it brings the panel back.
+        m_window->close();
+    }
+}
+
+void DetailPanel::maximise()
+{
+    int width = 0;
+    for (int c = 0; c < DetailColumnCount; ++c)
+        width += SG_DetailCalc->isColumnHidden(c) ? 3 : SG_DetailCalc->columnWidth(c) + 4;
+
+    m_home = Home{};
+    m_home.parent = parentWidget();
+    m_home.geometry = geometry();
+    m_home.visible = !isHidden();
+    if (m_home.parent)
+        m_home.layout = boxHolding(m_home.parent->layout(), this, &m_home.index);
+    if (m_home.layout)
+        m_home.stretch = m_home.layout->stretch(m_home.index);
+
+    auto *detailWindow = new TFormDetailCalc(window());
+    m_window = detailWindow;
+    detailWindow->setWindowTitle(QStringLiteral("室外详算"));
+    detailWindow->resize(width + 10, 518);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), detailWindow->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        detailWindow->move(frame.topLeft());
+    }
+    detailWindow->adopt(this);
+    SG_DetailCalc->setFont(QFont(QStringLiteral("微软雅黑"), 9));
+    connect(detailWindow, &TFormDetailCalc::closed, this, [this] { restoreFromWindow(); });
+    // Modal for the program, without a nested event loop: closing it brings the panel back.
+    detailWindow->setWindowModality(Qt::ApplicationModal);
+    detailWindow->show();
+    detailWindow->activateWindow();
+    SG_DetailCalc->setFocus();
+}
+
+void DetailPanel::restoreFromWindow()
+{
+    TFormDetailCalc *detailWindow = m_window;
+    m_window = nullptr;
+    if (m_home.parent) {
+        setParent(m_home.parent);
+        if (m_home.layout)
+            m_home.layout->insertWidget(m_home.index, this, m_home.stretch);
+        else
+            setGeometry(m_home.geometry);
+        setVisible(m_home.visible);
+    }
+    {
+        const QSignalBlocker block(mni_MaxXiangSuanArea);
+        mni_MaxXiangSuanArea->setChecked(false);
+    }
+    if (detailWindow)
+        detailWindow->deleteLater();
+}

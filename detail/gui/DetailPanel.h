@@ -1,0 +1,160 @@
+#pragma once
+// Panel_CalcDetail: the outdoor detailed calculation as the main window shows it in mode 4.
+// From top to bottom: the toolbar Panel_CalcDetailTop with its six tagged buttons, the
+// segment grid SG_DetailCalc with its popup menu PopupMenu_StringGrid, and the totals bar
+// Panel_CalcDetailBottom.
+//
+// The panel owns the segment list (DetailCalcList) and the texts of the grid; the grid
+// widget only shows DetailGridTexts. Everything it needs from the main window comes
+// through DetailHost, so the window embeds it as any other widget:
+//
+//     auto *panel = new DetailPanel(DetailHost{m_engine, [this] { return readRequest(); },
+//                                              [this] { return materialItems(); },
+//                                              [this](const DetailFileSettings &s) { restore(s); }},
+//                                   GroupBox2);
+//
+// F11 (mni_MaxXiangSuanArea) moves the panel into the window TFormDetailCalc and back.
+#include "calc/StormEngine.h"
+#include "detail/CalcDetail.h"
+#include "detail/DetailCalcData.h"
+#include "detail/DetailDataFile.h"
+#include "detail/DetailRows.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QRect>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+class TFormAddDetailData;
+class TFormDetailCalc;
+
+// What the panel asks of the main window.
+struct DetailHost {
+    // The engine of the main calculation; its TAllData carries A_是复算.
+    StormEngine &engine;
+    // The main window's inputs as they stand (TFormStormCalc::readRequest): t1, default
+    // slope, return period, ditch width and roughness, the selected material, the
+    // inner-diameter option, province and city. The panel runs it as mode 4.
+    std::function<CalcRequest()> mainInputs;
+    // The items of the main window's material list cbb_Pipe (ditch kinds included in
+    // mode 4). Unset: the engine's materials with the ditch kinds appended.
+    std::function<QStringList()> materials;
+    // Loading a data file hands its settings over: select the province (running its
+    // change handler) when the province list has it, then the city likewise, write
+    // repeatYear and stormTime into EditRepeatYear and EditStormTime, select pipeMaterial
+    // in cbb_Pipe when the list has it, set chk_CalcByInner (running its handler) and write
+    // defaultSlope into EditHengGuanPoDu. Unset: the settings are ignored.
+    std::function<void(const DetailFileSettings &)> restoreSettings;
+    // The settings saved with the table. Unset: the engine's loaded province and city and
+    // the texts of mainInputs().
+    std::function<DetailFileSettings()> currentSettings;
+    // Called after every run of the chain (for example to refresh the formula panel).
+    std::function<void(const DetailCalcOutcome &)> calculated;
+};
+
+class DetailPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit DetailPanel(DetailHost host, QWidget *parent = nullptr);
+    ~DetailPanel() override;
+
+    // --- controls -------------------------------------------------------------------------
+    QWidget *Panel_CalcDetailTop = nullptr;
+    QPushButton *btn_XiangSuan1 = nullptr; // tag 1 输入数据
+    QPushButton *btn_XiangSuan2 = nullptr; // tag 2 保存数据
+    QPushButton *btn_XiangSuan3 = nullptr; // tag 3 载入数据
+    QPushButton *btn_XiangSuan4 = nullptr; // tag 4 初  算
+    QPushButton *btn_XiangSuan5 = nullptr; // tag 5 输出结果
+    QPushButton *btn_XiangSuan6 = nullptr; // tag 6 复  算
+    QTableWidget *SG_DetailCalc = nullptr;
+    QMenu *PopupMenu_StringGrid = nullptr;
+    QAction *mni_Add = nullptr;
+    QAction *mni_Modify = nullptr;
+    QAction *mni_InsertRow = nullptr;
+    QAction *mni_DeleteRow = nullptr;
+    QAction *mni_moveUp = nullptr;
+    QAction *mni_MoveDown = nullptr;
+    QAction *mni_ClearAllData = nullptr;
+    QAction *mni_MaxXiangSuanArea = nullptr;
+    QWidget *Panel_CalcDetailBottom = nullptr;
+    QLineEdit *edt_TotalPipeLength = nullptr;
+    QLineEdit *edt_TotalAreaNum = nullptr;
+
+    // --- state ----------------------------------------------------------------------------
+    const DetailHost &host() const { return m_host; }
+    DetailCalcList &detailCalcList() { return m_list; }
+    const DetailCalcList &detailCalcList() const { return m_list; }
+    // The texts the grid shows; row 0 is the header row.
+    const DetailGridTexts &gridTexts() const { return m_grid; }
+    // The grid's selected row (0 = none, 1 = the first data row).
+    int currentRow() const;
+    void selectRow(int row);
+    // mainInputs() as mode 4.
+    CalcRequest mainInputs() const;
+    bool calcByInner() const;
+    // The items of the main window's material list.
+    QStringList mainMaterials() const;
+    // The segment dialog while it is open, and the maximised window while it exists.
+    TFormAddDetailData *detailDialog() const;
+    TFormDetailCalc *detailWindow() const;
+
+    // --- the grid ---------------------------------------------------------------------------
+    void RefreshStringGridHeader(bool isStartInit, bool haveSubArea);
+    // Redisplays grid rows firstRow..lastRow from the list and shows the texts.
+    void RefreshDetailRows(int firstRow, int lastRow);
+
+    // --- handlers ---------------------------------------------------------------------------
+    // The six toolbar buttons share this handler; the tag says what to do.
+    void btn_XiangSuan1Click(int tag);
+    void AddDetailRow();
+    void InsertDetailRow();
+    void ModifyDetailRow();
+    void DeleteDetailRow();
+    void MoveDetailRowUp();
+    void MoveDetailRowDown();
+    void mni_InsertRowClick();
+    void mni_ClearAllDataClick();
+    void mni_MaxXiangSuanAreaClick();
+    void SG_DetailCalcDblClick();
+    void SaveDetailData();
+    void LoadDetailData();
+    void CalcDetail();
+    void ExportDetailBook();
+
+private:
+    void buildToolbar();
+    void buildGrid();
+    void buildMenu();
+    void buildBottom();
+    // Copies m_grid into the grid widget (texts, headers, row count, widths).
+    void showGrid();
+    int measureHeader(const QString &text) const;
+    // A new segment dialog (the old one closed) owned by the maximised window or the
+    // main window.
+    TFormAddDetailData *newDialog();
+    void maximise();
+    void restoreFromWindow();
+
+    DetailHost m_host;
+    DetailCalcList m_list;
+    DetailGridTexts m_grid;
+    QPointer<TFormAddDetailData> m_dialog;
+    QPointer<TFormDetailCalc> m_window;
+    // Where the panel lived before it moved into the maximised window.
+    struct Home {
+        QPointer<QWidget> parent;
+        QPointer<QBoxLayout> layout;
+        int index = -1;
+        int stretch = 0;
+        QRect geometry;
+        bool visible = true;
+    } m_home;
+};

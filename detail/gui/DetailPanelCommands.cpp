@@ -1,0 +1,183 @@
+// The toolbar of the detail panel: input, save, load, initial calculation, export and
+// recalculation, dispatched by the button's tag.
+#include "detail/ExcelExport.h"
+#include "detail/gui/DetailPanel.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "shell/StormError.h"
+#include "shell/gui/Seam.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QUrl>
+
+namespace {
+
+const QString txtFilter = QStringLiteral("文本文件（*.txt）(*.txt);;文本文件（*.*）(*.*)");
+const QString openFilter = QStringLiteral("文本文件（*.txt）(*.txt);;  所有文件（*.*）(*.*)");
+const QString xlsxFilter = QStringLiteral("EXCEL表格文件（*.xlsx）(*.xlsx);;所有文件（*.*）(*.*)");
+
+QString failureText(const StormError &e)
+{
+    return QStringLiteral("出错：") + e.message();
+}
+
+} // namespace
+
+void DetailPanel::btn_XiangSuan1Click(int tag)
+{
+    switch (tag) {
+    case 1:
+        AddDetailRow();
+        break;
+    case 2:
+        SaveDetailData();
+        break;
+    case 3:
+        LoadDetailData();
+        break;
+    case 4:
+        m_host.engine.allData().A_是复算 = false;
+        CalcDetail();
+        break;
+    case 5:
+        ExportDetailBook();
+        break;
+    case 6:
+        m_host.engine.allData().A_是复算 = true;
+        CalcDetail();
+        break;
+    default:
+        break;
+    }
+}
+
+void DetailPanel::CalcDetail()
+{
+    DetailCalcOutcome outcome;
+    try {
+        StormEngine &engine = m_host.engine;
+        outcome = ::CalcDetail(engine, m_list, mainInputs(), engine.allData().A_是复算, ChainMaterialSource(engine));
+    } catch (const StormError &e) {
+        outcome.status = DetailCalcOutcome::Status::Error;
+        outcome.message = failureText(e);
+    }
+    if (outcome.totalsWritten) {
+        edt_TotalPipeLength->setText(outcome.totalLength);
+        edt_TotalAreaNum->setText(outcome.totalArea);
+    }
+    if ((outcome.status == DetailCalcOutcome::Status::Stopped || outcome.status == DetailCalcOutcome::Status::Error)
+        && !outcome.message.isEmpty())
+        Seam::error(window(), outcome.message);
+    // The rows computed before a stop show their new values too.
+    if (outcome.redisplay())
+        RefreshDetailRows(1, m_grid.rowCount() - 1);
+    if (m_host.calculated)
+        m_host.calculated(outcome);
+}
+
+void DetailPanel::SaveDetailData()
+{
+    if (m_list.isEmpty()) {
+        Seam::information(window(), DetailFileMessages::nothingToSave());
+        return;
+    }
+    const QString chosen = Seam::getSaveFileName(window(), QStringLiteral("保存数据"),
+                                                 ProposedDetailFileName(QDate::currentDate()), txtFilter);
+    if (chosen.trimmed().isEmpty())
+        return;
+    DetailFileSettings settings;
+    if (m_host.currentSettings) {
+        settings = m_host.currentSettings();
+    } else {
+        const CalcRequest r = mainInputs();
+        settings.province = m_host.engine.curProvince();
+        settings.city = m_host.engine.curCity();
+        settings.repeatYear = r.repeatYear;
+        settings.stormTime = r.stormTime;
+        settings.pipeMaterial = r.material;
+        settings.calcByInner = r.byInner;
+        settings.defaultSlope = r.hengGuanPoDu;
+    }
+    try {
+        ::SaveDetailData(ForceTxtExtension(chosen), settings, m_list);
+    } catch (const StormError &e) {
+        Seam::error(window(), failureText(e));
+    }
+}
+
+void DetailPanel::LoadDetailData()
+{
+    if (!m_list.isEmpty()) {
+        const QMessageBox::StandardButton answer =
+            Seam::message(window(), Seam::Icon::Question, QStringLiteral("询问"), DetailFileMessages::loadQuestion(),
+                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok)
+            return;
+    }
+    const QString path = Seam::getOpenFileName(window(), QStringLiteral("载入数据"), QString(), openFilter);
+    if (path.trimmed().isEmpty() || !QFileInfo(path).isFile())
+        return;
+
+    DetailFileLoad load;
+    try {
+        load = ::LoadDetailData(path);
+    } catch (const StormError &e) {
+        // A damaged file leaves the table as it was.
+        Seam::error(window(), failureText(e));
+        return;
+    }
+    if (!load.isDetailFile) {
+        Seam::error(window(), DetailFileMessages::notDetailFile());
+        return;
+    }
+
+    // The table is emptied; the totals keep their texts until the calculation.
+    ClearDetailTable(m_list, m_grid);
+    showGrid();
+    if (load.content.settings && m_host.restoreSettings)
+        m_host.restoreSettings(*load.content.settings);
+    m_list = load.content.segments;
+    RefreshDetailRows(1, static_cast<int>(m_list.size()));
+
+    // Intensities and flows follow the formulas of the loaded city; the stored diameters,
+    // depths and slopes stay.
+    m_host.engine.allData().A_是复算 = true;
+    CalcDetail();
+    Seam::information(window(), DetailFileMessages::loaded());
+}
+
+void DetailPanel::ExportDetailBook()
+{
+    const CalcRequest r = mainInputs();
+    DetailBookHeading heading;
+    heading.province = r.province;
+    heading.city = r.city;
+    heading.material = r.material;
+    heading.returnPeriod = m_host.engine.allData().A_重现期;
+    if (const TFormulaObject *formula = m_host.engine.currentFormula())
+        heading.formulaDisplay = formula->A_显示公式;
+
+    const DetailBookPlan plan = PlanDetailBook(m_grid, heading);
+    if (!plan.notice.isEmpty()) {
+        Seam::information(window(), plan.notice);
+        return;
+    }
+    const QString chosen = Seam::getSaveFileName(window(), QStringLiteral("输出结果"), plan.proposedName, xlsxFilter);
+    if (chosen.trimmed().isEmpty())
+        return;
+    const QString target = ForceXlsxExtension(chosen);
+    // A workbook of that name goes to the trash first; one that is open elsewhere cannot.
+    if (QFileInfo::exists(target) && !QFile::moveToTrash(target)) {
+        Seam::error(window(), DetailBookMessages::targetBusy());
+        return;
+    }
+    try {
+        WriteDetailBook(target, plan);
+    } catch (const StormError &e) {
+        Seam::error(window(), failureText(e));
+        return;
+    }
+    Seam::openUrl(QUrl::fromLocalFile(target));
+}

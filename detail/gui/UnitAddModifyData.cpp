@@ -1,0 +1,577 @@
+#include "detail/gui/UnitAddModifyData.h"
+
+#include "detail/gui/DetailPanel.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "shell/Numbers.h"
+#include "shell/StormError.h"
+#include "shell/gui/Seam.h"
+#include "shell/gui/UnitMyHint.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int editHeight = 25;
+constexpr int leftPitch = editHeight + 6;
+constexpr int balloonTimeoutMs = 5000;
+
+// The text after `marker` up to the next blank or the end; empty without the marker.
+QString textAfter(const QString &text, const QString &marker)
+{
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0)
+        return {};
+    const QString rest = text.mid(at + marker.size());
+    const qsizetype blank = rest.indexOf(QLatin1Char(' '));
+    return blank < 0 ? rest : rest.left(blank);
+}
+
+// The number formed by the decimal digits of a text, in order ("d300" gives 300).
+double digitsOf(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    double v = 0;
+    if (digits.isEmpty() || !Numbers::parseNumber(digits, &v))
+        return 0;
+    return v;
+}
+
+double numberOr(const QString &text, double fallback)
+{
+    double v = 0;
+    return Numbers::parseNumber(text.trimmed(), &v) ? v : fallback;
+}
+
+// The edits take digits, the point and backspace as typed characters; keys that type
+// nothing and editing shortcuts pass.
+bool isDroppedKey(const QKeyEvent *key)
+{
+    const QString text = key->text();
+    if (text.isEmpty() || key->key() == Qt::Key_Backspace)
+        return false;
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier))
+        return false;
+    const QChar c = text.at(0);
+    if ((c >= u'0' && c <= u'9') || c == u'.')
+        return false;
+    return c.isPrint();
+}
+
+} // namespace
+
+TFormAddDetailData::TFormAddDetailData(DetailPanel &panel, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                         | Qt::MSWindowsFixedSizeDialogHint)
+    , m_panel(panel)
+{
+    setObjectName(QStringLiteral("FormAddDetailData"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(QFont(QStringLiteral("微软雅黑"), 9));
+    setFixedSize(582, 317);
+    build();
+    setMode(DetailDialogMode::Add);
+    // The branch fields start disabled.
+    chk_HaveSubClick();
+}
+
+void TFormAddDetailData::build()
+{
+    auto label = [](QWidget *parent, const char *name, const QString &text, int x, int y, int w,
+                        Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter) {
+        auto *l = new QLabel(text, parent);
+        if (name)
+            l->setObjectName(QString::fromLatin1(name));
+        l->setGeometry(x, y, w, editHeight);
+        l->setAlignment(align);
+        return l;
+    };
+    auto edit = [this](QWidget *parent, const char *name, const QString &text, const QString &placeholder, int x,
+                       int y, int w) {
+        auto *e = new QLineEdit(text, parent);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setPlaceholderText(placeholder);
+        e->setGeometry(x, y, w, editHeight);
+        e->installEventFilter(this);
+        m_edits << e;
+        return e;
+    };
+    auto units = [](QWidget *parent, const char *name, const QStringList &items, int selected, int x, int y) {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(QString::fromLatin1(name));
+        box->addItems(items);
+        box->setCurrentIndex(selected);
+        box->setGeometry(x, y, 56, editHeight);
+        return box;
+    };
+    const QStringList lengthUnits = {QStringLiteral("m"), QStringLiteral("km")};
+    const QStringList areaUnits = {QStringLiteral("ha"), QStringLiteral("m2")};
+
+    // Left column.
+    int y = 14;
+    label(this, nullptr, QStringLiteral("管段长度："), 6, y, 108);
+    edt_PipeLength = edit(this, "edt_PipeLength", QStringLiteral("30"), QStringLiteral("请输入管道长度"), 118, y, 100);
+    cbb_PipeLengthUnit = units(this, "cbb_PipeLengthUnit", lengthUnits, 0, 222, y);
+    y += leftPitch;
+    label(this, nullptr, QStringLiteral("本段汇水面积："), 6, y, 108);
+    edt_WaterArea = edit(this, "edt_WaterArea", QStringLiteral("1000"), QStringLiteral("请输入汇水面积"), 118, y, 100);
+    cbb_WaterAreaUnit = units(this, "cbb_WaterAreaUnit", areaUnits, 1, 222, y);
+    y += leftPitch;
+    label(this, nullptr, QStringLiteral("本段径流系数："), 6, y, 108);
+    edt_JingLiuXiShu = edit(this, "edt_JingLiuXiShu", QStringLiteral("0.65"), QStringLiteral("请输入径流系数"), 118, y, 100);
+    y += leftPitch;
+    label(this, nullptr, QStringLiteral("   重现期："), 6, y, 108);
+    edt_RepeatYear = edit(this, "edt_RepeatYear", QStringLiteral("3"), QStringLiteral("请输入重现期"), 118, y, 100);
+    label(this, nullptr, QStringLiteral("年"), 222, y, 40, Qt::AlignLeft | Qt::AlignVCenter);
+    y += leftPitch;
+    chk_HaveSub = new QCheckBox(QStringLiteral("有支管"), this);
+    chk_HaveSub->setObjectName(QStringLiteral("chk_HaveSub"));
+    chk_HaveSub->setGeometry(118, y, 80, editHeight);
+    btn_HelpSub = new QPushButton(QStringLiteral("?"), this);
+    btn_HelpSub->setObjectName(QStringLiteral("btn_HelpSub"));
+    btn_HelpSub->setGeometry(202, y, editHeight, editHeight);
+    y += leftPitch - 4;
+
+    Group_sub = new QGroupBox(this);
+    Group_sub->setObjectName(QStringLiteral("Group_sub"));
+    Group_sub->setGeometry(6, y, 280, 3 * leftPitch + 14);
+    int gy = 8;
+    label(Group_sub, nullptr, QStringLiteral("支管汇水面积："), 2, gy, 106);
+    edt_WaterAreaSub =
+        edit(Group_sub, "edt_WaterAreaSub", QStringLiteral("1000"), QStringLiteral("请输入支管汇水面积"), 112, gy, 100);
+    cbb_WaterAreaUnitSub = units(Group_sub, "cbb_WaterAreaUnitSub", areaUnits, 1, 216, gy);
+    gy += leftPitch;
+    label(Group_sub, nullptr, QStringLiteral("支管径流系数："), 2, gy, 106);
+    edt_JingLiuXiShuSub =
+        edit(Group_sub, "edt_JingLiuXiShuSub", QStringLiteral("0.65"), QStringLiteral("请输入支管径流系数"), 112, gy, 100);
+    gy += leftPitch;
+    label(Group_sub, nullptr, QStringLiteral("支管设计流量："), 2, gy, 106);
+    edt_FlowSub = edit(Group_sub, "edt_FlowSub", QStringLiteral("1.68"), QStringLiteral("输入支管设计流量"), 112, gy, 100);
+    edt_FlowSub->setToolTip(QStringLiteral("输入支管设计流量"));
+    label(Group_sub, nullptr, QStringLiteral("L/s"), 216, gy, 50, Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Right column: the material row here; the others are placed by LayoutDetailDialog.
+    const int lx = 296, lw = 90, ex = 390, ew = 110, ux = 504;
+    Lbl_GuanCaiZHi = label(this, "Lbl_GuanCaiZHi", QStringLiteral("管道材质："), lx, 14, lw);
+    cbb_Pipe = new QComboBox(this);
+    cbb_Pipe->setObjectName(QStringLiteral("cbb_Pipe"));
+    cbb_Pipe->addItems({QStringLiteral("塑料管"), QStringLiteral("铸铁管"), QStringLiteral("钢管")});
+    cbb_Pipe->setGeometry(ex, 14, 180, editHeight);
+    lbl_diameter = label(this, "lbl_diameter", QStringLiteral("管径："), lx, 14, lw);
+    cbb_Diameter = new QComboBox(this);
+    cbb_Diameter->setObjectName(QStringLiteral("cbb_Diameter"));
+    cbb_Diameter->addItems({QStringLiteral("塑料管"), QStringLiteral("铸铁管"), QStringLiteral("钢管")});
+    cbb_Diameter->setGeometry(ex, 14, 180, editHeight);
+    auto row = [&](const char *labelName, const QString &caption, const char *editName, const QString &text,
+                   const QString &placeholder, QLabel *&l, QLineEdit *&e, const char *unitName, const QString &unit) {
+        l = label(this, labelName, caption, lx, 14, lw);
+        e = edit(this, editName, text, placeholder, ex, 14, ew);
+        if (unitName) {
+            QLabel *u = label(this, unitName, unit, ux, 14, 76, Qt::AlignLeft | Qt::AlignVCenter);
+            e->setProperty("unitLabel", QVariant::fromValue(static_cast<QObject *>(u)));
+        }
+    };
+    row("lbl_GouShen", QStringLiteral("有效水深："), "edt_GouShen", QStringLiteral("0.50"), QStringLiteral("请输入明沟深度"),
+        lbl_GouShen, edt_GouShen, "lbl_GouShenUnit", QStringLiteral("m"));
+    edt_GouShen->setToolTip(QStringLiteral("有效水深，导出excel后可以加上超高作为沟深"));
+    row("lbl_GouKuan", QStringLiteral("明沟底宽："), "edt_GouKuan", QStringLiteral("0.40"), QStringLiteral("明沟底部的宽度"),
+        lbl_GouKuan, edt_GouKuan, "lbl_GouKuanUnit", QStringLiteral("m"));
+    row("lbl_BianPoXiShu", QStringLiteral("边坡系数："), "edt_BianPoXiShu", QStringLiteral("2.00"),
+        QStringLiteral("边坡系数m=B/H"), lbl_BianPoXiShu, edt_BianPoXiShu, nullptr, {});
+    row("lbl_GouCuCaoXiShu", QStringLiteral("粗糙系数："), "edt_GouCuCaoXiShu", QStringLiteral("0.013"),
+        QStringLiteral("请输入粗糙系数"), lbl_GouCuCaoXiShu, edt_GouCuCaoXiShu, nullptr, {});
+    row("lbl_HengGuanPoDu", QStringLiteral("管道坡度:"), "edt_HengGuanPoDu", QStringLiteral("10"),
+        QStringLiteral("请输入管段坡度"), lbl_HengGuanPoDu, edt_HengGuanPoDu, "lbl_HengGuanPoDuUnit",
+        QStringLiteral("‰(千分)"));
+    row("lbl_ZhuanFlow", QStringLiteral("附加流量："), "edt_ZhuanFlow", QStringLiteral("0"), QStringLiteral("请输入附加流量"),
+        lbl_ZhuanFlow, edt_ZhuanFlow, "lbl_ZhuanFlowUnit", QStringLiteral("L/s"));
+    edt_ZhuanFlow->setToolTip(QStringLiteral("计算管段外的转输流量"));
+
+    auto *note = new QLabel(QStringLiteral("注：1-2所在管段的支管，表示接入点是井1。"), this);
+    note->setObjectName(QStringLiteral("lbl_Note"));
+    note->setGeometry(6, 288, 380, 22);
+    btn_Add = new QPushButton(QStringLiteral("添加"), this);
+    btn_Add->setObjectName(QStringLiteral("btn_Add"));
+    btn_Add->setGeometry(396, 282, 84, 28);
+    btn_Close = new QPushButton(QStringLiteral("关闭"), this);
+    btn_Close->setObjectName(QStringLiteral("btn_Close"));
+    btn_Close->setGeometry(488, 282, 84, 28);
+
+    connect(cbb_Pipe, &QComboBox::activated, this, [this] { cbb_PipeChange(); });
+    connect(chk_HaveSub, &QCheckBox::clicked, this, [this] { chk_HaveSubClick(); });
+    connect(btn_HelpSub, &QPushButton::clicked, this, [this] { btn_HelpSubClick(); });
+    connect(btn_Add, &QPushButton::clicked, this, [this] { btn_AddClick(); });
+    connect(btn_Close, &QPushButton::clicked, this, [this] { close(); });
+    LayoutDetailDialog(true, 0);
+}
+
+void TFormAddDetailData::setMode(DetailDialogMode mode)
+{
+    m_mode = mode;
+    switch (mode) {
+    case DetailDialogMode::Add:
+        setWindowTitle(QStringLiteral("添加数据"));
+        btn_Add->setText(QStringLiteral("添加"));
+        break;
+    case DetailDialogMode::Insert:
+        setWindowTitle(QStringLiteral("插入数据"));
+        btn_Add->setText(QStringLiteral("插入"));
+        break;
+    case DetailDialogMode::Modify:
+        setWindowTitle(QStringLiteral("修改数据"));
+        btn_Add->setText(QStringLiteral("修改"));
+        break;
+    }
+}
+
+void TFormAddDetailData::setMaterials(const QStringList &items, int selected)
+{
+    const QSignalBlocker block(cbb_Pipe);
+    cbb_Pipe->clear();
+    cbb_Pipe->addItems(items);
+    cbb_Pipe->setCurrentIndex(selected < cbb_Pipe->count() ? selected : -1);
+}
+
+void TFormAddDetailData::prefillFromMain()
+{
+    const CalcRequest main = m_panel.mainInputs();
+    const QStringList items = m_panel.mainMaterials();
+    setMaterials(items, main.material.isEmpty() ? -1 : static_cast<int>(items.indexOf(main.material)));
+    edt_HengGuanPoDu->setText(main.hengGuanPoDu);
+    edt_RepeatYear->setText(main.repeatYear);
+    edt_GouKuan->setText(main.gouKuan);
+    edt_GouCuCaoXiShu->setText(main.gouCuCaoXiShu);
+    edt_ZhuanFlow->setText(QStringLiteral("0"));
+    cbb_PipeChange();
+}
+
+int TFormAddDetailData::segmentKind(const QString &material)
+{
+    const QStringList &kinds = DitchKinds();
+    for (int i = 0; i < kinds.size(); ++i) {
+        if (material.compare(kinds[i], Qt::CaseInsensitive) == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+void TFormAddDetailData::LayoutDetailDialog(bool addMode, int kind)
+{
+    struct Row {
+        QLabel *label;
+        QWidget *editor;
+    };
+    const Row diameter{lbl_diameter, cbb_Diameter}, depth{lbl_GouShen, edt_GouShen}, width{lbl_GouKuan, edt_GouKuan},
+        side{lbl_BianPoXiShu, edt_BianPoXiShu}, rough{lbl_GouCuCaoXiShu, edt_GouCuCaoXiShu},
+        slope{lbl_HengGuanPoDu, edt_HengGuanPoDu}, flow{lbl_ZhuanFlow, edt_ZhuanFlow};
+    QList<Row> rows;
+    if (kind == 1 || kind == 3) {
+        if (!addMode)
+            rows << depth;
+        rows << width << rough << slope << flow;
+    } else if (kind == 2 || kind == 4) {
+        if (!addMode)
+            rows << depth;
+        rows << width << side << rough << slope << flow;
+    } else {
+        if (!addMode)
+            rows << diameter;
+        rows << slope << flow;
+    }
+    const QList<Row> all = {diameter, depth, width, side, rough, slope, flow};
+    auto unitOf = [](QWidget *editor) {
+        return qobject_cast<QWidget *>(editor->property("unitLabel").value<QObject *>());
+    };
+    for (const Row &r : all) {
+        const qsizetype k = std::find_if(rows.cbegin(), rows.cend(), [&](const Row &x) { return x.editor == r.editor; })
+                            - rows.cbegin();
+        const bool shown = k < rows.size();
+        r.label->setVisible(shown);
+        r.editor->setVisible(shown);
+        QWidget *unit = unitOf(r.editor);
+        if (unit)
+            unit->setVisible(shown);
+        if (!shown)
+            continue;
+        const int y = Lbl_GuanCaiZHi->y() + static_cast<int>(k + 1) * (edt_PipeLength->height() + 6);
+        r.label->move(r.label->x(), y);
+        r.editor->move(r.editor->x(), y);
+        if (unit)
+            unit->move(unit->x(), y);
+    }
+    lbl_HengGuanPoDu->setText(kind == 0 ? QStringLiteral("管道坡度:") : QStringLiteral("明沟坡度"));
+}
+
+void TFormAddDetailData::cbb_PipeChange()
+{
+    const QString material = cbb_Pipe->currentIndex() >= 0 ? cbb_Pipe->currentText() : QString();
+    cbb_Pipe->setToolTip(material);
+    LayoutDetailDialog(btn_Add->text().contains(QStringLiteral("添加")), segmentKind(material));
+    if (IsDitch(material))
+        return;
+    PipeMaterial pipe;
+    try {
+        StormEngine &engine = m_panel.host().engine;
+        pipe = LoadPipeMaterial(engine.db(), engine.userPipesFile(), material);
+    } catch (const StormError &e) {
+        Seam::error(this, QStringLiteral("出错：") + e.message());
+        return;
+    }
+    cbb_Diameter->clear();
+    for (const QString &nominal : std::as_const(pipe.nominal))
+        cbb_Diameter->addItem(pipe.prefix + nominal);
+    m_inner = pipe.inner;
+    cbb_Diameter->setCurrentIndex(cbb_Diameter->count() > 0 ? 0 : -1);
+}
+
+void TFormAddDetailData::chk_HaveSubClick()
+{
+    const bool on = chk_HaveSub->isChecked();
+    for (QWidget *child : Group_sub->findChildren<QWidget *>())
+        child->setEnabled(on);
+}
+
+void TFormAddDetailData::btn_HelpSubClick()
+{
+    ShowMyHint(this, 10, QStringLiteral("支管提示"));
+}
+
+bool TFormAddDetailData::ReadEditNumber(QLineEdit *edit, double &value, const QString &fieldName)
+{
+    double v = 0;
+    if (!Numbers::parseNumber(edit->text().trimmed(), &v)) {
+        edit->setFocus();
+        Seam::showBalloon(edit, QString(), QStringLiteral("出错：") + fieldName + QStringLiteral("数值有误，请检查！"),
+                          Seam::Icon::Error, balloonTimeoutMs);
+        return false;
+    }
+    value = v;
+    edit->setText(Numbers::formatG(v));
+    return true;
+}
+
+void TFormAddDetailData::prefillFromRow(int row)
+{
+    const QStringList cells = m_panel.gridTexts().rows.value(row);
+    auto cell = [&cells](int column) { return cells.value(column); };
+    const CalcRequest main = m_panel.mainInputs();
+    const QStringList items = m_panel.mainMaterials();
+    setMaterials(items, -1);
+
+    // 1-3. Length, own area (the grid shows ha) and coefficient.
+    const bool km = cbb_PipeLengthUnit->currentText() == QLatin1String("km");
+    edt_PipeLength->setText(km ? Numbers::formatG(numberOr(cell(1), 0) / 1000) : cell(1));
+    auto areaText = [](const QString &hectares, const QComboBox *unit) {
+        if (unit->currentText() == QLatin1String("ha"))
+            return hectares;
+        double v = 0;
+        return Numbers::parseNumber(hectares.trimmed(), &v) ? Numbers::formatG(v * 10000) : hectares;
+    };
+    edt_WaterArea->setText(areaText(cell(2), cbb_WaterAreaUnit));
+    edt_JingLiuXiShu->setText(cell(3));
+
+    // 4. The branch, when the row shows one.
+    if (!cell(6).trimmed().isEmpty()) {
+        chk_HaveSub->setChecked(true);
+        chk_HaveSubClick();
+        edt_WaterAreaSub->setText(areaText(cell(6), cbb_WaterAreaUnitSub));
+        edt_JingLiuXiShuSub->setText(cell(7));
+        edt_FlowSub->setText(cell(9));
+    }
+
+    // 5. The material: the shown text, or the ditch kind it contains, or the main window's.
+    const QString shown = cell(17);
+    int index = static_cast<int>(items.indexOf(shown));
+    for (const QString &kind : DitchKinds()) {
+        if (shown.contains(kind))
+            index = static_cast<int>(items.indexOf(kind));
+    }
+    if (index < 0 && !items.isEmpty())
+        index = static_cast<int>(items.indexOf(main.material));
+    {
+        const QSignalBlocker block(cbb_Pipe);
+        cbb_Pipe->setCurrentIndex(index);
+    }
+    cbb_PipeChange();
+
+    // 6. The section.
+    if (IsDitch(shown)) {
+        edt_GouCuCaoXiShu->setText(textAfter(shown, QStringLiteral("n=")));
+        if (IsTrapezoidDitch(shown))
+            edt_BianPoXiShu->setText(textAfter(shown, QStringLiteral("m=")));
+        edt_GouKuan->setText(cell(18));
+        const QString section = cell(19);
+        const qsizetype times = section.indexOf(QStringLiteral("×"));
+        edt_GouShen->setText(times < 0 ? QString() : section.mid(times + 1));
+    } else {
+        cbb_Diameter->setCurrentIndex(cbb_Diameter->findText(cell(18).trimmed(), Qt::MatchExactly));
+    }
+
+    // 7. Return period, slope, additional flow.
+    edt_RepeatYear->setText(cell(11));
+    edt_HengGuanPoDu->setText(cell(20));
+    edt_ZhuanFlow->setText(cell(15));
+}
+
+void TFormAddDetailData::btn_AddClick()
+{
+    // 1. Every field in this order; the first bad one stops (nothing is stored).
+    double length = 0, area = 0, psi = 0, period = 0;
+    double subArea = 0, subPsi = 0, subFlow = 0;
+    double depth = 0, width = 0, side = 0, roughness = 0, slope = 0, extra = 0;
+    if (!ReadEditNumber(edt_PipeLength, length, QStringLiteral("[管段长度]"))
+        || !ReadEditNumber(edt_WaterArea, area, QStringLiteral("[本段汇水面积]"))
+        || !ReadEditNumber(edt_JingLiuXiShu, psi, QStringLiteral("[本段径流系数]"))
+        || !ReadEditNumber(edt_RepeatYear, period, QStringLiteral("[重现期]")))
+        return;
+    const bool branch = chk_HaveSub->isChecked();
+    if (branch
+        && (!ReadEditNumber(edt_WaterAreaSub, subArea, QStringLiteral("[支管汇水面积]"))
+            || !ReadEditNumber(edt_JingLiuXiShuSub, subPsi, QStringLiteral("[支管径流系数]"))
+            || !ReadEditNumber(edt_FlowSub, subFlow, QStringLiteral("[支管设计流量]"))))
+        return;
+    const std::pair<QLineEdit *, std::pair<double *, const char16_t *>> shownFields[] = {
+        {edt_GouShen, {&depth, u"[有效水深]"}},          {edt_GouKuan, {&width, u"[明沟底宽]"}},
+        {edt_BianPoXiShu, {&side, u"[边坡系数]"}},       {edt_GouCuCaoXiShu, {&roughness, u"[粗糙系数]"}},
+        {edt_HengGuanPoDu, {&slope, u"[坡度]"}},         {edt_ZhuanFlow, {&extra, u"[附加流量]"}},
+    };
+    for (const auto &[edit, target] : shownFields) {
+        if (!edit->isHidden() && !ReadEditNumber(edit, *target.first, QString::fromUtf16(target.second)))
+            return;
+    }
+
+    // 2. The record.
+    DetailCalcList &list = m_panel.detailCalcList();
+    const DetailGridTexts &grid = m_panel.gridTexts();
+    const int current = m_panel.currentRow();
+    const int oldRowCount = grid.rowCount();
+    DetailDialogMode mode = m_mode;
+    // An insert into an empty table, or with no row selected, appends like adding.
+    if (mode == DetailDialogMode::Insert && (InsertActsAsAdd(grid, current) || current > list.size()))
+        mode = DetailDialogMode::Add;
+    qsizetype index = 0;
+    switch (mode) {
+    case DetailDialogMode::Add:
+        list.append(NewDetailCalcData());
+        index = list.size() - 1;
+        break;
+    case DetailDialogMode::Insert:
+        index = current - 1;
+        list.insert(index, NewDetailCalcData());
+        break;
+    case DetailDialogMode::Modify:
+        if (current < 1 || current > list.size())
+            return;
+        index = current - 1;
+        break;
+    }
+    TDetailCalcData &d = list[index];
+
+    // 3. Own values, in m and ha.
+    d.D_管段长度_m = cbb_PipeLengthUnit->currentText() == QLatin1String("km") ? length * 1000 : length;
+    d.D_本段汇水面积_ha = cbb_WaterAreaUnit->currentText() == QLatin1String("m2") ? area / 10000 : area;
+    d.D_重现期_y = period;
+    d.D_本段径流系数 = psi;
+    d.D_附加流量_ls = extra;
+
+    // 4. The branch.
+    if (branch) {
+        d.D_支管汇水面积_ha = cbb_WaterAreaUnitSub->currentText() == QLatin1String("m2") ? subArea / 10000 : subArea;
+        d.D_支管径流系数 = subPsi;
+        d.D_支管设计流量_ls = subFlow;
+    } else {
+        d.D_支管汇水面积_ha = 0;
+        d.D_支管径流系数 = 0;
+        d.D_支管降雨历时_min = 0;
+        d.D_支管设计流量_ls = 0;
+    }
+
+    // 5. Material and ditch shape.
+    d.D_管道材质 = cbb_Pipe->currentIndex() >= 0 ? cbb_Pipe->currentText() : QString();
+    const int kind = segmentKind(d.D_管道材质);
+    const bool ditch = kind != 0;
+    if (ditch) {
+        d.D_沟边坡系数 = (kind == 2 || kind == 4) ? side : 0;
+        d.D_粗糙系数 = roughness;
+        d.D_沟底宽_m = width;
+        d.D_沟深度_m = 0;
+    }
+
+    // 6. The section: chosen by the next initial calculation, or the user's in modify mode.
+    if (mode != DetailDialogMode::Modify) {
+        if (ditch) {
+            d.D_沟深度_m = 0;
+        } else {
+            d.D_管径mm = 0;
+            d.D_内径mm = 0;
+        }
+    } else if (ditch) {
+        d.D_沟底宽_m = width;
+        d.D_沟深度_m = depth;
+    } else if (const int entry = cbb_Diameter->currentIndex(); entry >= 0) {
+        d.D_管径mm = digitsOf(cbb_Diameter->itemText(entry));
+        d.D_内径mm = numberOr(m_inner.value(entry), 0);
+    }
+
+    // 7. Slope.
+    d.D_坡度千分之 = slope;
+
+    // 8. Redisplay.
+    switch (mode) {
+    case DetailDialogMode::Add:
+        m_panel.RefreshDetailRows(static_cast<int>(list.size()), static_cast<int>(list.size()));
+        break;
+    case DetailDialogMode::Insert:
+        m_panel.RefreshDetailRows(current, oldRowCount);
+        break;
+    case DetailDialogMode::Modify:
+        m_panel.RefreshDetailRows(current, current);
+        break;
+    }
+}
+
+void TFormAddDetailData::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Decided once the new window is active.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        QTimer::singleShot(0, this, [this] { FormDeactivate(); });
+}
+
+void TFormAddDetailData::FormDeactivate()
+{
+    QWidget *active = QApplication::activeWindow();
+    // Another program, this dialog again, or a window it opened (the branch picture, a
+    // message box): the dialog stays.
+    if (!active || active == myHintWindow())
+        return;
+    for (QWidget *w = active; w; w = w->parentWidget()) {
+        if (w == this)
+            return;
+    }
+    close();
+}
+
+bool TFormAddDetailData::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_edits.contains(static_cast<QLineEdit *>(watched))
+        && isDroppedKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,243 @@
+#include "shell/gui/PrintCommands.h"
+
+#include "calc/IdfTable.h"
+#include "shell/StormError.h"
+#include "shell/gui/Seam.h"
+#include "shell/gui/UnitStormCalc.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QUrl>
+
+namespace PrintCommands {
+
+namespace {
+
+QString pdfFilter()
+{
+    return QStringLiteral("PDF文件 (*.pdf)");
+}
+
+QString withPdfExtension(const QString &name)
+{
+    return QFileInfo(name).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0
+               ? name
+               : name + QStringLiteral(".pdf");
+}
+
+QString noResultsText()
+{
+    return QStringLiteral("没有计算结果可以输出！");
+}
+
+QPageLayout layoutFor(QPageLayout::Orientation orientation)
+{
+    return QPageLayout(QPageSize(QPageSize::A4), orientation,
+                       orientation == QPageLayout::Portrait ? QMarginsF(20, 15, 15, 15) : QMarginsF(12, 12, 12, 12),
+                       QPageLayout::Millimeter);
+}
+
+// The system's print dialog on a printer set to the layout; true when the user printed.
+bool printThrough(QWidget *parent, QPageLayout::Orientation orientation, const QString &title,
+                  const std::function<void(QPrinter &)> &paint)
+{
+    if (!HasPrinter()) {
+        Seam::information(parent, NoPrinterText());
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layoutFor(orientation));
+    printer.setDocName(title);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    if (Seam::execDialog(&dialog) != QDialog::Accepted)
+        return false;
+    try {
+        paint(printer);
+    } catch (const StormError &e) {
+        Seam::error(parent, QStringLiteral("出错：") + e.message());
+        return false;
+    }
+    return true;
+}
+
+QString exportThrough(QWidget *parent, const QString &proposedName,
+                      const std::function<void(const QString &)> &write)
+{
+    const QString chosen = Seam::getSaveFileName(parent, QStringLiteral("导出PDF"), proposedName, pdfFilter());
+    if (chosen.trimmed().isEmpty())
+        return {};
+    const QString fileName = withPdfExtension(chosen);
+    try {
+        write(fileName);
+    } catch (const StormError &e) {
+        Seam::error(parent, QStringLiteral("出错：") + e.message());
+        return {};
+    }
+    Seam::openUrl(QUrl::fromLocalFile(fileName));
+    return fileName;
+}
+
+QString proposedBookName(const CalcRequest &r)
+{
+    return QStringLiteral("雨水计算书(%1-%2).pdf").arg(r.province, r.city);
+}
+
+QString proposedTableName(const CalcRequest &r)
+{
+    return QStringLiteral("雨水管渠计算表(%1-%2).pdf").arg(r.province, r.city);
+}
+
+} // namespace
+
+bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, BookDocument::TitleBlock *title)
+{
+    BookDocument::TitleBlock t = BookDocument::loadTitleBlock(settingsFile);
+    if (!force && BookDocument::hasTitleBlock(settingsFile)) {
+        *title = t;
+        return true;
+    }
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("FormTitleBlock"));
+    dialog.setWindowTitle(QStringLiteral("计算书标题栏"));
+    auto *form = new QFormLayout(&dialog);
+    auto *edtProject = new QLineEdit(t.project, &dialog);
+    edtProject->setObjectName(QStringLiteral("edt_Project"));
+    auto *edtDesigner = new QLineEdit(t.designer, &dialog);
+    edtDesigner->setObjectName(QStringLiteral("edt_Designer"));
+    auto *edtDate = new QLineEdit(t.date, &dialog);
+    edtDate->setObjectName(QStringLiteral("edt_Date"));
+    edtProject->setMinimumWidth(320);
+    form->addRow(QStringLiteral("工程名称："), edtProject);
+    form->addRow(QStringLiteral("设计人："), edtDesigner);
+    form->addRow(QStringLiteral("日期："), edtDate);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (Seam::execDialog(&dialog) != QDialog::Accepted)
+        return false;
+    t.project = edtProject->text().trimmed();
+    t.designer = edtDesigner->text().trimmed();
+    t.date = edtDate->text().trimmed().isEmpty() ? BookDocument::today() : edtDate->text().trimmed();
+    try {
+        BookDocument::saveTitleBlock(settingsFile, t);
+    } catch (const StormError &e) {
+        // The book prints all the same; only remembering the answer failed.
+        Seam::error(parent, QStringLiteral("出错：") + e.message());
+    }
+    *title = t;
+    return true;
+}
+
+BookDocument::Book BookOfWindow(TFormStormCalc &window, const BookDocument::TitleBlock &title)
+{
+    const CalcRequest request = window.readRequest();
+    PrivateEngine engine({window.CatalogueFile, window.engine().userFormulaFile(), window.engine().userPipesFile()});
+    engine.loadCity(request.province, request.city, request.showMainOnly, window.engine().selectedEntry());
+    return BookDocument::bookOfCalculation(engine.engine(), request, true, title);
+}
+
+bool HasPrinter()
+{
+    return !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+QString NoPrinterText()
+{
+    return QStringLiteral("系统中没有安装打印机，无法打印。\n可以用“导出PDF”把计算书保存为PDF文件。");
+}
+
+bool PrintBook(QWidget *parent, const BookDocument::Book &book)
+{
+    return printThrough(parent, QPageLayout::Portrait, book.heading,
+                        [&book](QPrinter &printer) { BookDocument::render(book, printer); });
+}
+
+bool PrintTable(QWidget *parent, const BookDocument::TablePrint &table)
+{
+    return printThrough(parent, QPageLayout::Landscape, table.heading,
+                        [&table](QPrinter &printer) { BookDocument::renderTable(table, printer); });
+}
+
+QString ExportBookPdf(QWidget *parent, const BookDocument::Book &book, const QString &proposedName)
+{
+    return exportThrough(parent, proposedName,
+                         [&book](const QString &fileName) { BookDocument::writePdf(book, fileName); });
+}
+
+QString ExportTablePdf(QWidget *parent, const BookDocument::TablePrint &table, const QString &proposedName)
+{
+    return exportThrough(parent, proposedName,
+                         [&table](const QString &fileName) { BookDocument::writeTablePdf(table, fileName); });
+}
+
+namespace {
+
+enum class Target { Printer, Pdf };
+
+QString runCommand(TFormStormCalc &window, const DetailCalcList *detail, Target target)
+{
+    const CalcRequest request = window.readRequest();
+    if (target == Target::Printer && !HasPrinter()) {
+        // Said before the title block is asked, so nobody fills in a form for nothing.
+        Seam::information(&window, NoPrinterText());
+        return {};
+    }
+    if (request.mode == 4 && (!detail || detail->isEmpty())) {
+        Seam::information(&window, noResultsText());
+        return {};
+    }
+    BookDocument::TitleBlock title;
+    if (!AskTitleBlock(&window, window.SettingsFile, false, &title))
+        return {};
+    if (request.mode == 4) {
+        const BookDocument::TablePrint table = BookDocument::tableOfDetail(
+            *detail, window.chk_CalcByInner->isChecked(), title, request.province, request.city);
+        if (target == Target::Printer)
+            return PrintTable(&window, table) ? QStringLiteral("printer") : QString();
+        return ExportTablePdf(&window, table, proposedTableName(request));
+    }
+    BookDocument::Book book;
+    try {
+        book = BookOfWindow(window, title);
+    } catch (const StormError &e) {
+        // The calculation's own messages already begin with "出错：".
+        const QString prefix = QStringLiteral("出错：");
+        Seam::error(&window, e.message().startsWith(prefix) ? e.message() : prefix + e.message());
+        return {};
+    }
+    if (target == Target::Printer)
+        return PrintBook(&window, book) ? QStringLiteral("printer") : QString();
+    return ExportBookPdf(&window, book, proposedBookName(request));
+}
+
+} // namespace
+
+void PrintCalcBookClick(TFormStormCalc &window, const DetailCalcList *detail)
+{
+    runCommand(window, detail, Target::Printer);
+}
+
+QString ExportPdfClick(TFormStormCalc &window, const DetailCalcList *detail)
+{
+    return runCommand(window, detail, Target::Pdf);
+}
+
+void EditTitleBlockClick(TFormStormCalc &window)
+{
+    BookDocument::TitleBlock title;
+    AskTitleBlock(&window, window.SettingsFile, true, &title);
+}
+
+} // namespace PrintCommands

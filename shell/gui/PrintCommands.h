@@ -1,0 +1,47 @@
+#pragma once
+// "打印计算书" and "导出PDF" of the File menu: the calculation book of modes 1 to 3, or the
+// segment table of the detailed mode, as a printed document (BookDocument) through the
+// system's print dialog or into a PDF file. The title block (project, designer) is asked
+// the first time and kept in the settings file. Every message and dialog goes through Seam.
+#include "detail/DetailCalcData.h"
+#include "shell/BookDocument.h"
+
+#include <QString>
+
+class QWidget;
+class TFormStormCalc;
+
+namespace PrintCommands {
+
+// The title block from the settings file, asking for it first when it was never given
+// (or always, with `force`: "计算书标题栏..."). False when the user cancels the dialog.
+bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, BookDocument::TitleBlock *title);
+
+// The book of the main window's current inputs and choice (modes 1 to 3), calculated on an
+// engine of its own with the columns laid out for print, the rule checks included.
+// Throws StormError with the message the window would show.
+BookDocument::Book BookOfWindow(TFormStormCalc &window, const BookDocument::TitleBlock &title);
+
+// Whether the system has a printer, and the notice when it has none.
+bool HasPrinter();
+QString NoPrinterText();
+
+// Prints through the system's print dialog; without a printer the notice is shown and
+// nothing is printed. True when the document went to the printer.
+bool PrintBook(QWidget *parent, const BookDocument::Book &book);
+bool PrintTable(QWidget *parent, const BookDocument::TablePrint &table);
+
+// Asks for a PDF file name (proposed name given) and writes the document there; a failure
+// is reported as "出错：…". Returns the file written, empty when none was.
+QString ExportBookPdf(QWidget *parent, const BookDocument::Book &book, const QString &proposedName);
+QString ExportTablePdf(QWidget *parent, const BookDocument::TablePrint &table, const QString &proposedName);
+
+// The menu commands of the main window. In modes 1 to 3 they print or export the book; in
+// mode 4 the segment table `detail` (the window's DetailCalcList; none or empty: the notice
+// "没有计算结果可以输出！").
+void PrintCalcBookClick(TFormStormCalc &window, const DetailCalcList *detail = nullptr);
+QString ExportPdfClick(TFormStormCalc &window, const DetailCalcList *detail = nullptr);
+// "计算书标题栏...": asks for the title block again.
+void EditTitleBlockClick(TFormStormCalc &window);
+
+} // namespace PrintCommands

@@ -1,0 +1,356 @@
+// The command-line detailed calculation over the built-in catalogue: data files of every
+// version, the formulas of the file's place, recalculation and initial calculation, the
+// printed grid and totals, the workbook export and the saved file.
+#include "detail/ZipArchive.h"
+#include "shell/Numbers.h"
+#include "tests/common/CliRunner.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+const QString header130 = QStringLiteral("室外详细计算文件，版本号1.30，www.example.invalid");
+
+// A segment text of 28 fields in file order (the 1.20 layout takes the first 24).
+struct Seg {
+    QString length, area, psi, period = QStringLiteral("3"), material, slope;
+    QString extra = QStringLiteral("0"), roughness = QStringLiteral("0"), width = QStringLiteral("0");
+    QString depth = QStringLiteral("0"), side = QStringLiteral("0"), prefix, nominal = QStringLiteral("0");
+    QString inner = QStringLiteral("0"), branchArea = QStringLiteral("0"), branchPsi = QStringLiteral("0");
+    QString branchFlow = QStringLiteral("0");
+
+    QString text(int fields) const
+    {
+        const QStringList all = {length, area, "0", period, "0", "0", "0", psi, "0", "0", extra, "0", material,
+                                 roughness, width, depth, side, prefix, nominal, inner, slope, "0", "0", "0",
+                                 branchArea, branchPsi, branchFlow, "0"};
+        return all.mid(0, fields).join(QLatin1Char('|'));
+    }
+};
+
+// Two pipes (the second with a branch and an additional flow) and a rectangular ditch,
+// all sized before: d800, d500 and a depth of 0.30 m.
+QList<Seg> chain()
+{
+    Seg a{"100", "0.5", "0.6", "3", "钢筋混凝土管", "3"};
+    a.prefix = "d";
+    a.nominal = a.inner = "800";
+    Seg b{"80", "0.3", "0.6", "3", "钢筋混凝土管", "3"};
+    b.extra = "2";
+    b.prefix = "d";
+    b.nominal = b.inner = "500";
+    b.branchArea = "0.2";
+    b.branchPsi = "0.5";
+    b.branchFlow = "15";
+    Seg c{"60", "0.2", "0.6", "3", "矩形明沟", "2"};
+    c.roughness = "0.013";
+    c.width = "0.8";
+    c.depth = "0.3";
+    return {a, b, c};
+}
+
+QStringList keyedFile(const QString &version, const QString &province, const QString &city, int fields,
+                      const QList<Seg> &segs)
+{
+    QStringList lines = {QStringLiteral("室外详细计算文件，版本号%1，www.example.invalid").arg(version),
+                         "省=" + province,
+                         "市=" + city,
+                         "重现期=3",
+                         "地面集水时间t1=10",
+                         "默认管道材质=钢筋混凝土管",
+                         "按内径计算=0",
+                         "默认坡度=3",
+                         QStringLiteral("管段数=%1").arg(segs.size())};
+    for (int j = 0; j < segs.size(); ++j)
+        lines << QStringLiteral("%1=%2").arg(j + 1).arg(segs[j].text(fields));
+    return lines;
+}
+
+// The column-wise layout of 1.10 (and of 1.00 without the additional-flow list): a plastic
+// pipe shown by its inner diameter, and a rectangular ditch.
+QStringList columnFile(bool withExtra)
+{
+    QStringList lists = {
+        "管段长度m,100.00,60.00",   "汇水面积ha,0.5000,0.2000",  "转输面积ha,0.0000,0.5000",
+        "重现期Y,3.0,3.0",          "降雨历时min,10.00,12.00",   "管内时间min,2.00,1.00",
+        "暴雨强度L/s.ha,1.000,1.000", "径流系数,0.600,0.600",     "平均径流系数,0.600,0.600",
+        "单位流量(L/s)/ha,1.000,1.000", "附加流量L/s,0.00,3.00", "设计流量L/s,1.00,2.00",
+        "管(沟)材质,PVC-U埋地排水管(SN4),矩形明沟 n=0.013", "管径|沟底宽(m),dn400,0.80",
+        "内径mm|沟W×H(m),380.4,0.80×0.30", "坡度‰,3.00,2.00", "流速m/s,1.00,1.00",
+        "排水能力L/s,1.00,1.00",    "管道坡降m,0.30,0.12"};
+    if (!withExtra)
+        lists.removeAt(10);
+    return QStringList{QStringLiteral("室外详细计算文件，版本号%1，www.example.invalid").arg(withExtra ? "1.10" : "1.00"),
+                       "保存时间=2008/05/01"}
+           + lists;
+}
+
+void writeGbk(const QString &path, const QStringList &lines)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QStringEncoder gbk("GBK");
+    file.write(gbk.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+// The printed grid: one list of 24 cells per line, then the two totals lines.
+struct Printed {
+    QList<QStringList> rows;
+    QStringList length, area;
+};
+
+Printed parse(const QString &out)
+{
+    Printed p;
+    QStringList lines = out.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() >= 2) {
+        p.area = lines.takeLast().split(QLatin1Char('\t'));
+        p.length = lines.takeLast().split(QLatin1Char('\t'));
+    }
+    for (const QString &line : std::as_const(lines))
+        p.rows << line.split(QLatin1Char('\t'));
+    return p;
+}
+
+} // namespace
+
+class TestCliDetail : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void versions_data();
+    void versions();
+    void placeChoosesFormulas();
+    void recalculationKeepsSections();
+    void stopPrintsTheRowsAbove();
+    void emptyTable();
+    void exportAndSave();
+    void refusals_data();
+    void refusals();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    CliResult run(const QStringList &args) const
+    {
+        return runCli(args, m_dir->path(), {QStringLiteral("STORMCALC_PROGRAM_DIR=") + m_dir->path()});
+    }
+};
+
+void TestCliDetail::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestCliDetail::versions_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("header2");  // own-area header: tells whether a branch is shown
+    QTest::addColumn<QStringList>("row1");  // expected cells (column=text) of data row 1
+    QTest::addColumn<QStringList>("last");  // ... and of the last data row
+
+    QTest::newRow("1.30") << keyedFile("1.30", "上海", "上海", 28, chain()) << 3 << "本段面积ha"
+                          << QStringList{"0=1-2", "4=10.00", "18=d800", "19=800", "20=3.00"}
+                          << QStringList{"0=3-4", "17=矩形明沟 n=0.013", "18=0.80", "19=0.80×0.30", "20=2.00"};
+    // 1.20: no branch fields, so the branch of segment 2 is gone.
+    QTest::newRow("1.20") << keyedFile("1.20", "上海", "上海", 24, chain()) << 3 << "汇水面积ha"
+                          << QStringList{"0=1-2", "6=", "18=d800"} << QStringList{"0=3-4", "19=0.80×0.30"};
+    // 1.10: the inner-diameter option comes on, the ditch is split into its fields.
+    QTest::newRow("1.10") << columnFile(true) << 2 << "汇水面积ha"
+                          << QStringList{"0=1-2", "17=PVC-U埋地排水管(SN4)", "18=dn400", "19=380.4", "15=0.00"}
+                          << QStringList{"0=2-3", "15=3.00", "17=矩形明沟 n=0.013", "19=0.80×0.30"};
+    QTest::newRow("1.00") << columnFile(false) << 2 << "汇水面积ha"
+                          << QStringList{"0=1-2", "18=dn400", "19=380.4", "15=0.00"}
+                          << QStringList{"0=2-3", "15=0.00", "19=0.80×0.30"};
+}
+
+void TestCliDetail::versions()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, rows);
+    QFETCH(QString, header2);
+    QFETCH(QStringList, row1);
+    QFETCH(QStringList, last);
+    writeGbk(path("data.txt"), lines);
+    const CliResult r = run({"detail", path("data.txt")});
+    QCOMPARE(r.exitCode, 0);
+    const Printed p = parse(r.out);
+    QCOMPARE(p.rows.size(), rows + 1);
+    for (const QStringList &row : p.rows)
+        QCOMPARE(row.size(), 24); // hidden columns included
+    QCOMPARE(p.rows[0][0], QStringLiteral("管段编号"));
+    QCOMPARE(p.rows[0][2], header2);
+    QCOMPARE(p.rows[0][18], QStringLiteral("管径|沟底宽(m)"));
+    auto check = [](const QStringList &row, const QStringList &expected) {
+        for (const QString &e : expected) {
+            const int column = e.section(QLatin1Char('='), 0, 0).toInt();
+            QCOMPARE(row.value(column), e.section(QLatin1Char('='), 1));
+        }
+    };
+    check(p.rows[1], row1);
+    check(p.rows.last(), last);
+    // Every row was recalculated: it has an intensity, a design flow and a velocity.
+    for (int i = 1; i < p.rows.size(); ++i) {
+        QVERIFY2(!p.rows[i][12].isEmpty() && !p.rows[i][16].isEmpty() && !p.rows[i][21].isEmpty(),
+                 qPrintable(p.rows[i].join(' ')));
+    }
+    QCOMPARE(p.length.value(0), QStringLiteral("管(沟)总长(不含支管)："));
+    QCOMPARE(p.length.value(2), QStringLiteral("m"));
+    QCOMPARE(p.area.value(0), QStringLiteral("总汇水面积："));
+    QCOMPARE(p.area.value(2), QStringLiteral("ha"));
+}
+
+void TestCliDetail::placeChoosesFormulas()
+{
+    // The first segment's intensity is the city's for P = 3 and t = t1 = 10.
+    const struct {
+        QString province, city;
+    } places[] = {{"上海", "上海"}, {"广东", "广州(中心城区)"}};
+    QStringList seen;
+    for (const auto &place : places) {
+        const CliResult q = run({"intensity", place.province, place.city, "-P", "3", "-t", "10"});
+        QCOMPARE(q.exitCode, 0);
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^q=(\\S+)$"),
+                                                             QRegularExpression::MultilineOption)
+                                              .match(q.out);
+        QVERIFY(m.hasMatch());
+        const QString expected = Numbers::formatDecimals(3, m.captured(1).toDouble());
+
+        writeGbk(path("place.txt"), keyedFile("1.30", place.province, place.city, 28, chain()));
+        const CliResult r = run({"detail", path("place.txt")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(parse(r.out).rows[1][12], expected);
+        seen << expected;
+    }
+    QVERIFY(seen[0] != seen[1]);
+    // For 上海 that is 1600(1+0.846 lg P)/(t+7)^0.656.
+    const double q = 1600 * (1 + 0.846 * std::log10(3.0)) / std::pow(17.0, 0.656);
+    QCOMPARE(seen[0], Numbers::formatDecimals(3, q));
+}
+
+void TestCliDetail::recalculationKeepsSections()
+{
+    writeGbk(path("data.txt"), keyedFile("1.30", "上海", "上海", 28, chain()));
+    const Printed recalc = parse(run({"detail", path("data.txt")}).out);
+    const Printed explicitRecalc = parse(run({"detail", path("data.txt"), "--recalc"}).out);
+    const Printed initial = parse(run({"detail", path("data.txt"), "--initial"}).out);
+    QCOMPARE(explicitRecalc.rows, recalc.rows);
+    // The recalculation keeps the stored d800 and 0.30 m; the initial calculation chooses.
+    QCOMPARE(recalc.rows[1][18], QStringLiteral("d800"));
+    QCOMPARE(recalc.rows[3][19], QStringLiteral("0.80×0.30"));
+    QCOMPARE(initial.rows[1][18], QStringLiteral("d400"));
+    QVERIFY(initial.rows[3][19] != recalc.rows[3][19]);
+    // The branch flow of 15 L/s and the additional 2 L/s are in the second design flow.
+    const double q1 = recalc.rows[1][16].toDouble();
+    const double own2 = recalc.rows[2][12].toDouble() * 0.6 * 0.3;
+    QVERIFY(std::fabs(recalc.rows[2][16].toDouble() - (q1 + own2 + 15 + 2)) < 0.02);
+    QCOMPARE(recalc.length.value(1), QStringLiteral("240.00"));
+    QCOMPARE(recalc.area.value(1), QStringLiteral("1.2000"));
+}
+
+void TestCliDetail::stopPrintsTheRowsAbove()
+{
+    // The third pipe was never sized: the recalculation stops there.
+    QList<Seg> segs = chain();
+    segs[2] = Seg{"60", "0.2", "0.6", "3", "钢筋混凝土管", "3"};
+    writeGbk(path("data.txt"), keyedFile("1.30", "上海", "上海", 28, segs));
+    const CliResult r = run({"detail", path("data.txt"), "--save", path("never.txt")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("管段\"3-4\"流量超出了所选管材的管径上限，\n请增加坡度或者更换管材！"));
+    const Printed p = parse(r.out);
+    QCOMPARE(p.rows.size(), 4);
+    QVERIFY(!p.rows[2][21].isEmpty());   // above: computed
+    QVERIFY(p.rows[3][21].isEmpty());    // the failing one keeps its empty section
+    QVERIFY(!p.rows[3][16].isEmpty());   // ... but has its design flow
+    QVERIFY(!QFile::exists(path("never.txt")));
+}
+
+void TestCliDetail::emptyTable()
+{
+    writeGbk(path("empty.txt"), keyedFile("1.30", "上海", "上海", 28, {}));
+    const CliResult r = run({"detail", path("empty.txt")});
+    QCOMPARE(r.exitCode, 0);
+    const Printed p = parse(r.out);
+    // The header and the one blank row of an empty grid, numbered by the redisplay after
+    // loading; the totals keep their texts.
+    QCOMPARE(p.rows.size(), 2);
+    QStringList blank(24, QString());
+    blank[0] = QStringLiteral("1-2");
+    QCOMPARE(p.rows[1], blank);
+    QCOMPARE(p.length.value(1), QStringLiteral("0.00"));
+    QCOMPARE(p.area.value(1), QStringLiteral("0.0000"));
+}
+
+void TestCliDetail::exportAndSave()
+{
+    writeGbk(path("data.txt"), keyedFile("1.20", "上海", "上海", 24, chain()));
+    const CliResult r = run({"detail", path("data.txt"), "--export", path("book"), "--save", path("saved.dat")});
+    QCOMPARE(r.exitCode, 0);
+
+    // The workbook: three segment rows, 31 + 3 × 3 shared strings, A14 = 1-2.
+    QFile book(path("book.xlsx"));
+    QVERIFY(book.open(QIODevice::ReadOnly));
+    QString strings, sheet;
+    for (const ZipArchive::Entry &e : ZipArchive::unpack(book.readAll())) {
+        if (e.name == QLatin1String("xl/sharedStrings.xml"))
+            strings = QString::fromUtf8(e.data);
+        if (e.name == QLatin1String("xl/worksheets/sheet1.xml"))
+            sheet = QString::fromUtf8(e.data);
+        QVERIFY(!e.name.contains(QLatin1String("Row_")));
+    }
+    QVERIFY(strings.contains(QLatin1String("count=\"40\"")));
+    QVERIFY(strings.contains(QStringLiteral("上海-上海")));
+    QVERIFY(sheet.contains(QLatin1String("r=\"A14\"")) && sheet.contains(QLatin1String("r=\"A16\"")));
+    QVERIFY(!sheet.contains(QLatin1String("r=\"A17\"")));
+
+    // The saved file is a 1.30 file that loads to the same grid.
+    QFile saved(path("saved.txt"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QStringDecoder gbk("GBK");
+    const QString text = gbk.decode(bytes);
+    QVERIFY(text.startsWith(QStringLiteral("室外详细计算文件，版本号1.30，")));
+    QVERIFY(text.contains(QStringLiteral("\r\n省=上海\r\n市=上海\r\n")));
+    QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+    const CliResult again = run({"detail", path("saved.txt")});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(parse(again.out).rows, parse(r.out).rows);
+}
+
+void TestCliDetail::refusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no file") << QStringList{"detail", "missing.txt"} << "文件不存在";
+    QTest::newRow("not a data file") << QStringList{"detail", "foreign.txt"} << "该文件不是室外详细计算数据文件！！";
+    QTest::newRow("both variants") << QStringList{"detail", "data.txt", "--initial", "--recalc"} << "--initial";
+    QTest::newRow("no file named") << QStringList{"detail"} << "用法：detail FILE";
+    QTest::newRow("damaged segment") << QStringList{"detail", "damaged.txt"} << "";
+}
+
+void TestCliDetail::refusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    writeGbk(path("foreign.txt"), {"暴雨强度公式文件", "省=上海"});
+    writeGbk(path("data.txt"), keyedFile("1.30", "上海", "上海", 28, chain()));
+    QStringList damaged = keyedFile("1.30", "上海", "上海", 28, chain());
+    damaged[10] = "2=80|x|0";
+    writeGbk(path("damaged.txt"), damaged);
+    const CliResult r = run(args);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(!r.err.trimmed().isEmpty() && r.err.contains(error), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TestCliDetail)
+#include "tst_cli_detail.moc"

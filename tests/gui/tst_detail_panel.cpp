@@ -1,0 +1,623 @@
+// The detail panel: grid, headers and widths, the toolbar by tag, the popup menu and its
+// keys, the row operations with their confirmations, the data file, the workbook export
+// and the maximised window (F11).
+#include "tests/gui/DetailTestHost.h"
+
+#include "detail/ZipArchive.h"
+#include "shell/Numbers.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QtTest>
+#include <cmath>
+
+class TestDetailPanel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startUp();
+    void toolbarAndMenu_data();
+    void toolbarAndMenu();
+    void branchHeaders();
+    void rowTexts();
+    void initialCalculationAndRecalculation();
+    void stopShowsMessageAndRowsAbove();
+    void emptyTableCalculation();
+    void deleteRow();
+    void deleteOnlySegment();
+    void moveRows();
+    void insertRow();
+    void clearAll();
+    void doubleClickModifies();
+    void saveAndLoad();
+    void loadRefusals_data();
+    void loadRefusals();
+    void exportBook();
+    void exportNotices();
+    void exportTargetBusy();
+    void maximiseWithF11();
+    void closingTheWindowBringsThePanelBack();
+
+private:
+    DetailTestHost h;
+    int sumOfWidths() const;
+};
+
+void TestDetailPanel::initTestCase()
+{
+    QVERIFY(h.open());
+}
+
+void TestDetailPanel::init()
+{
+    h.start();
+}
+
+void TestDetailPanel::cleanup()
+{
+    h.stop();
+}
+
+void TestDetailPanel::startUp()
+{
+    QCOMPARE(h.panel->objectName(), QStringLiteral("Panel_CalcDetail"));
+    QCOMPARE(h.panel->SG_DetailCalc->columnCount(), 24);
+    QCOMPARE(h.dataRows(), 1);
+    for (int c = 0; c < 24; ++c)
+        QVERIFY(h.cell(1, c).isEmpty());
+    const QStringList headers = DetailHeaderTexts(false);
+    const QFontMetrics fm = h.panel->SG_DetailCalc->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < 24; ++c) {
+        QCOMPARE(h.cell(0, c), headers[c]);
+        const bool hidden = c >= 6 && c <= 9;
+        QCOMPARE(h.panel->SG_DetailCalc->isColumnHidden(c), hidden);
+        if (c == 17)
+            QCOMPARE(h.panel->SG_DetailCalc->columnWidth(c), 120);
+        else if (!hidden)
+            QCOMPARE(h.panel->SG_DetailCalc->columnWidth(c), fm.horizontalAdvance(headers[c]) + 10);
+    }
+    QCOMPARE(h.cell(0, 2), QStringLiteral("汇水面积ha"));
+    QCOMPARE(h.cell(0, 18), QStringLiteral("管径|沟底宽(m)"));
+    QCOMPARE(h.cell(0, 19), QStringLiteral("内径mm|沟W×H(m)"));
+    QCOMPARE(h.panel->SG_DetailCalc->verticalHeader()->defaultSectionSize(), 22);
+    QCOMPARE(h.panel->SG_DetailCalc->selectionBehavior(), QAbstractItemView::SelectRows);
+    QVERIFY(h.panel->edt_TotalPipeLength->isReadOnly() && h.panel->edt_TotalAreaNum->isReadOnly());
+    QCOMPARE(h.panel->edt_TotalPipeLength->text(), QStringLiteral("0.00"));
+    QCOMPARE(h.panel->edt_TotalAreaNum->text(), QStringLiteral("0.0000"));
+    QVERIFY(h.panel->findChild<QWidget *>(QStringLiteral("Panel_CalcDetailTop")));
+    QVERIFY(h.panel->findChild<QWidget *>(QStringLiteral("Panel_CalcDetailBottom")));
+}
+
+void TestDetailPanel::toolbarAndMenu_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("1") << "btn_XiangSuan1" << 1 << "输入数据" << "输入原始数据";
+    QTest::newRow("2") << "btn_XiangSuan2" << 2 << "保存数据" << "保存数据";
+    QTest::newRow("3") << "btn_XiangSuan3" << 3 << "载入数据" << "载入保存的数据";
+    QTest::newRow("4") << "btn_XiangSuan4" << 4 << "初  算" << "锁定坡度自动计算";
+    QTest::newRow("5") << "btn_XiangSuan5" << 5 << "输出结果" << "输入计算书到excel表格";
+    QTest::newRow("6") << "btn_XiangSuan6" << 6 << "复  算" << "锁定管径、坡度自动计算";
+}
+
+void TestDetailPanel::toolbarAndMenu()
+{
+    QFETCH(QString, button);
+    QFETCH(int, tag);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+    auto *b = h.panel->findChild<QPushButton *>(button);
+    QVERIFY(b);
+    QCOMPARE(b->property("tag").toInt(), tag);
+    QCOMPARE(b->text(), caption);
+    QCOMPARE(b->toolTip(), hint);
+
+    // The popup menu, once is enough.
+    if (tag != 1)
+        return;
+    const QList<QAction *> items = h.panel->PopupMenu_StringGrid->actions();
+    QStringList shown;
+    for (const QAction *a : items)
+        shown << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "|" + a->text() + "|" + a->shortcut().toString());
+    QCOMPARE(shown, (QStringList{"mni_Add|添加 ...|", "mni_Modify|修改 ...|", "mni_InsertRow|插入一行|Ctrl+Ins",
+                                 "mni_DeleteRow|删除一行|Ctrl+Del", "-", "mni_moveUp|向上移动|Ctrl+U",
+                                 "mni_MoveDown|向下移动|Ctrl+D", "-", "mni_ClearAllData|清空所有数据|", "-",
+                                 "mni_MaxXiangSuanArea|最大化计算区|F11"}));
+    QVERIFY(h.panel->mni_MaxXiangSuanArea->isCheckable());
+    QCOMPARE(h.panel->SG_DetailCalc->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+void TestDetailPanel::branchHeaders()
+{
+    TDetailCalcData withBranch = DetailTestHost::pipe(50, 0.2);
+    withBranch.D_支管汇水面积_ha = 0.1;
+    withBranch.D_支管径流系数 = 0.5;
+    withBranch.D_支管设计流量_ls = 12;
+    h.fill({DetailTestHost::pipe(100, 0.5), withBranch});
+    QCOMPARE(h.cell(0, 2), QStringLiteral("本段面积ha"));
+    QCOMPARE(h.cell(0, 3), QStringLiteral("本段径流系数"));
+    for (int c : {6, 7, 9})
+        QVERIFY(!h.panel->SG_DetailCalc->isColumnHidden(c));
+    QVERIFY(h.panel->SG_DetailCalc->isColumnHidden(8));
+    QCOMPARE(h.cell(2, 6), QStringLiteral("0.1000"));
+    QCOMPARE(h.cell(2, 9), QStringLiteral("12.00"));
+    QCOMPARE(h.cell(1, 6), QString());
+}
+
+void TestDetailPanel::rowTexts()
+{
+    TDetailCalcData rect = DetailTestHost::pipe(40, 0.1, 2, QStringLiteral("矩形明沟"));
+    rect.D_粗糙系数 = 0.013;
+    rect.D_沟底宽_m = 0.4;
+    rect.D_沟深度_m = 0.25;
+    TDetailCalcData trapezoid = DetailTestHost::pipe(40, 0.1, 2, QStringLiteral("梯形明沟"));
+    trapezoid.D_粗糙系数 = 0.013;
+    trapezoid.D_沟边坡系数 = 2;
+    trapezoid.D_沟底宽_m = 0.6;
+    TDetailCalcData fresh = DetailTestHost::pipe(2.345, 0.1);
+    fresh.D_坡度千分之 = 1.005;
+    h.fill({rect, trapezoid, fresh});
+    QCOMPARE(h.cell(1, 17), QStringLiteral("矩形明沟 n=0.013"));
+    QCOMPARE(h.cell(1, 18), QStringLiteral("0.40"));
+    QCOMPARE(h.cell(1, 19), QStringLiteral("0.40×0.25"));
+    QVERIFY(h.cell(2, 17).endsWith(QStringLiteral("n=0.013 m=2.00")));
+    QCOMPARE(h.cell(2, 19), QString());
+    // An uncalculated pipe: empty results, slope and additional flow always shown.
+    QCOMPARE(h.cell(3, 1), QStringLiteral("2.35"));
+    QCOMPARE(h.cell(3, 20), QStringLiteral("1.00"));
+    QCOMPARE(h.cell(3, 15), QStringLiteral("0.00"));
+    for (int c : {4, 5, 10, 12, 13, 14, 16, 18, 19, 21, 22, 23})
+        QVERIFY2(h.cell(3, c).isEmpty(), qPrintable(QString::number(c)));
+}
+
+void TestDetailPanel::initialCalculationAndRecalculation()
+{
+    h.fill({DetailTestHost::pipe(100, 0.5), DetailTestHost::pipe(80, 0.3, 0), DetailTestHost::pipe(60, 0.2)});
+    h.engine->allData().A_是复算 = true;
+    h.panel->btn_XiangSuan4->click();
+    QVERIFY(!h.engine->allData().A_是复算);
+    QCOMPARE(Seam::messages().size(), 0);
+    QCOMPARE(h.panel->edt_TotalPipeLength->text(), QStringLiteral("240.00"));
+    QCOMPARE(h.panel->edt_TotalAreaNum->text(), QStringLiteral("1.0000"));
+    QCOMPARE(h.cell(2, 10), QStringLiteral("0.5000"));
+    QCOMPARE(h.cell(3, 10), QStringLiteral("0.8000"));
+    // The slope left at 0 took the main window's default slope 3.0.
+    QCOMPARE(h.cell(2, 20), QStringLiteral("3.00"));
+    QCOMPARE(h.panel->detailCalcList()[1].D_坡度千分之, 3.0);
+    QCOMPARE(h.cell(1, 4), QStringLiteral("10.00"));
+    const double q = 2001 * (1 + 0.811 * std::log10(3.0)) / std::pow(18.0, 0.711);
+    QCOMPARE(h.cell(1, 12), Numbers::formatDecimals(3, q));
+    for (int r = 1; r <= 3; ++r)
+        QVERIFY(h.cell(r, 18).startsWith(QStringLiteral("d")));
+
+    // The user picks a larger diameter for the first segment; the recalculation keeps it.
+    h.panel->detailCalcList()[0].D_管径mm = 800;
+    h.panel->detailCalcList()[0].D_内径mm = 800;
+    h.panel->btn_XiangSuan6->click();
+    QVERIFY(h.engine->allData().A_是复算);
+    QCOMPARE(h.cell(1, 18), QStringLiteral("d800"));
+    h.panel->btn_XiangSuan4->click();
+    QVERIFY(h.cell(1, 18) != QStringLiteral("d800"));
+}
+
+void TestDetailPanel::stopShowsMessageAndRowsAbove()
+{
+    // The third pipe carries more than the largest d1000 of its material at 0.1 ‰.
+    h.fill({DetailTestHost::pipe(100, 0.5), DetailTestHost::pipe(80, 0.3), DetailTestHost::pipe(60, 40, 0.1)});
+    h.panel->btn_XiangSuan4->click();
+    const Seam::Message m = Seam::lastMessage();
+    QCOMPARE(m.title, QStringLiteral("错误"));
+    QCOMPARE(m.icon, Seam::Icon::Error);
+    QCOMPARE(m.text, QStringLiteral("管段\"3-4\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！"));
+    QVERIFY(!h.cell(2, 21).isEmpty());
+    QVERIFY(!h.cell(3, 16).isEmpty());
+    QVERIFY(h.cell(3, 21).isEmpty());
+}
+
+void TestDetailPanel::emptyTableCalculation()
+{
+    h.panel->edt_TotalAreaNum->setText(QStringLiteral("9.9999"));
+    h.panel->btn_XiangSuan4->click();
+    h.panel->btn_XiangSuan6->click();
+    QCOMPARE(Seam::messages().size(), 0);
+    QCOMPARE(h.panel->edt_TotalAreaNum->text(), QStringLiteral("9.9999"));
+    QCOMPARE(h.dataRows(), 1);
+}
+
+void TestDetailPanel::deleteRow()
+{
+    h.fill({DetailTestHost::pipe(10, 0.1), DetailTestHost::pipe(20, 0.1), DetailTestHost::pipe(30, 0.1),
+            DetailTestHost::pipe(40, 0.1)});
+    h.panel->selectRow(2);
+    // Cancel is the default answer: nothing happens.
+    h.keyInGrid(Qt::Key_Delete, Qt::ControlModifier);
+    Seam::Message asked = Seam::lastMessage();
+    QCOMPARE(asked.title, QStringLiteral("删除"));
+    QCOMPARE(asked.icon, Seam::Icon::Warning);
+    QCOMPARE(asked.text, QStringLiteral("确定要删除管段“2-3”吗？"));
+    QCOMPARE(asked.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(asked.answer, QMessageBox::Cancel);
+    QCOMPARE(h.dataRows(), 4);
+
+    Seam::setNextAnswer(QMessageBox::Ok);
+    h.keyInGrid(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(h.dataRows(), 3);
+    QCOMPARE(h.panel->detailCalcList().size(), 3);
+    QCOMPARE(h.cell(1, 0), QStringLiteral("1-2"));
+    QCOMPARE(h.cell(2, 0), QStringLiteral("2-3"));
+    QCOMPARE(h.cell(3, 0), QStringLiteral("3-4"));
+    QCOMPARE(h.cell(2, 1), QStringLiteral("30.00")); // formerly 3-4
+
+    // No row selected: nothing is asked.
+    const qsizetype asked2 = Seam::messages().size();
+    h.panel->selectRow(0);
+    h.panel->mni_DeleteRow->trigger();
+    QCOMPARE(Seam::messages().size(), asked2);
+}
+
+void TestDetailPanel::deleteOnlySegment()
+{
+    h.fill({DetailTestHost::pipe(10, 0.1)});
+    h.panel->selectRow(1);
+    Seam::setNextAnswer(QMessageBox::Ok);
+    h.panel->mni_DeleteRow->trigger();
+    QCOMPARE(h.dataRows(), 0);
+    // Adding afterwards grows the grid again.
+    h.panel->btn_XiangSuan1->click();
+    QVERIFY(h.dialog());
+    h.dialog()->btn_Add->click();
+    QCOMPARE(h.dataRows(), 1);
+    QCOMPARE(h.cell(1, 0), QStringLiteral("1-2"));
+}
+
+void TestDetailPanel::moveRows()
+{
+    h.fill({DetailTestHost::pipe(10, 0.1), DetailTestHost::pipe(20, 0.1), DetailTestHost::pipe(30, 0.1)});
+    h.panel->selectRow(1);
+    h.keyInGrid(Qt::Key_U, Qt::ControlModifier); // first row up: nothing
+    QCOMPARE(h.cell(1, 1), QStringLiteral("10.00"));
+    QCOMPARE(h.panel->currentRow(), 1);
+
+    h.keyInGrid(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(h.cell(1, 1), QStringLiteral("20.00"));
+    QCOMPARE(h.cell(2, 1), QStringLiteral("10.00"));
+    QCOMPARE(h.panel->currentRow(), 2);
+    h.keyInGrid(Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(h.panel->currentRow(), 3);
+    h.keyInGrid(Qt::Key_D, Qt::ControlModifier); // last row down: nothing
+    QCOMPARE(h.panel->currentRow(), 3);
+    QCOMPARE(h.cell(3, 1), QStringLiteral("10.00"));
+
+    h.keyInGrid(Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(h.panel->currentRow(), 2);
+    QCOMPARE(h.cell(2, 1), QStringLiteral("10.00"));
+    QCOMPARE(h.cell(3, 1), QStringLiteral("30.00"));
+    QCOMPARE(h.panel->detailCalcList()[2].D_管段长度_m, 30.0);
+    QCOMPARE(h.cell(3, 0), QStringLiteral("3-4"));
+}
+
+void TestDetailPanel::insertRow()
+{
+    h.fill({DetailTestHost::pipe(10, 0.1), DetailTestHost::pipe(20, 0.1)});
+    h.panel->selectRow(2);
+    h.keyInGrid(Qt::Key_Insert, Qt::ControlModifier);
+    TFormAddDetailData *d = h.dialog();
+    QVERIFY(d);
+    QCOMPARE(d->windowTitle(), QStringLiteral("插入数据"));
+    QCOMPARE(d->btn_Add->text(), QStringLiteral("插入"));
+    // Prefilled like an add dialog.
+    QCOMPARE(d->edt_HengGuanPoDu->text(), QStringLiteral("3.0"));
+    QCOMPARE(d->cbb_Pipe->currentText(), QStringLiteral("钢筋混凝土管"));
+    d->edt_PipeLength->setText(QStringLiteral("15"));
+    d->btn_Add->click();
+    QCOMPARE(h.dataRows(), 3);
+    QCOMPARE(h.cell(1, 1), QStringLiteral("10.00"));
+    QCOMPARE(h.cell(2, 1), QStringLiteral("15.00"));
+    QCOMPARE(h.cell(3, 1), QStringLiteral("20.00"));
+    QCOMPARE(h.cell(3, 0), QStringLiteral("3-4"));
+}
+
+void TestDetailPanel::clearAll()
+{
+    h.fill({DetailTestHost::pipe(10, 0.1), DetailTestHost::pipe(20, 0.1)});
+    h.panel->btn_XiangSuan4->click();
+    h.panel->mni_ClearAllData->trigger(); // Cancel by default
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("确定要清空所有的数据吗？"));
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("确认"));
+    QCOMPARE(h.dataRows(), 2);
+
+    Seam::setNextAnswer(QMessageBox::Ok);
+    h.panel->mni_ClearAllData->trigger();
+    QCOMPARE(h.dataRows(), 1);
+    QVERIFY(h.panel->detailCalcList().isEmpty());
+    QCOMPARE(h.cell(1, 0), QString());
+    QCOMPARE(h.cell(0, 0), QStringLiteral("管段编号"));
+    QCOMPARE(h.panel->edt_TotalPipeLength->text(), QStringLiteral("0.00"));
+    QCOMPARE(h.panel->edt_TotalAreaNum->text(), QStringLiteral("0.0000"));
+
+    // Inserting into the cleared table behaves as adding.
+    h.panel->selectRow(1);
+    h.panel->mni_InsertRow->trigger();
+    QVERIFY(h.dialog());
+    QCOMPARE(h.dialog()->windowTitle(), QStringLiteral("添加数据"));
+}
+
+void TestDetailPanel::doubleClickModifies()
+{
+    h.fill({DetailTestHost::pipe(10, 0.1), DetailTestHost::pipe(20, 0.1)});
+    h.panel->selectRow(2);
+    QTableWidget *grid = h.panel->SG_DetailCalc;
+    const QRect rect = grid->visualRect(grid->model()->index(1, 1));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QVERIFY(h.dialog());
+    QCOMPARE(h.dialog()->windowTitle(), QStringLiteral("修改数据"));
+    QCOMPARE(h.dialog()->edt_PipeLength->text(), QStringLiteral("20.00"));
+
+    // The menu item without a selected row does nothing.
+    h.dialog()->close();
+    QTRY_VERIFY(!h.dialog());
+    h.panel->selectRow(0);
+    h.panel->mni_Modify->trigger();
+    QVERIFY(!h.dialog());
+}
+
+void TestDetailPanel::saveAndLoad()
+{
+    // Nothing to save yet.
+    h.panel->btn_XiangSuan2->click();
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("没有数据可以保存！"));
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("提示"));
+    QVERIFY(Seam::fileRequests().isEmpty());
+
+    TDetailCalcData ditch = DetailTestHost::pipe(60, 0.2, 2, QStringLiteral("梯形明沟"));
+    ditch.D_粗糙系数 = 0.013;
+    ditch.D_沟底宽_m = 0.6;
+    ditch.D_沟边坡系数 = 2;
+    h.fill({DetailTestHost::pipe(100, 0.5), DetailTestHost::pipe(80, 0.3), ditch});
+    h.inputs.byInner = true;
+    h.panel->btn_XiangSuan4->click();
+    const QList<QStringList> calculated = h.panel->gridTexts().rows;
+    const DetailCalcList records = h.panel->detailCalcList();
+
+    const QString base = h.dir->filePath(QStringLiteral("saved"));
+    Seam::setNextFileName(base);
+    h.panel->btn_XiangSuan2->click();
+    const Seam::FileRequest asked = Seam::fileRequests().last();
+    QVERIFY(asked.save);
+    QCOMPARE(asked.dir, ProposedDetailFileName(QDate::currentDate()));
+    QFile file(base + QStringLiteral(".txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringDecoder gbk("GBK");
+    const QString text = gbk.decode(file.readAll());
+    QVERIFY(text.startsWith(QStringLiteral("室外详细计算文件，版本号1.30，")));
+    QVERIFY(text.contains(QStringLiteral("\r\n省=测试省\r\n市=手动市\r\n重现期=3\r\n地面集水时间t1=10\r\n"
+                                         "默认管道材质=钢筋混凝土管\r\n按内径计算=-1\r\n默认坡度=3.0\r\n管段数=3\r\n1=")));
+
+    // Loading over a table asks first; Cancel (the default) keeps it.
+    h.panel->btn_XiangSuan3->click();
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("询问"));
+    QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Question);
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("载入数据会使现有的数据丢失，继续吗？"));
+    QCOMPARE(Seam::fileRequests().size(), 1);
+
+    // Changed inputs, then loading restores the file's and recalculates.
+    h.inputs.stormTime = QStringLiteral("25");
+    h.inputs.byInner = false;
+    h.panel->detailCalcList()[0].D_管段长度_m = 1;
+    h.engine->allData().A_是复算 = false;
+    Seam::setNextAnswer(QMessageBox::Ok);
+    Seam::setNextFileName(base + QStringLiteral(".txt"));
+    h.panel->btn_XiangSuan3->click();
+    QCOMPARE(h.restored.size(), 1);
+    QCOMPARE(h.restored[0].province, QStringLiteral("测试省"));
+    QCOMPARE(h.restored[0].stormTime, QStringLiteral("10.00"));
+    QVERIFY(h.restored[0].calcByInner);
+    QCOMPARE(h.restored[0].defaultSlope, QStringLiteral("3.000"));
+    QVERIFY(h.engine->allData().A_是复算);
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("提示"));
+    QCOMPARE(h.panel->gridTexts().rows, calculated);
+    QCOMPARE(h.panel->detailCalcList().size(), records.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QCOMPARE(h.panel->detailCalcList()[i].D_管径mm, records[i].D_管径mm);
+        QCOMPARE(h.panel->detailCalcList()[i].D_沟深度_m, records[i].D_沟深度_m);
+    }
+}
+
+void TestDetailPanel::loadRefusals_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cancelled") << "" << "";
+    QTest::newRow("missing") << "missing.txt" << "";
+    QTest::newRow("foreign") << "foreign.txt" << "该文件不是室外详细计算数据文件！！";
+    QTest::newRow("damaged") << "damaged.txt" << "出错：";
+}
+
+void TestDetailPanel::loadRefusals()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    QFile foreign(h.dir->filePath(QStringLiteral("foreign.txt")));
+    QVERIFY(foreign.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    foreign.write("storm formulas\r\n");
+    foreign.close();
+    QFile damaged(h.dir->filePath(QStringLiteral("damaged.txt")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QStringEncoder("GBK").encode(QStringLiteral("室外详细计算文件，版本号1.30，x\r\n省=\r\n市=\r\n重现期=3\r\n"
+                                                               "地面集水时间t1=10\r\n默认管道材质=\r\n按内径计算=0\r\n"
+                                                               "默认坡度=3\r\n管段数=1\r\n1=1|2|x\r\n")));
+    damaged.close();
+
+    // An empty table: no question, straight to the file dialog.
+    Seam::setNextFileName(file.isEmpty() ? QString() : h.dir->filePath(file));
+    h.panel->btn_XiangSuan3->click();
+    QCOMPARE(Seam::fileRequests().size(), 1);
+    QVERIFY(!Seam::fileRequests()[0].save);
+    if (message.isEmpty()) {
+        QVERIFY(Seam::messages().isEmpty());
+    } else {
+        QCOMPARE(Seam::lastMessage().title, QStringLiteral("错误"));
+        QVERIFY(Seam::lastMessage().text.startsWith(message));
+    }
+    QVERIFY(h.restored.isEmpty());
+    QCOMPARE(h.dataRows(), 1);
+}
+
+void TestDetailPanel::exportBook()
+{
+    h.fill({DetailTestHost::pipe(100, 0.5), DetailTestHost::pipe(80, 0.3), DetailTestHost::pipe(60, 0.2)});
+    h.panel->btn_XiangSuan4->click();
+    // The trash lives in a folder of this test.
+    const QString home = h.dir->filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
+    const QString target = h.dir->filePath(QStringLiteral("book.xlsx"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older workbook");
+    old.close();
+
+    Seam::setNextFileName(h.dir->filePath(QStringLiteral("book.xls")));
+    h.panel->btn_XiangSuan5->click();
+    QCOMPARE(Seam::fileRequests().last().dir, QStringLiteral("测试省-手动市 室外详算结果.xlsx"));
+    QVERIFY(Seam::messages().isEmpty());
+    QFile book(target);
+    QVERIFY(book.open(QIODevice::ReadOnly));
+    const QList<ZipArchive::Entry> entries = ZipArchive::unpack(book.readAll());
+    QString strings;
+    for (const ZipArchive::Entry &e : entries) {
+        if (e.name == QLatin1String("xl/sharedStrings.xml"))
+            strings = QString::fromUtf8(e.data);
+    }
+    QVERIFY(strings.contains(QLatin1String("count=\"40\"")));
+    QVERIFY(strings.contains(QStringLiteral("测试省-手动市")));
+    // The older workbook went to the trash, the new one was opened.
+    QDir trash(home + QStringLiteral("/.local/share/Trash/files"));
+    QCOMPARE(trash.entryList(QDir::Files).size(), 1);
+    QCOMPARE(Seam::openedUrls(), QList<QUrl>{QUrl::fromLocalFile(target)});
+}
+
+void TestDetailPanel::exportNotices()
+{
+    h.panel->btn_XiangSuan5->click();
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("没有计算结果可以输出！"));
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("提示"));
+
+    // A row added after the calculation.
+    h.fill({DetailTestHost::pipe(100, 0.5)});
+    h.panel->btn_XiangSuan4->click();
+    h.panel->detailCalcList().append(DetailTestHost::pipe(80, 0.3));
+    h.panel->RefreshDetailRows(2, 2);
+    h.panel->btn_XiangSuan5->click();
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("请先计算，然后再输出结果！"));
+    QVERIFY(Seam::fileRequests().isEmpty());
+
+    // Cancelling the save dialog writes nothing.
+    h.panel->btn_XiangSuan4->click();
+    Seam::clearRecords();
+    h.panel->btn_XiangSuan5->click();
+    QCOMPARE(Seam::fileRequests().size(), 1);
+    QVERIFY(Seam::openedUrls().isEmpty());
+}
+
+void TestDetailPanel::exportTargetBusy()
+{
+    h.fill({DetailTestHost::pipe(100, 0.5)});
+    h.panel->btn_XiangSuan4->click();
+    // A trash that cannot be made: the existing workbook cannot be moved away.
+    QFile blocker(h.dir->filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("HOME", h.dir->path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (blocker.fileName() + QStringLiteral("/share")).toLocal8Bit());
+    const QString target = h.dir->filePath(QStringLiteral("busy.xlsx"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("open elsewhere");
+    old.close();
+    Seam::setNextFileName(target);
+    h.panel->btn_XiangSuan5->click();
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("创建文件不成功，请确定文件是否被占用！"));
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("错误"));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("open elsewhere"));
+    QVERIFY(Seam::openedUrls().isEmpty());
+}
+
+int TestDetailPanel::sumOfWidths() const
+{
+    int sum = 0;
+    for (int c = 0; c < 24; ++c)
+        sum += h.panel->SG_DetailCalc->isColumnHidden(c) ? 3 : h.panel->SG_DetailCalc->columnWidth(c) + 4;
+    return sum;
+}
+
+void TestDetailPanel::maximiseWithF11()
+{
+    h.fill({DetailTestHost::pipe(10, 0.1), DetailTestHost::pipe(20, 0.1)});
+    const int width = sumOfWidths();
+    h.keyInGrid(Qt::Key_F11);
+    TFormDetailCalc *window = h.panel->detailWindow();
+    QVERIFY(window);
+    QVERIFY(h.panel->mni_MaxXiangSuanArea->isChecked());
+    QCOMPARE(window->windowTitle(), QStringLiteral("室外详算"));
+    QCOMPARE(window->size(), QSize(width + 10, 518));
+    QCOMPARE(window->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(h.panel->window(), window);
+    QCOMPARE(window->client(), h.panel);
+    QCOMPARE(h.panel->SG_DetailCalc->font().family(), QStringLiteral("微软雅黑"));
+    QCOMPARE(h.panel->SG_DetailCalc->font().pointSize(), 9);
+
+    // The toolbar and the menu keep working in there, and the window owns the dialog.
+    h.panel->btn_XiangSuan1->click();
+    QVERIFY(h.dialog());
+    QCOMPARE(h.dialog()->parentWidget(), window);
+    h.dialog()->btn_Add->click();
+    QCOMPARE(h.dataRows(), 3);
+    h.dialog()->close();
+    QTRY_VERIFY(!h.dialog());
+    h.panel->selectRow(3);
+    h.keyInGrid(Qt::Key_U, Qt::ControlModifier);
+    QCOMPARE(h.panel->currentRow(), 2);
+
+    // F11 again: the window closes and the panel is back in the main window's column.
+    h.keyInGrid(Qt::Key_F11);
+    QVERIFY(!h.panel->detailWindow());
+    QVERIFY(!h.panel->mni_MaxXiangSuanArea->isChecked());
+    QCOMPARE(h.panel->parentWidget(), h.main.get());
+    QCOMPARE(h.column->indexOf(h.panel), 1);
+    QCOMPARE(h.column->stretch(1), 1);
+    QVERIFY(h.panel->isVisible());
+    QPointer<TFormDetailCalc> gone(window);
+    QTRY_VERIFY(!gone);
+    // The grid keeps its new font.
+    QCOMPARE(h.panel->SG_DetailCalc->font().family(), QStringLiteral("微软雅黑"));
+}
+
+void TestDetailPanel::closingTheWindowBringsThePanelBack()
+{
+    h.panel->mni_MaxXiangSuanArea->trigger();
+    QPointer<TFormDetailCalc> window(h.panel->detailWindow());
+    QVERIFY(window);
+    window->close();
+    QVERIFY(!h.panel->mni_MaxXiangSuanArea->isChecked());
+    QCOMPARE(h.panel->parentWidget(), h.main.get());
+    QTRY_VERIFY(!window);
+    // Maximising again makes a new window.
+    h.panel->mni_MaxXiangSuanArea->trigger();
+    QVERIFY(h.panel->detailWindow());
+    h.panel->mni_MaxXiangSuanArea->trigger();
+    QVERIFY(!h.panel->mni_MaxXiangSuanArea->isChecked());
+    QCOMPARE(h.panel->parentWidget(), h.main.get());
+}
+
+QTEST_MAIN(TestDetailPanel)
+#include "tst_detail_panel.moc"

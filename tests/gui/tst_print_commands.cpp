@@ -1,0 +1,167 @@
+// "打印计算书" and "导出PDF" from the main window: the title block asked once and kept,
+// the book of the current inputs in a PDF (read back with pdftotext), the detailed mode's
+// table, printing without a printer, and the calculation's errors.
+#include "shell/gui/PrintCommands.h"
+#include "tests/gui/MainWindowFixture.h"
+
+#include <QDialog>
+#include <QProcess>
+#include <QStandardPaths>
+
+class TestPrintCommands : public QObject, public MainWindowFixture {
+    Q_OBJECT
+private slots:
+    void initTestCase() { setUpCatalogues(); }
+    void init() { setUpFolders(); }
+    void cleanup() { tearDown(); }
+    void noPrinterSaysSo();
+    void titleBlockAskedOnce();
+    void cancelledTitleBlockWritesNothing();
+    void exportedBookHoldsTheWindowsBook_data();
+    void exportedBookHoldsTheWindowsBook();
+    void detailedModeExportsTheTable();
+    void calculationErrorIsReported();
+
+private:
+    QString pdfPath(const QString &name) const { return m_dataDir->filePath(name); }
+    void keepTitleBlock()
+    {
+        BookDocument::saveTitleBlock(w->SettingsFile, {QStringLiteral("测试工程"), QStringLiteral("王工"), BookDocument::today()});
+    }
+};
+
+static QString pdfText(const QString &file)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("[ \\t\\x{3000}]+")));
+    return text;
+}
+
+void TestPrintCommands::noPrinterSaysSo()
+{
+    if (PrintCommands::HasPrinter())
+        QSKIP("this system has a printer");
+    start();
+    PrintCommands::PrintCalcBookClick(*w);
+    QCOMPARE(Seam::lastMessage().text, PrintCommands::NoPrinterText());
+    QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Information);
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("提示"));
+    // Nothing else was asked: no title block, no print dialog.
+    QVERIFY(Seam::dialogs().isEmpty());
+    QVERIFY(!BookDocument::hasTitleBlock(w->SettingsFile));
+    // The same for the table of the detailed mode.
+    QVERIFY(!PrintCommands::PrintTable(w.get(), BookDocument::TablePrint{}));
+    QCOMPARE(Seam::messages().size(), 2);
+}
+
+void TestPrintCommands::titleBlockAskedOnce()
+{
+    start();
+    Seam::setNextDialogResult(QDialog::Accepted);
+    Seam::setNextFileName(pdfPath(QStringLiteral("一")));
+    QCOMPARE(PrintCommands::ExportPdfClick(*w), pdfPath(QStringLiteral("一.pdf")));
+    QCOMPARE(Seam::dialogs().size(), 1);
+    QCOMPARE(Seam::dialogs().first().objectName, QStringLiteral("FormTitleBlock"));
+    QVERIFY(BookDocument::hasTitleBlock(w->SettingsFile));
+    Seam::setNextFileName(pdfPath(QStringLiteral("二.pdf")));
+    QCOMPARE(PrintCommands::ExportPdfClick(*w), pdfPath(QStringLiteral("二.pdf")));
+    QCOMPARE(Seam::dialogs().size(), 1);
+    // The written PDF is opened.
+    QCOMPARE(Seam::openedUrls().last(), QUrl::fromLocalFile(pdfPath(QStringLiteral("二.pdf"))));
+    // "计算书标题栏..." asks again.
+    PrintCommands::EditTitleBlockClick(*w);
+    QCOMPARE(Seam::dialogs().size(), 2);
+    // The main window's settings, written when it closes, keep the title block.
+    w.reset();
+    QVERIFY(BookDocument::hasTitleBlock(optionsPath()));
+}
+
+void TestPrintCommands::cancelledTitleBlockWritesNothing()
+{
+    start();
+    Seam::setNextFileName(pdfPath(QStringLiteral("三.pdf")));
+    QVERIFY(PrintCommands::ExportPdfClick(*w).isEmpty()); // the dialog answers Rejected
+    QVERIFY(!QFile::exists(pdfPath(QStringLiteral("三.pdf"))));
+    QVERIFY(!BookDocument::hasTitleBlock(w->SettingsFile));
+}
+
+void TestPrintCommands::exportedBookHoldsTheWindowsBook_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("屋面单斗重力流") << 1;
+    QTest::newRow("屋面多斗重力流") << 2;
+    QTest::newRow("室外估算") << 3;
+}
+
+void TestPrintCommands::exportedBookHoldsTheWindowsBook()
+{
+    QFETCH(int, mode);
+    start();
+    keepTitleBlock();
+    selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
+    chooseMode(mode);
+    const QString shown = w->Memo_Result->toPlainText();
+    QVERIFY(shown.startsWith(QStringLiteral("计算过程：")));
+    Seam::setNextFileName(pdfPath(QStringLiteral("书.pdf")));
+    QCOMPARE(PrintCommands::ExportPdfClick(*w), pdfPath(QStringLiteral("书.pdf")));
+    QVERIFY(QFileInfo(pdfPath(QStringLiteral("书.pdf"))).size() > 1000);
+    const QString text = pdfText(pdfPath(QStringLiteral("书.pdf")));
+    if (text.isEmpty())
+        QSKIP("pdftotext is not installed");
+    for (QString line : shown.split(QLatin1Char('\n'))) {
+        line.remove(QRegularExpression(QStringLiteral("[ \\t\\r]+")));
+        if (!line.isEmpty())
+            QVERIFY2(text.contains(line), qPrintable(line));
+    }
+    QVERIFY(text.contains(QStringLiteral("测试工程")));
+    QVERIFY(text.contains(QStringLiteral("[规范校核]")));
+    // The main window's book is untouched by the export.
+    QCOMPARE(w->Memo_Result->toPlainText(), shown);
+}
+
+void TestPrintCommands::detailedModeExportsTheTable()
+{
+    start();
+    keepTitleBlock();
+    chooseMode(4);
+    PrintCommands::ExportPdfClick(*w);
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("没有计算结果可以输出！"));
+    DetailCalcList list;
+    TDetailCalcData d = NewDetailCalcData();
+    d.D_管段长度_m = 40;
+    d.D_本段汇水面积_ha = 0.2;
+    d.D_管道材质 = QStringLiteral("钢筋混凝土管");
+    d.D_管径mm = 300;
+    d.D_流速_ms = 0.5;
+    list << d;
+    Seam::setNextFileName(pdfPath(QStringLiteral("表")));
+    QCOMPARE(PrintCommands::ExportPdfClick(*w, &list), pdfPath(QStringLiteral("表.pdf")));
+    const QString text = pdfText(pdfPath(QStringLiteral("表.pdf")));
+    if (text.isEmpty())
+        QSKIP("pdftotext is not installed");
+    QVERIFY(text.contains(QStringLiteral("雨水管渠计算表（室外详算）")));
+    QVERIFY(text.contains(QStringLiteral("管(沟)材质")));
+    QVERIFY(text.contains(QStringLiteral("×管段1-2流速0.5m/s")));
+}
+
+void TestPrintCommands::calculationErrorIsReported()
+{
+    start();
+    keepTitleBlock();
+    selectCity(QStringLiteral("甘肃"), QStringLiteral("平凉"));
+    w->EditRepeatYear->setText(QStringLiteral("4"));
+    Seam::setNextFileName(pdfPath(QStringLiteral("错.pdf")));
+    QVERIFY(PrintCommands::ExportPdfClick(*w).isEmpty());
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("出错：甘肃-平凉的重现期不能为1年或4年"));
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("错误"));
+    QVERIFY(!QFile::exists(pdfPath(QStringLiteral("错.pdf"))));
+}
+
+QTEST_MAIN(TestPrintCommands)
+#include "tst_print_commands.moc"
