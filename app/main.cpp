@@ -1,5 +1,6 @@
 // stormcalc: the desktop program. Sets up the application (title, font, locale) and runs
 // the main window until it closes.
+#include "shell/CpuState.h"
 #include "shell/Settings.h"
 #include "shell/gui/UnitStormCalc.h"
 
@@ -8,6 +9,8 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLocale>
+#include <QPlainTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -29,6 +32,7 @@ QString windowFontFamily()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    CpuState::clearUpperVectorState();
     // The title the system shows for the program: the product and the maker's host. Set as
     // the application name (not the display name, which some platforms add to every title).
     QApplication::setApplicationName(QStringLiteral("澜禾最新暴雨强度公式") + QLatin1Char(' ') + MakerSite::host());
@@ -48,5 +52,14 @@ int main(int argc, char **argv)
 
     TFormStormCalc window;
     window.show();
+    if (qEnvironmentVariableIsSet("STORMCALC_STARTUP_PROBE")) {
+        // Start-up measurement (stormbench): end as soon as the first book is on screen.
+        auto *probe = new QTimer(&app);
+        QObject::connect(probe, &QTimer::timeout, &app, [&window] {
+            if (window.started() && !window.Memo_Result->toPlainText().isEmpty())
+                QCoreApplication::quit();
+        });
+        probe->start(0);
+    }
     return app.exec();
 }

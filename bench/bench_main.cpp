@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <QMainWindow>
+#include <QPaintEvent>
+#include <QTimer>
 
 std::vector<BenchPair> &benchPairs()
 {
@@ -26,14 +30,23 @@ public:
         for (const Run &r : runs) {
             if (r.error_occurred || r.run_type != Run::RT_Iteration)
                 continue;
-            // Real time per iteration in nanoseconds.
-            m_times[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-            m_order.push_back(r.benchmark_name());
+            // Real time per iteration in nanoseconds; repetitions are gathered and their
+            // median is shown.
+            const std::string name =
+                r.run_name.function_name + (r.run_name.args.empty() ? std::string() : "/" + r.run_name.args);
+            if (!m_samples.count(name))
+                m_order.push_back(name);
+            m_samples[name].push_back(r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9);
         }
     }
 
     void Finalize() override
     {
+        for (auto &[name, samples] : m_samples) {
+            std::sort(samples.begin(), samples.end());
+            const size_t n = samples.size();
+            m_times[name] = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+        }
         std::printf("%-44s %14s  %-36s %14s %10s  %s\n", "figure", "time", "baseline", "time", "ratio", "target");
         std::map<std::string, bool> shown;
         for (const BenchPair &p : benchPairs()) {
@@ -75,6 +88,7 @@ private:
         return buf;
     }
 
+    std::map<std::string, std::vector<double>> m_samples;
     std::map<std::string, double> m_times;
     std::vector<std::string> m_order;
 };
@@ -87,6 +101,19 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     CpuState::clearUpperVectorState();
+    if (argc > 1 && std::string(argv[1]) == "--empty-window-probe") {
+        // The baseline of the start-up figure: an empty window that ends at its first paint.
+        struct Empty : QMainWindow {
+            void paintEvent(QPaintEvent *e) override
+            {
+                QMainWindow::paintEvent(e);
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            }
+        } window;
+        window.resize(466, 623);
+        window.show();
+        return app.exec();
+    }
     benchmark::Initialize(&argc, argv);
     bool plain = false;
     for (int i = 1; i < argc; ++i)

@@ -1,3 +1,4 @@
+#include "update/MakerSettings.h"
 #include "shell/Settings.h"
 
 #include "shell/IniFile.h"
@@ -76,7 +77,8 @@ namespace MakerSite {
 
 QString host()
 {
-    return QStringLiteral("www.nimbrel.example");
+    // The maker's host of this build (a build setting shared with the update).
+    return MakerSettings::makerHost();
 }
 
 QUrl homePage()

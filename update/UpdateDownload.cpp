@@ -2,8 +2,6 @@
 
 #include "shell/StormError.h"
 
-#include <QBuffer>
-#include <QDebug>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -26,7 +24,7 @@ bool sameSite(const QUrl &a, const QUrl &b)
 }
 
 // Why a transfer ended early, in the order the reasons are reported.
-enum class Stop { None, Cancelled, TimedOut, TooLarge, WriteFailed, RedirectRefused };
+enum class Stop { None, Cancelled, TimedOut, TooLarge, WriteFailed };
 
 } // namespace
 
@@ -67,12 +65,29 @@ void UpdateDownload::run(const QUrl &url, QIODevice *sink, QByteArray *buffer, q
     if (m_reply)
         throw StormError(QStringLiteral("另一个下载正在进行"));
     m_cancelled = false;
+    // Redirects are followed here rather than by the network library, so that each target
+    // is checked before anything is sent to it.
+    QUrl current = url;
+    for (int redirects = 0;; ++redirects) {
+        if (m_cancelled)
+            throw StormError(cancelledMessage());
+        const QUrl target = runOnce(current, sink, buffer, maxBytes);
+        if (target.isEmpty())
+            return;
+        if (!sameSite(target, url))
+            throw StormError(QStringLiteral("服务器把请求转到了别的网站：%1").arg(target.toDisplayString()));
+        if (redirects >= maxRedirects)
+            throw StormError(QStringLiteral("服务器转向的次数过多（超过%1次）").arg(maxRedirects));
+        current = target;
+    }
+}
 
+QUrl UpdateDownload::runOnce(const QUrl &url, QIODevice *sink, QByteArray *buffer, qint64 maxBytes)
+{
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("PluvimarUpdate"));
     request.setRawHeader("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply *reply = m_manager->get(request);
     m_reply = reply;
@@ -83,7 +98,6 @@ void UpdateDownload::run(const QUrl &url, QIODevice *sink, QByteArray *buffer, q
     readTimer.setInterval(m_readTimeoutMs);
 
     Stop stop = Stop::None;
-    QUrl refusedTarget;
     QString writeError;
     qint64 received = 0;
     bool begun = false;
@@ -94,24 +108,39 @@ void UpdateDownload::run(const QUrl &url, QIODevice *sink, QByteArray *buffer, q
         reply->abort();
     };
     const auto alive = [&]() { readTimer.start(); };
+    const auto isRedirect = [&]() {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 300 && status < 400 && reply->hasRawHeader("Location");
+    };
+    // Takes a piece of the body into the sink or the buffer; false when it must stop.
+    const auto take = [&](const QByteArray &chunk) {
+        if (chunk.isEmpty())
+            return true;
+        if (received + chunk.size() > maxBytes) {
+            breakOff(Stop::TooLarge);
+            return false;
+        }
+        received += chunk.size();
+        if (sink) {
+            if (sink->write(chunk) != chunk.size()) {
+                writeError = sink->errorString();
+                breakOff(Stop::WriteFailed);
+                return false;
+            }
+        } else {
+            buffer->append(chunk);
+        }
+        if (onWork)
+            onWork(received);
+        return true;
+    };
 
     QObject::connect(&readTimer, &QTimer::timeout, reply, [&]() { breakOff(Stop::TimedOut); });
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
-        alive();
-        qDebug() << "DBG redirected" << target;
-        if (sameSite(target, url)) {
-            emit reply->redirectAllowed();
-        } else {
-            refusedTarget = target;
-            breakOff(Stop::RedirectRefused);
-        }
-    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&]() {
         alive();
+        if (isRedirect())
+            return;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300 && status < 400)
-            return; // a redirect on its way
         if (length.isValid() && length.toLongLong() > maxBytes) {
             breakOff(Stop::TooLarge);
             return;
@@ -127,22 +156,8 @@ void UpdateDownload::run(const QUrl &url, QIODevice *sink, QByteArray *buffer, q
         if (stop != Stop::None)
             return;
         const QByteArray chunk = reply->readAll();
-        if (received + chunk.size() > maxBytes) {
-            breakOff(Stop::TooLarge);
-            return;
-        }
-        received += chunk.size();
-        if (sink) {
-            if (sink->write(chunk) != chunk.size()) {
-                writeError = sink->errorString();
-                breakOff(Stop::WriteFailed);
-                return;
-            }
-        } else {
-            buffer->append(chunk);
-        }
-        if (onWork)
-            onWork(received);
+        if (!isRedirect())
+            take(chunk);
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64, qint64) { alive(); });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -154,7 +169,8 @@ void UpdateDownload::run(const QUrl &url, QIODevice *sink, QByteArray *buffer, q
     // Disconnect the handlers that refer to this frame before the reply outlives it.
     QObject::disconnect(reply, nullptr, nullptr, nullptr);
     m_reply.clear();
-    reply->deleteLater();
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> cleanup(
+        reply, [](QNetworkReply *r) { r->deleteLater(); });
 
     if (m_cancelled)
         stop = Stop::Cancelled;
@@ -167,16 +183,12 @@ void UpdateDownload::run(const QUrl &url, QIODevice *sink, QByteArray *buffer, q
         throw StormError(QStringLiteral("服务器发来的数据超过了%1字节的上限").arg(maxBytes));
     case Stop::WriteFailed:
         throw StormError(QStringLiteral("无法写入下载的文件：%1").arg(writeError));
-    case Stop::RedirectRefused:
-        throw StormError(QStringLiteral("服务器把请求转到了别的网站：%1").arg(refusedTarget.toDisplayString()));
     case Stop::None:
         break;
     }
 
-    qDebug() << "DBG" << reply->error() << reply->errorString() << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) << reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute) << reply->url() << int(stop);
-    // A redirect chain that does not end says nothing useful in its last status.
-    if (reply->error() == QNetworkReply::TooManyRedirectsError || reply->error() == QNetworkReply::InsecureRedirectError)
-        throw StormError(QStringLiteral("无法从服务器下载：%1").arg(reply->errorString()));
+    if (isRedirect())
+        return url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
         const QString reason = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
@@ -185,18 +197,10 @@ void UpdateDownload::run(const QUrl &url, QIODevice *sink, QByteArray *buffer, q
     if (reply->error() != QNetworkReply::NoError)
         throw StormError(QStringLiteral("无法从服务器下载：%1").arg(reply->errorString()));
     // Whatever is left unread when the reply finished (readyRead may not follow the last bytes).
-    const QByteArray rest = reply->readAll();
-    if (!rest.isEmpty()) {
-        if (received + rest.size() > maxBytes)
+    if (!take(reply->readAll())) {
+        if (stop == Stop::TooLarge)
             throw StormError(QStringLiteral("服务器发来的数据超过了%1字节的上限").arg(maxBytes));
-        received += rest.size();
-        if (sink) {
-            if (sink->write(rest) != rest.size())
-                throw StormError(QStringLiteral("无法写入下载的文件：%1").arg(sink->errorString()));
-        } else {
-            buffer->append(rest);
-        }
-        if (onWork)
-            onWork(received);
+        throw StormError(QStringLiteral("无法写入下载的文件：%1").arg(writeError));
     }
+    return {};
 }

@@ -5,7 +5,7 @@
 // transfer has ended one way or the other.
 //
 // Every request: method GET, User-Agent "PluvimarUpdate", the browser-like Accept header,
-// redirects followed only to the same scheme, host and port (at most 5), a read time-out
+// redirects followed only to the same scheme, host and port (at most maxRedirects), a read time-out
 // that starts again whenever anything arrives, and an upper bound of the body's size
 // (checked against Content-Length before the body comes, and while it comes).
 #include <QByteArray>
@@ -56,8 +56,13 @@ public:
     // The message get() throws after cancel().
     static QString cancelledMessage();
 
+    // How many redirects one get() follows.
+    static constexpr int maxRedirects = 5;
+
 private:
     void run(const QUrl &url, QIODevice *sink, QByteArray *buffer, qint64 maxBytes);
+    // One request; returns the address a redirect answer points to, else an empty URL.
+    QUrl runOnce(const QUrl &url, QIODevice *sink, QByteArray *buffer, qint64 maxBytes);
 
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QPointer<QNetworkReply> m_reply;

@@ -1,6 +1,7 @@
 // The inputs of the lower group: the mode switch with its defaults and ditch kinds, the
 // material change, the keyboard filter of the number fields and the main calculation
 // MyCalcFuncMain with the display of its outcome.
+#include "calc/RuleChecks.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/StormError.h"
 #include "shell/gui/FormulaPanel.h"
@@ -252,7 +253,6 @@ void TFormStormCalc::MyCalcFuncMain()
 
 void TFormStormCalc::applyOutcome(const CalcRequest &request, const CalcOutcome &outcome)
 {
-    Q_UNUSED(request);
     if (outcome.captionsValid)
         PanelFormula->setCaptions(outcome.captions);
     if (!outcome.panelPartsVisible) {
@@ -278,8 +278,13 @@ void TFormStormCalc::applyOutcome(const CalcRequest &request, const CalcOutcome 
         Seam::error(this, outcome.message);
         break;
     case CalcOutcome::Status::Ok:
-        if (outcome.showBook)
-            showBook(outcome.book);
+        if (outcome.showBook) {
+            // The design-rule checks follow the designed book, without blocking.
+            QString book = outcome.book;
+            if (RuleChecks::appliesTo(outcome, request.mode))
+                book += RuleChecks::bookSection(m_engine.allData(), request.mode);
+            showBook(book);
+        }
         break;
     case CalcOutcome::Status::Stopped:
         if (outcome.showBook)

@@ -1,6 +1,9 @@
 // The main menu, the formula popup menu, the help pictures of the caption buttons, the
 // about box, the manual and the web pages.
 #include "editing/gui/FormulaCommands.h"
+#include "update/gui/UnitUpdate.h"
+#include "shell/gui/PrintCommands.h"
+#include "shell/gui/UnitIdfCurves.h"
 #include "hydraulics/gui/UnitPipeCalc.h"
 #include "hydraulics/gui/UnitPipeInfo.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
@@ -60,6 +63,10 @@ void TFormStormCalc::buildMenus()
     Menu_File->addSeparator();
     menu_PipeInfo = addItem(Menu_File, "menu_PipeInfo", QStringLiteral("编辑管道参数"));
     Menu_File->addSeparator();
+    menu_PrintBook = addItem(Menu_File, "menu_PrintBook", QStringLiteral("打印计算书"));
+    menu_ExportPdf = addItem(Menu_File, "menu_ExportPdf", QStringLiteral("导出PDF"));
+    menu_TitleBlock = addItem(Menu_File, "menu_TitleBlock", QStringLiteral("计算书标题栏..."));
+    Menu_File->addSeparator();
     Menu_Exit = addItem(Menu_File, "Menu_Exit", QStringLiteral("退出"));
 
     N3 = bar->addMenu(QStringLiteral("编辑(&E)"));
@@ -77,6 +84,7 @@ void TFormStormCalc::buildMenus()
     T1->setObjectName(QStringLiteral("T1"));
     N12 = addItem(T1, "N12", QStringLiteral("雨水管优化计算"), 1);
     N13 = addItem(T1, "N13", QStringLiteral("矩形(梯形)明沟计算"), 2);
+    menu_IdfCurves = addItem(T1, "menu_IdfCurves", QStringLiteral("暴雨强度曲线"));
 
     Menu_Help = bar->addMenu(QStringLiteral("帮助(&H)"));
     Menu_Help->setObjectName(QStringLiteral("Menu_Help"));
@@ -103,8 +111,8 @@ void TFormStormCalc::buildMenus()
 
     // Commands whose windows come later.
     // N5 "编辑公式" has no action of its own: it stays disabled.
-    for (QAction *later : {Menu_Update, N5})
-        later->setEnabled(false);
+    N5->setEnabled(false);
+    connect(Menu_Update, &QAction::triggered, this, [this] { runOnlineUpdate(this); });
     connect(buttonAdd, &QPushButton::clicked, this, [this] { FormulaCommands::buttonAddClick(formulaHost(), 1); });
     connect(Menu_AddNew, &QAction::triggered, this, [this] { FormulaCommands::buttonAddClick(formulaHost(), 1); });
     connect(ButtonModify, &QPushButton::clicked, this, [this] { FormulaCommands::buttonAddClick(formulaHost(), 2); });
@@ -117,6 +125,11 @@ void TFormStormCalc::buildMenus()
                      m_engine.allData().A_雨水流量_ls);
     });
     connect(N13, &QAction::triggered, this, [this] { OpenRectDitchCalc(this); });
+    connect(menu_IdfCurves, &QAction::triggered, this, [this] { ShowIdfCurves(*this); });
+    connect(menu_PrintBook, &QAction::triggered, this,
+            [this] { PrintCommands::PrintCalcBookClick(*this, detailSegments()); });
+    connect(menu_ExportPdf, &QAction::triggered, this, [this] { PrintCommands::ExportPdfClick(*this, detailSegments()); });
+    connect(menu_TitleBlock, &QAction::triggered, this, [this] { PrintCommands::EditTitleBlockClick(*this); });
     connect(menu_PipeInfo, &QAction::triggered, this,
             [this] { OpenPipeInfo(m_pipeInfo, this, m_engine, materialItems(), cbb_Pipe->currentIndex()); });
     for (QAction *picture : {BMP1, JPG1, PNG1, BMP2, mniJPG2, mniPNG2})
@@ -200,6 +213,11 @@ void TFormStormCalc::menu_VisitWebClick()
 void TFormStormCalc::Menu_AddQQClick()
 {
     Seam::openUrl(MakerSite::qqGroupLink());
+}
+
+const DetailCalcList *TFormStormCalc::detailSegments() const
+{
+    return nullptr;
 }
 
 FormulaCommandHost TFormStormCalc::formulaHost()

@@ -1,3 +1,4 @@
+#include "update/PendingUpdate.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include "catalogue/Catalogue.h"
@@ -80,31 +81,6 @@ bool TypeAheadComboBox::eventFilter(QObject *watched, QEvent *event)
 
 // ---------------------------------------------------------------------------------------
 // TFormStormCalc: construction, start-up and closing
-
-namespace {
-
-// Files an interrupted update left in update\res go into res; the update folder goes.
-// Every failure is ignored: the program starts all the same.
-void finishPendingUpdate(const QString &programDir)
-{
-    const QDir program(programDir);
-    const QString source = program.filePath(QStringLiteral("update/res"));
-    if (!QFileInfo(source).isDir())
-        return;
-    const QString target = program.filePath(QStringLiteral("res"));
-    QDir().mkpath(target);
-    QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString destination = QDir(target).filePath(QDir(source).relativeFilePath(file));
-        QDir().mkpath(QFileInfo(destination).absolutePath());
-        QFile::remove(destination);
-        QFile::copy(file, destination);
-    }
-    Paths::removeDir(program.filePath(QStringLiteral("update")));
-}
-
-} // namespace
 
 TFormStormCalc::TFormStormCalc(QWidget *parent, const QString &catalogueSource)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -264,12 +240,11 @@ void TFormStormCalc::FormCreate(const QString &catalogueSource)
     m_engine.setUserFormulaFile(UserFormulaFile);
     // Beside the program for a portable folder, in DataDir for a system install.
     m_engine.setUserPipesFile(Paths::userPipesFile());
-    // The book pads its columns in the window's font.
-    const QFontMetrics metrics(font());
-    m_engine.setTextWidth([metrics](const QString &text) { return metrics.horizontalAdvance(text); });
+    // The book pads its columns in the window's font (the engine's default measure, which
+    // the command-line program shares).
 
     try {
-        finishPendingUpdate(ProgramDir);
+        PendingUpdate::finish(ProgramDir);
     } catch (...) {
     }
 

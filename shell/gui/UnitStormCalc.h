@@ -14,6 +14,7 @@
 //   StormCalcMenus.cpp      menus, popup menu, help pictures, about box, web pages
 //   StormCalcSettings.cpp   LoadOptions and SaveOptions
 #include "calc/StormEngine.h"
+#include "detail/DetailCalcData.h"
 
 #include <QComboBox>
 #include <QMainWindow>
@@ -155,6 +156,10 @@ public:
     QMenu *T1 = nullptr;
     QAction *N12 = nullptr;
     QAction *N13 = nullptr;
+    QAction *menu_IdfCurves = nullptr;
+    QAction *menu_PrintBook = nullptr;
+    QAction *menu_ExportPdf = nullptr;
+    QAction *menu_TitleBlock = nullptr;
     QMenu *Menu_Help = nullptr;
     QAction *Menu_help1 = nullptr;
     QAction *menuVisitCity = nullptr;
@@ -191,6 +196,8 @@ public:
     void Menu_AboutClick();
     void BMP1Click(int tag);
     FormulaCommandHost formulaHost();
+    // The segments of the detailed calculation (printing in mode 4).
+    const DetailCalcList *detailSegments() const;
 
     // The mode of the checked button (1..4), 0 when none is checked.
     int currentMode() const;

@@ -146,10 +146,9 @@ void TestUpdateDownload::endlessRedirects()
     m_server->setRoute("/b", Response::redirect("/a"));
     UpdateDownload download;
     const QString message = errorOf([&] { download.get(m_server->url(QStringLiteral("/a")), 100); });
-    QVERIFY2(message.startsWith(QStringLiteral("无法从服务器下载：")), qPrintable(message));
-    // At most 5 redirects are followed (not the 50 of the network library). The client may
-    // repeat a request on a fresh connection, so only the order of magnitude is certain.
-    QVERIFY2(m_server->requests().size() < 40, qPrintable(QString::number(m_server->requests().size())));
+    QCOMPARE(message, QStringLiteral("服务器转向的次数过多（超过5次）"));
+    // The first request and five redirects.
+    QCOMPARE(m_server->requests().size(), UpdateDownload::maxRedirects + 1);
 }
 
 void TestUpdateDownload::timeOuts_data()

@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QtTest>
 #include <cmath>
@@ -50,6 +52,11 @@ private:
 void TestDetailPanel::initTestCase()
 {
     QVERIFY(h.open());
+    // The trash that the export moves old workbooks to lives in a folder of this test.
+    const QString home = h.dir->filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.local/share")));
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
 }
 
 void TestDetailPanel::init()
@@ -354,6 +361,8 @@ void TestDetailPanel::doubleClickModifies()
     h.panel->selectRow(2);
     QTableWidget *grid = h.panel->SG_DetailCalc;
     const QRect rect = grid->visualRect(grid->model()->index(1, 1));
+    // The first click of the double click presses the row.
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QVERIFY(h.dialog());
     QCOMPARE(h.dialog()->windowTitle(), QStringLiteral("修改数据"));
@@ -474,11 +483,7 @@ void TestDetailPanel::exportBook()
 {
     h.fill({DetailTestHost::pipe(100, 0.5), DetailTestHost::pipe(80, 0.3), DetailTestHost::pipe(60, 0.2)});
     h.panel->btn_XiangSuan4->click();
-    // The trash lives in a folder of this test.
     const QString home = h.dir->filePath(QStringLiteral("home"));
-    QDir().mkpath(home);
-    qputenv("HOME", home.toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toLocal8Bit());
     const QString target = h.dir->filePath(QStringLiteral("book.xlsx"));
     QFile old(target);
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -501,15 +506,30 @@ void TestDetailPanel::exportBook()
     QVERIFY(strings.contains(QStringLiteral("测试省-手动市")));
     // The older workbook went to the trash, the new one was opened.
     QDir trash(home + QStringLiteral("/.local/share/Trash/files"));
-    QCOMPARE(trash.entryList(QDir::Files).size(), 1);
+    const QStringList trashed = trash.entryList(QDir::Files);
+    QCOMPARE(trashed.size(), 1);
+    QFile older(trash.filePath(trashed.first()));
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("an older workbook"));
     QCOMPARE(Seam::openedUrls(), QList<QUrl>{QUrl::fromLocalFile(target)});
 }
 
 void TestDetailPanel::exportNotices()
 {
+    // At start-up the grid has its one empty row, which is not calculated.
+    h.panel->btn_XiangSuan5->click();
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("请先计算，然后再输出结果！"));
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("提示"));
+    // With the header row alone there is nothing at all.
+    h.fill({DetailTestHost::pipe(100, 0.5)});
+    h.panel->selectRow(1);
+    Seam::setNextAnswer(QMessageBox::Ok);
+    h.panel->mni_DeleteRow->trigger();
+    QCOMPARE(h.dataRows(), 0);
     h.panel->btn_XiangSuan5->click();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("没有计算结果可以输出！"));
     QCOMPARE(Seam::lastMessage().title, QStringLiteral("提示"));
+    QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Information);
 
     // A row added after the calculation.
     h.fill({DetailTestHost::pipe(100, 0.5)});
@@ -532,21 +552,21 @@ void TestDetailPanel::exportTargetBusy()
 {
     h.fill({DetailTestHost::pipe(100, 0.5)});
     h.panel->btn_XiangSuan4->click();
-    // A trash that cannot be made: the existing workbook cannot be moved away.
-    QFile blocker(h.dir->filePath(QStringLiteral("blocker")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    qputenv("HOME", h.dir->path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (blocker.fileName() + QStringLiteral("/share")).toLocal8Bit());
+    // A workbook that cannot be moved away, as one open in a spreadsheet program: an
+    // immutable file, which not even the administrator can rename.
     const QString target = h.dir->filePath(QStringLiteral("busy.xlsx"));
     QFile old(target);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("open elsewhere");
     old.close();
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), target}) != 0)
+        QSKIP("no immutable files here");
+    auto release = qScopeGuard([&] { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), target}); });
     Seam::setNextFileName(target);
     h.panel->btn_XiangSuan5->click();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("创建文件不成功，请确定文件是否被占用！"));
     QCOMPARE(Seam::lastMessage().title, QStringLiteral("错误"));
+    QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Error);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("open elsewhere"));
     QVERIFY(Seam::openedUrls().isEmpty());
