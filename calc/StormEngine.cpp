@@ -86,9 +86,18 @@ OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
         d->userLines.loadIfExists(d->userFormulaFile);
 
     QStringList names;
-    d->db.open(QStringLiteral("SELECT distinct province FROM storm WHERE (hide IS NULL OR hide=\"\")"));
-    for (; !d->db.eof(); d->db.next())
-        names << d->db.text(QStringLiteral("province")).trimmed();
+    try {
+        d->db.open(QStringLiteral("SELECT distinct province FROM storm WHERE (hide IS NULL OR hide=\"\")"));
+        for (; !d->db.eof(); d->db.next())
+            names << d->db.text(QStringLiteral("province")).trimmed();
+    } catch (const StormError &e) {
+        // A damaged page that the version check did not read shows up here: the same
+        // message as a catalogue that cannot be opened at all.
+        d->db.close();
+        result.status = OpenCatalogueResult::Status::ConnectFailed;
+        result.message = QStringLiteral("出错：") + e.message();
+        return result;
+    }
     names << d->userLines.provincesOfUserFile();
     d->provinces = sortedUniqueNames(names);
     d->provinceKeys.clear();

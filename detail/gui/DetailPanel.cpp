@@ -170,7 +170,7 @@ void DetailPanel::buildBottom()
         QPalette grey = edit->palette();
         grey.setColor(QPalette::Base, grey.color(QPalette::Window));
         edit->setPalette(grey);
-        edit->setMaximumWidth(100);
+        edit->setMaximumWidth(80);
         bar->addWidget(edit);
         bar->addWidget(new QLabel(unit, Panel_CalcDetailBottom));
         return edit;

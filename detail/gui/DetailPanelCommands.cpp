@@ -136,10 +136,13 @@ void DetailPanel::LoadDetailData()
     // The table is emptied; the totals keep their texts until the calculation.
     ClearDetailTable(m_list, m_grid);
     showGrid();
-    if (load.content.settings && m_host.restoreSettings)
-        m_host.restoreSettings(*load.content.settings);
-    m_list = load.content.segments;
-    RefreshDetailRows(1, static_cast<int>(m_list.size()));
+    // A file of an unknown version brings neither settings nor segments.
+    if (load.content.settings) {
+        if (m_host.restoreSettings)
+            m_host.restoreSettings(*load.content.settings);
+        m_list = load.content.segments;
+        RefreshDetailRows(1, static_cast<int>(m_list.size()));
+    }
 
     // Intensities and flows follow the formulas of the loaded city; the stored diameters,
     // depths and slopes stay.

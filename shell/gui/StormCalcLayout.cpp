@@ -1,5 +1,7 @@
 // The lower group of the main window: the mode buttons, the input rows and the book, and
 // the placing of the rows for each mode and material.
+#include "calc/RuleChecks.h"
+#include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/UnitStormCalc.h"
@@ -15,6 +17,7 @@
 #include <QSpacerItem>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -142,37 +145,20 @@ void TFormStormCalc::buildLowerGroup()
     Memo_Result->setFont(UiFonts::font(12));
     column->addWidget(Memo_Result, 1);
 
-    Panel_CalcDetail = new QFrame(GroupBox2);
-    Panel_CalcDetail->setObjectName(QStringLiteral("Panel_CalcDetail"));
-    auto *detail = new QVBoxLayout(Panel_CalcDetail);
-    detail->setContentsMargins(0, 0, 0, 0);
-    Panel_CalcDetailTop = new QWidget(Panel_CalcDetail);
-    Panel_CalcDetailTop->setObjectName(QStringLiteral("Panel_CalcDetailTop"));
-    auto *toolbar = new QHBoxLayout(Panel_CalcDetailTop);
-    toolbar->setContentsMargins(0, 0, 0, 0);
-    toolbar->setSpacing(4);
-    const QString barCaptions[] = {QStringLiteral("输入数据"), QStringLiteral("保存数据"), QStringLiteral("载入数据"),
-                                   QStringLiteral("初  算"),   QStringLiteral("输出结果"), QStringLiteral("复  算")};
-    const QString barHints[] = {QStringLiteral("输入原始数据"), QStringLiteral("保存数据"),
-                                QStringLiteral("载入保存的数据"), QStringLiteral("锁定坡度自动计算"),
-                                QStringLiteral("输入计算书到excel表格"), QStringLiteral("锁定管径、坡度自动计算")};
-    QPushButton **bar[] = {&btn_XiangSuan1, &btn_XiangSuan2, &btn_XiangSuan3,
-                           &btn_XiangSuan4, &btn_XiangSuan5, &btn_XiangSuan6};
-    for (int i = 0; i < 6; ++i) {
-        auto *button = new QPushButton(barCaptions[i], Panel_CalcDetailTop);
-        button->setObjectName(QStringLiteral("btn_XiangSuan%1").arg(i + 1));
-        button->setProperty("tag", i + 1);
-        button->setToolTip(barHints[i]);
-        // The six share the panel's width equally, however narrow the window.
-        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(barCaptions[i]) + 12);
-        // The segment table and its commands come with the detailed calculation.
-        button->setEnabled(false);
-        *bar[i] = button;
-        toolbar->addWidget(button);
-    }
-    detail->addWidget(Panel_CalcDetailTop);
-    detail->addStretch(1);
+    // The detailed calculation: toolbar, segment grid and totals.
+    Panel_CalcDetail = new DetailPanel(DetailHost{m_engine, [this] { return readRequest(); },
+                                                  [this] { return materialItems(); },
+                                                  [this](const DetailFileSettings &s) { restoreDetailSettings(s); },
+                                                  {},
+                                                  [this](const DetailCalcOutcome &) { markDetailFindings(); }},
+                                       GroupBox2);
+    Panel_CalcDetailTop = Panel_CalcDetail->Panel_CalcDetailTop;
+    btn_XiangSuan1 = Panel_CalcDetail->btn_XiangSuan1;
+    btn_XiangSuan2 = Panel_CalcDetail->btn_XiangSuan2;
+    btn_XiangSuan3 = Panel_CalcDetail->btn_XiangSuan3;
+    btn_XiangSuan4 = Panel_CalcDetail->btn_XiangSuan4;
+    btn_XiangSuan5 = Panel_CalcDetail->btn_XiangSuan5;
+    btn_XiangSuan6 = Panel_CalcDetail->btn_XiangSuan6;
     Panel_CalcDetail->hide();
     column->addWidget(Panel_CalcDetail, 1);
 
@@ -285,4 +271,49 @@ void TFormStormCalc::layoutRows(int mode)
     Panel_CalcDetail->setVisible(mode == 4);
     m_bookGap->changeSize(0, mode == 4 ? panelGap : bookGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
     GroupBox2->layout()->invalidate();
+}
+
+void TFormStormCalc::restoreDetailSettings(const DetailFileSettings &s)
+{
+    // A loaded data file brings back the place and the inputs it was calculated with.
+    const int province = cbb_Province->findText(s.province);
+    if (province >= 0) {
+        cbb_Province->setCurrentIndex(province);
+        cbb_ProvinceChange();
+    }
+    const int city = cbb_City->findText(s.city);
+    if (city >= 0) {
+        cbb_City->setCurrentIndex(city);
+        cbb_CityChange();
+    }
+    EditRepeatYear->setText(s.repeatYear);
+    EditStormTime->setText(s.stormTime);
+    const int material = cbb_Pipe->findText(s.pipeMaterial);
+    if (material >= 0)
+        cbb_Pipe->setCurrentIndex(material);
+    chk_CalcByInner->setChecked(s.calcByInner);
+    EditHengGuanPoDu->setText(s.defaultSlope);
+}
+
+void TFormStormCalc::markDetailFindings()
+{
+    // The design-rule findings of the chain: a highlighted cell with the finding as its tip.
+    QTableWidget *grid = Panel_CalcDetail->SG_DetailCalc;
+    for (int r = 1; r < grid->rowCount(); ++r) {
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (QTableWidgetItem *item = grid->item(r, c)) {
+                item->setData(Qt::BackgroundRole, QVariant());
+                item->setToolTip(QString());
+            }
+        }
+    }
+    for (const RuleChecks::CellFinding &f : RuleChecks::detailCellFindings(Panel_CalcDetail->detailCalcList())) {
+        QTableWidgetItem *item = grid->item(f.row, f.column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            grid->setItem(f.row, f.column, item);
+        }
+        item->setBackground(QColor(0xFF, 0xC8, 0xC8));
+        item->setToolTip(f.toolTip);
+    }
 }

@@ -217,7 +217,7 @@ void TFormStormCalc::Menu_AddQQClick()
 
 const DetailCalcList *TFormStormCalc::detailSegments() const
 {
-    return nullptr;
+    return &Panel_CalcDetail->detailCalcList();
 }
 
 FormulaCommandHost TFormStormCalc::formulaHost()

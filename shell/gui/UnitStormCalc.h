@@ -15,6 +15,8 @@
 //   StormCalcSettings.cpp   LoadOptions and SaveOptions
 #include "calc/StormEngine.h"
 #include "detail/DetailCalcData.h"
+#include "detail/DetailDataFile.h"
+#include "detail/gui/DetailPanel.h"
 
 #include <QComboBox>
 #include <QMainWindow>
@@ -131,7 +133,7 @@ public:
     QLineEdit *EditBianPoXiShu = nullptr;
     QPlainTextEdit *Memo_Result = nullptr;
     // The detailed calculation's place; its table comes with the segment work.
-    QFrame *Panel_CalcDetail = nullptr;
+    DetailPanel *Panel_CalcDetail = nullptr;
     QWidget *Panel_CalcDetailTop = nullptr;
     QPushButton *btn_XiangSuan1 = nullptr;
     QPushButton *btn_XiangSuan2 = nullptr;
@@ -198,6 +200,8 @@ public:
     FormulaCommandHost formulaHost();
     // The segments of the detailed calculation (printing in mode 4).
     const DetailCalcList *detailSegments() const;
+    void restoreDetailSettings(const DetailFileSettings &settings);
+    void markDetailFindings();
 
     // The mode of the checked button (1..4), 0 when none is checked.
     int currentMode() const;

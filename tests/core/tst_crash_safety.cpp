@@ -318,6 +318,7 @@ void TestCrashSafety::stopAtEveryWritePoint()
             QVERIFY(exists);
             QVERIFY(now == newContent);
             QVERIFY2(stops > 0, "no write point was seen");
+            qInfo("%s: stopped at each of %d write points, then completed", QTest::currentDataTag(), stops);
             break;
         }
         ++stops;
@@ -327,7 +328,8 @@ void TestCrashSafety::stopAtEveryWritePoint()
 
         nextStart(kind, path);
         const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        const QStringList expected = exists ? QStringList{name} : QStringList{};
+        // (The workbook's "next start" is its next export, which writes the file.)
+        const QStringList expected = exists || kind == u"workbook" ? QStringList{name} : QStringList{};
         QVERIFY2(left == expected, qPrintable(QStringLiteral("stopped at call %1, after the next start the folder holds: %2")
                                                   .arg(at).arg(left.join(QLatin1String(", ")))));
     }
@@ -400,10 +402,12 @@ void TestCrashSafety::strayTemporariesOnlyOfThatFile()
     }
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("options.ini.Folder")));
     (void)Settings::loadOptions(dir.filePath(QStringLiteral("options.ini")));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    QCOMPARE(left,
              (QStringList{QStringLiteral("options.ini"), QStringLiteral("options.ini.Ab1dEf"),
-                          QStringLiteral("options.ini.AbCdEfG"), QStringLiteral("options.ini.bak"),
-                          QStringLiteral("options.ini.Folder"), QStringLiteral("xoptions.ini.AbCdEf"),
+                          QStringLiteral("options.ini.AbCdEfG"), QStringLiteral("options.ini.Folder"),
+                          QStringLiteral("options.ini.bak"), QStringLiteral("xoptions.ini.AbCdEf"),
                           QStringLiteral("自定义管道.ini.XyZabc")}));
 }
 

@@ -36,6 +36,7 @@ private slots:
     void clearAll();
     void doubleClickModifies();
     void saveAndLoad();
+    void loadUnknownVersion();
     void loadRefusals_data();
     void loadRefusals();
     void exportBook();
@@ -437,6 +438,21 @@ void TestDetailPanel::saveAndLoad()
         QCOMPARE(h.panel->detailCalcList()[i].D_管径mm, records[i].D_管径mm);
         QCOMPARE(h.panel->detailCalcList()[i].D_沟深度_m, records[i].D_沟深度_m);
     }
+}
+
+void TestDetailPanel::loadUnknownVersion()
+{
+    // A data file of a version this program does not know: the table is emptied, nothing
+    // is loaded, and loading still ends with its notice.
+    h.fill({DetailTestHost::pipe(10, 0.1), DetailTestHost::pipe(20, 0.1)});
+    Seam::setNextAnswer(QMessageBox::Ok);
+    Seam::setNextFileName(TestPaths::testData(QStringLiteral("detail/unknown_version.txt")));
+    h.panel->btn_XiangSuan3->click();
+    QVERIFY(h.panel->detailCalcList().isEmpty());
+    QCOMPARE(h.dataRows(), 1);
+    QCOMPARE(h.cell(1, 0), QString());
+    QVERIFY(h.restored.isEmpty());
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
 }
 
 void TestDetailPanel::loadRefusals_data()
