@@ -50,12 +50,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${STORM_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "science")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${STORM_MAKER_HOST}")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"Storm intensity and rainwater drainage calculator (澜禾最新暴雨强度公式)
- Computes the storm intensity from the storm-intensity formulas of Chinese
- provinces and cities, the design flow, and sizes roof drainage, outdoor
- pipes and ditches, writing a calculation book. Includes a pipe tool, a
- ditch tool and the command-line program stormcalc-cli.")
+# The first line of the control file's description is the summary above; CPack wraps this.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Computes the storm intensity from the storm-intensity formulas of \
+Chinese provinces and cities and the design flow, and sizes roof drainage and outdoor pipes and ditches, \
+writing a calculation book. Includes a pipe tool, a ditch tool and the command-line program stormcalc-cli.")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Qt, SQLCipher, libzip and OpenSSL come from dpkg-shlibdeps (needs the `file` program and

@@ -1,10 +1,10 @@
 #pragma once
 // The places on disk the program uses, and unique temporary files and folders.
 //
-// Folder paths always end in a separator. Two environment variables move the folders,
-// so tests and portable installs can run against a folder of their own:
+// Folder paths always end in a separator. Environment variables move the folders, so
+// tests and portable installs can run against a folder of their own:
 //   STORMCALC_PROGRAM_DIR  replaces ProgramDir (the folder of the running executable),
-//                          where the user formulas file and the user pipes file live;
+//                          where a portable folder keeps the user formulas and pipes files;
 //   STORMCALC_DATA_DIR     replaces DataDir (the per-user data folder that holds
 //                          options.ini); it is created, with its parents, when missing;
 //   STORMCALC_LAYOUT       "package" or "portable" forces the install layout below (any

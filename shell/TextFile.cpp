@@ -86,7 +86,9 @@ Content decode(const QByteArray &bytes)
         QStringDecoder decoder("GBK");
         text = decoder.decode(body);
     } else {
-        QStringDecoder decoder(qtEncodingOf(content.encoding));
+        // The mark is already gone; a second one belongs to the text and must come back
+        // when the file is written again (the decoder would otherwise drop it).
+        QStringDecoder decoder(qtEncodingOf(content.encoding), QStringConverter::Flag::ConvertInitialBom);
         text = decoder.decode(body);
     }
     content.lines = splitLines(text);

@@ -57,6 +57,7 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
     buildGrid();
     buildMenu();
     buildBottom();
+    buildUndo();
     column->addWidget(Panel_CalcDetailTop);
     column->addWidget(SG_DetailCalc, 1);
     column->addWidget(Panel_CalcDetailBottom);
@@ -364,28 +365,34 @@ void DetailPanel::DeleteDetailRow()
                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return;
+    const DetailTableState before = tableState();
     if (::DeleteDetailRow(m_list, m_grid, current, calcByInner())) {
         showGrid();
         selectRow(qMin(current, m_grid.rowCount() - 1));
+        recordChange(before, DetailUndoTexts::remove());
     }
 }
 
 void DetailPanel::MoveDetailRowUp()
 {
     const int current = currentRow();
+    const DetailTableState before = tableState();
     if (!::MoveDetailRowUp(m_list, m_grid, current, calcByInner()))
         return;
     showGrid();
     selectRow(current - 1);
+    recordChange(before, DetailUndoTexts::moveUp());
 }
 
 void DetailPanel::MoveDetailRowDown()
 {
     const int current = currentRow();
+    const DetailTableState before = tableState();
     if (!::MoveDetailRowDown(m_list, m_grid, current, calcByInner()))
         return;
     showGrid();
     selectRow(current + 1);
+    recordChange(before, DetailUndoTexts::moveDown());
 }
 
 void DetailPanel::mni_InsertRowClick()
@@ -403,10 +410,12 @@ void DetailPanel::mni_ClearAllDataClick()
                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
+    const DetailTableState before = tableState();
     ClearDetailTable(m_list, m_grid);
     showGrid();
     edt_TotalAreaNum->setText(DetailTotals::clearedAreaText());
     edt_TotalPipeLength->setText(DetailTotals::clearedLengthText());
+    recordChange(before, DetailUndoTexts::clear());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
 #include "detail/DetailRows.h"
+#include "detail/DetailUndo.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -33,6 +34,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableWidget;
+class QUndoStack;
 class TFormAddDetailData;
 class TFormDetailCalc;
 
@@ -84,6 +86,8 @@ public:
     QAction *mni_MoveDown = nullptr;
     QAction *mni_ClearAllData = nullptr;
     QAction *mni_MaxXiangSuanArea = nullptr;
+    QAction *mni_Undo = nullptr; // 撤销 (Ctrl+Z)
+    QAction *mni_Redo = nullptr; // 重做 (Ctrl+Y)
     QWidget *Panel_CalcDetailBottom = nullptr;
     QLineEdit *edt_TotalPipeLength = nullptr;
     QLineEdit *edt_TotalAreaNum = nullptr;
@@ -128,6 +132,28 @@ public:
     void LoadDetailData();
     void CalcDetail();
     void ExportDetailBook();
+    void Undo();
+    void Redo();
+
+    // --- undo and recovery (DetailPanelUndo.cpp) ------------------------------------------
+    // Every change of the table is one step of this stack (see DetailUndo.h).
+    QUndoStack *undoStack() const { return m_undo; }
+    DetailTableState tableState() const;
+    // Records what an operation changed as one undo step named `text`. Nothing is recorded
+    // when the table did not change (a cancelled or failed operation) or while an enclosing
+    // operation (loading a file runs the calculation) records the whole.
+    void recordChange(const DetailTableState &before, const QString &text);
+    // The settings saved with the table: host().currentSettings, else the main inputs.
+    DetailFileSettings fileSettings() const;
+    // Start-up: when a recovery file lies at `path`, asks DetailRecoveryFile::question()
+    // and restores it as the undoable step "恢复", or removes it. From then on the file is
+    // rewritten after every change. Without this call the panel writes no recovery file.
+    void offerRecovery(const QString &path);
+    // Puts a recovered table in place as one undo step.
+    void restoreRecovery(const DetailRecovery &recovery);
+    // A normal exit: removes the recovery file and stops writing it.
+    void discardRecovery();
+    QString recoveryFile() const { return m_recoveryPath; }
 
 private:
     void buildToolbar();
@@ -142,12 +168,20 @@ private:
     TFormAddDetailData *newDialog();
     void maximise();
     void restoreFromWindow();
+    void buildUndo();
+    void applyTableState(const DetailTableState &state);
+    void writeRecovery();
+    void runCalcDetail();
+    void loadDetailFile();
 
     DetailHost m_host;
     DetailCalcList m_list;
     DetailGridTexts m_grid;
     QPointer<TFormAddDetailData> m_dialog;
     QPointer<TFormDetailCalc> m_window;
+    QUndoStack *m_undo = nullptr;
+    QString m_recoveryPath;    // empty: no recovery file
+    int m_changeDepth = 0;     // > 0 inside an operation that records itself as a whole
     // Where the panel lived before it moved into the maximised window.
     struct Home {
         QPointer<QWidget> parent;

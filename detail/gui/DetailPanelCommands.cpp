@@ -55,6 +55,14 @@ void DetailPanel::btn_XiangSuan1Click(int tag)
 
 void DetailPanel::CalcDetail()
 {
+    const DetailTableState before = tableState();
+    runCalcDetail();
+    // A calculation stopped part-way changed the rows before the stop: undoable as well.
+    recordChange(before, m_host.engine.allData().A_是复算 ? DetailUndoTexts::recalc() : DetailUndoTexts::initial());
+}
+
+void DetailPanel::runCalcDetail()
+{
     DetailCalcOutcome outcome;
     try {
         StormEngine &engine = m_host.engine;
@@ -87,19 +95,7 @@ void DetailPanel::SaveDetailData()
                                                  ProposedDetailFileName(QDate::currentDate()), txtFilter);
     if (chosen.trimmed().isEmpty())
         return;
-    DetailFileSettings settings;
-    if (m_host.currentSettings) {
-        settings = m_host.currentSettings();
-    } else {
-        const CalcRequest r = mainInputs();
-        settings.province = m_host.engine.curProvince();
-        settings.city = m_host.engine.curCity();
-        settings.repeatYear = r.repeatYear;
-        settings.stormTime = r.stormTime;
-        settings.pipeMaterial = r.material;
-        settings.calcByInner = r.byInner;
-        settings.defaultSlope = r.hengGuanPoDu;
-    }
+    const DetailFileSettings settings = fileSettings();
     try {
         ::SaveDetailData(ForceTxtExtension(chosen), settings, m_list);
     } catch (const StormError &e) {
@@ -108,6 +104,16 @@ void DetailPanel::SaveDetailData()
 }
 
 void DetailPanel::LoadDetailData()
+{
+    // Loading and the recalculation it runs are one step.
+    const DetailTableState before = tableState();
+    ++m_changeDepth;
+    loadDetailFile();
+    --m_changeDepth;
+    recordChange(before, DetailUndoTexts::load());
+}
+
+void DetailPanel::loadDetailFile()
 {
     if (!m_list.isEmpty()) {
         const QMessageBox::StandardButton answer =

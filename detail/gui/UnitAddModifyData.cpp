@@ -457,6 +457,7 @@ void TFormAddDetailData::btn_AddClick()
     }
 
     // 2. The record.
+    const DetailTableState before = m_panel.tableState();
     DetailCalcList &list = m_panel.detailCalcList();
     const DetailGridTexts &grid = m_panel.gridTexts();
     const int current = m_panel.currentRow();
@@ -544,6 +545,9 @@ void TFormAddDetailData::btn_AddClick()
         m_panel.RefreshDetailRows(current, current);
         break;
     }
+    m_panel.recordChange(before, mode == DetailDialogMode::Add      ? DetailUndoTexts::add()
+                                 : mode == DetailDialogMode::Insert ? DetailUndoTexts::insert()
+                                                                    : DetailUndoTexts::modify());
 }
 
 void TFormAddDetailData::changeEvent(QEvent *event)

@@ -2,6 +2,7 @@
 #include "shell/gui/UnitStormCalc.h"
 
 #include "catalogue/Catalogue.h"
+#include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/Paths.h"
 #include "shell/StormError.h"
@@ -310,6 +311,9 @@ void TFormStormCalc::FirstIdleInit()
         MyCalcFuncMain();
     } catch (...) {
     }
+
+    // A segment table left behind by a session that did not end normally is offered back.
+    Panel_CalcDetail->offerRecovery(Paths::dataDir() + DetailRecoveryFile::fileName());
 }
 
 void TFormStormCalc::endProgram()
@@ -332,6 +336,8 @@ void TFormStormCalc::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    // A normal exit: nothing to recover next time.
+    Panel_CalcDetail->discardRecovery();
     Seam::hideBalloon();
     m_engine.closeCatalogue();
     SaveOptions();

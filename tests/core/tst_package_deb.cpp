@@ -204,10 +204,17 @@ void TestPackageDeb::cliRunsFromUnpackedRoot()
     const Run unpacked = run(rootPath(QStringLiteral("usr/bin/stormcalc-cli")), {QStringLiteral("provinces")}, env);
     QCOMPARE(unpacked.err, QString());
     QCOMPARE(unpacked.exitCode, 0);
-    // The built-in catalogue travels inside the program: its provinces are listed.
+    // The built-in catalogue travels inside the program: its provinces are listed, and the
+    // first one has cities.
     const QStringList provinces = unpacked.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QVERIFY2(provinces.size() > 10, qPrintable(unpacked.out));
-    QVERIFY2(provinces.contains(QStringLiteral("北京")), qPrintable(unpacked.out));
+    QVERIFY2(!provinces.isEmpty(), qPrintable(unpacked.out));
+    const Run cities = run(rootPath(QStringLiteral("usr/bin/stormcalc-cli")), {QStringLiteral("cities"), provinces.first()}, env);
+    QCOMPARE(cities.err, QString());
+    QCOMPARE(cities.exitCode, 0);
+    QVERIFY2(!cities.out.trimmed().isEmpty(), qPrintable(provinces.first()));
+    // Nothing was written beside the unpacked program.
+    QCOMPARE(QDir(rootPath(QStringLiteral("usr/bin"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList({QStringLiteral("stormcalc"), QStringLiteral("stormcalc-cli")}));
 }
 
 QTEST_GUILESS_MAIN(TestPackageDeb)

@@ -157,13 +157,14 @@ void TestMainWindowMenus::menusAndLaterCommands()
     start();
     QVERIFY(w->menu_ShowAreaDefine->isCheckable());
     QVERIFY(w->menu_ScrollCalcBookToBotoom->isCheckable());
-    for (QAction *later : {w->menu_PipeInfo, w->BMP2, w->mniJPG2, w->mniPNG2, w->Menu_AddNew, w->menu_modify,
-                           w->menu_Del, w->N12, w->N13, w->Menu_Update, w->BMP1, w->JPG1, w->PNG1,
-                           w->Menu_DelCurrentFormula})
-        QVERIFY2(!later->isEnabled(), qPrintable(later->objectName()));
-    QVERIFY(!w->buttonAdd->isEnabled());
-    QVERIFY(!w->ButtonModify->isEnabled());
-    for (QAction *now : {w->Menu_help1, w->menuVisitCity, w->Menu_AddQQ, w->Menu_About, w->menu_VisitWeb, w->Menu_Exit})
+    // Every command has its action; "编辑公式" of the popup menu has none and stays disabled.
+    QVERIFY(!w->N5->isEnabled());
+    QVERIFY(w->buttonAdd->isEnabled());
+    QVERIFY(w->ButtonModify->isEnabled()); // the first city is a manual one
+    for (QAction *now : {w->menu_PipeInfo, w->BMP2, w->mniJPG2, w->mniPNG2, w->Menu_AddNew, w->menu_modify,
+                         w->menu_Del, w->N12, w->N13, w->Menu_Update, w->BMP1, w->JPG1, w->PNG1,
+                         w->Menu_DelCurrentFormula, w->Menu_help1, w->menuVisitCity, w->Menu_AddQQ, w->Menu_About,
+                         w->menu_VisitWeb, w->Menu_Exit})
         QVERIFY2(now->isEnabled(), qPrintable(now->objectName()));
     QCOMPARE(w->BMP2->data().toInt(), 1);
     QCOMPARE(w->mniPNG2->data().toInt(), 3);

@@ -103,6 +103,7 @@ UpdateConfig UpdateConfig::fromBuild()
     config.serverBase = QUrl(MakerSettings::makerBaseUrl());
     config.publicKey = MakerSettings::updatePublicKey();
     config.programDir = Paths::programDir();
+    config.packageInstall = Paths::isPackageInstall(config.programDir);
     config.runningExecutable = QCoreApplication::applicationFilePath();
     config.runningPid = QCoreApplication::applicationPid();
     config.startFile = startFileForReal;
@@ -373,11 +374,20 @@ bool TFormUpdate::install()
 
 // ---------------------------------------------------------------------------------------
 
+QString packageManagerUpdateText()
+{
+    return QStringLiteral("本程序由系统的软件包管理器安装，更新也通过软件包管理器进行（例如 sudo apt update && sudo apt upgrade）。");
+}
+
 void CheckUpdate(QWidget *mainWindow, const UpdateConfig &config)
 {
     static bool running = false;
     if (running)
         return;
+    if (config.packageInstall) {
+        Seam::information(mainWindow, packageManagerUpdateText());
+        return;
+    }
     running = true;
     try {
         auto *form = new TFormUpdate(config, mainWindow);

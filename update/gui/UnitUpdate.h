@@ -33,6 +33,9 @@ struct UpdateConfig {
     qint64 runningPid = 0;     // the running program's process (waited for by update.sh)
     int readTimeoutMs = UpdateDownload::defaultReadTimeoutMs;
     int settleMs = 300;        // each of the two waits before the program ends
+    // A system install (Paths::isPackageInstall): its files belong to the package manager,
+    // which brings the updates; the update command then only says so.
+    bool packageInstall = false;
 
     // Starts a program file that the package brought (the shell's open action).
     std::function<void(const QString &path)> startFile;
@@ -92,7 +95,9 @@ private:
 };
 
 // Menu "检查更新...": the version check, then the window when there is something to show.
-// Nothing happens while an earlier call still runs.
+// Nothing happens while an earlier call still runs. A system install only shows
+// packageManagerUpdateText() and asks nothing.
 void CheckUpdate(QWidget *mainWindow, const UpdateConfig &config);
+QString packageManagerUpdateText();
 void runOnlineUpdate(QWidget *mainWindow);
 void runOnlineUpdate(QWidget *mainWindow, const UpdateConfig &config);
