@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# The sanitizer build that `make test` runs after the normal tests: AddressSanitizer and
+# The sanitizer build (`make test-sanitize`, to join `make test` once its run is proven within
+# the time of a CI run): AddressSanitizer and
 # UndefinedBehaviorSanitizer (gcc), no recovery, optimised and without debug information
 # to keep the build short; leaks are not checked (Qt and fontconfig keep caches to the end).
 ASAN_BUILD ?= $(BUILD)-asan
@@ -39,7 +40,6 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory test-sanitize
 
 test-sanitize: deps
 	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DSTORM_SANITIZE=ON $(ASAN_CMAKE_FLAGS)

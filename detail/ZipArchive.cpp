@@ -1,5 +1,7 @@
 #include "detail/ZipArchive.h"
 
+#include <ctime>
+
 #include "shell/StormError.h"
 
 #include <zip.h>
@@ -94,6 +96,14 @@ QByteArray pack(const QList<Entry> &entries)
     }
     zip_error_fini(&error);
 
+    const auto fixedEntryTime = [] {
+        std::tm t{};
+        t.tm_year = 2000 - 1900;
+        t.tm_mon = 0;
+        t.tm_mday = 1;
+        t.tm_isdst = -1;
+        return std::mktime(&t);
+    };
     for (const Entry &e : entries) {
         const QByteArray name = e.name.toUtf8();
         // The data stays owned by `entries`, which outlives zip_close below.
@@ -107,6 +117,8 @@ QByteArray pack(const QList<Entry> &entries)
         }
         if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
             throw StormError(QStringLiteral("无法压缩“%1”：%2").arg(e.name, QString::fromLocal8Bit(zip_strerror(za.get()))));
+        // A fixed entry time: the same table gives the same workbook, byte for byte.
+        zip_file_set_mtime(za.get(), static_cast<zip_uint64_t>(index), fixedEntryTime(), 0);
     }
     if (zip_close(za.get()) != 0)
         throw StormError(QStringLiteral("无法创建压缩包：%1").arg(QString::fromLocal8Bit(zip_strerror(za.get()))));

@@ -68,6 +68,10 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
 
 DetailPanel::~DetailPanel()
 {
+    // The undo stack is a child and goes after this destructor; the signals its clearing
+    // sends must not reach the half-destroyed panel (they would write the recovery file).
+    if (m_undo)
+        m_undo->disconnect(this);
     if (m_dialog)
         delete m_dialog.data();
 }

@@ -316,7 +316,7 @@ void TestFormulaText::buildShapes()
     QFETCH(QString, display);
     QFETCH(QString, expression);
 
-    TFormulaObject f = makeFormula(type, params[0], params[1], params[2], params[3], params[4]);
+    TFormulaObject f = makeFormula(type, params.value(0), params.value(1), params.value(2), params.value(3), params.value(4));
     const Captions cap = BuildFormulaText(f);
     QCOMPARE(cap.quantity, quantity);
     QCOMPARE(cap.numerator, numerator);
@@ -417,7 +417,7 @@ void TestFormulaText::buildEdgeCases()
     QFETCH(QString, display);
     QFETCH(QString, expression);
 
-    TFormulaObject f = makeFormula(type, params[0], params[1], params[2], params[3], params[4]);
+    TFormulaObject f = makeFormula(type, params.value(0), params.value(1), params.value(2), params.value(3), params.value(4));
     f.A_显示公式 = QStringLiteral("old");
     f.A_计算公式 = QStringLiteral("old");
     const Captions cap = BuildFormulaText(f);
@@ -532,7 +532,7 @@ void TestFormulaText::evaluate()
     QFETCH(double, P);
     QFETCH(double, t);
     QFETCH(double, value);
-    TFormulaObject f = makeFormula(type, params[0], params[1], params[2], params[3], params[4]);
+    TFormulaObject f = makeFormula(type, params.value(0), params.value(1), params.value(2), params.value(3), params.value(4));
     BuildFormulaText(f);
     const double got = Evaluate(f, P, t);
     QVERIFY2(qFuzzyCompare(got, value), qPrintable(QString::number(got, 'g', 17)));
@@ -561,7 +561,7 @@ void TestFormulaText::evaluateFailure()
     QFETCH(int, type);
     QFETCH(QStringList, params);
     QFETCH(QString, message);
-    TFormulaObject f = makeFormula(type, params[0], params[1], params[2], params[3], params[4]);
+    TFormulaObject f = makeFormula(type, params.value(0), params.value(1), params.value(2), params.value(3), params.value(4));
     BuildFormulaText(f);
     try {
         Evaluate(f, 5, 10);
