@@ -126,7 +126,6 @@ std::optional<DetailRecovery> read(const QString &path)
 
 bool remove(const QString &path)
 {
-    TextFile::removeStrayTemporaries(path);
     return Paths::removeFile(path);
 }
 

@@ -126,8 +126,6 @@ bool parseInteger(const QString &text, int *result)
 IniFile::IniFile(const QString &path)
     : m_path(path)
 {
-    // What an interrupted save left beside the file goes first (see TextFile).
-    TextFile::removeStrayTemporaries(path);
     // A file that cannot be read behaves like a missing one: every read gives its default.
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))

@@ -122,31 +122,8 @@ std::optional<QByteArray> encode(const QStringList &lines, Encoding encoding)
     return bytes;
 }
 
-void removeStrayTemporaries(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString prefix = info.fileName() + QLatin1Char('.');
-    if (info.fileName().isEmpty())
-        return;
-    const QDir dir = info.absoluteDir();
-    // Listed without a name filter: a wildcard pattern would read "[" or "*" in the name.
-    const QStringList candidates = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : candidates) {
-        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
-            continue;
-        const QStringView tail = QStringView(name).mid(prefix.size());
-        const bool letters = std::all_of(tail.begin(), tail.end(), [](QChar c) {
-            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-        });
-        const QFileInfo stray(dir.filePath(name));
-        if (letters && stray.isFile() && !stray.isSymLink())
-            QFile::remove(stray.filePath());
-    }
-}
-
 ReadStatus tryRead(const QString &path, Content &content, QString *reason)
 {
-    removeStrayTemporaries(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return ReadStatus::Missing;
@@ -199,10 +176,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     };
     if (QFileInfo(path).isDir())
         fail(QStringLiteral("同名的文件夹已存在"));
-    // A file that is not read at start (a workbook) loses what an interrupted write left
-    // when it is next written.
-    removeStrayTemporaries(path);
-
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());

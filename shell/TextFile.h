@@ -60,7 +60,7 @@ std::optional<Content> readIfExists(const QString &path);
 // reads the file, takes it away. Only regular files of exactly that name shape go; the file
 // itself is never touched. Reading (tryRead, read, readIfExists) and writeBytes call this
 // first.
-void removeStrayTemporaries(const QString &path);
+
 
 // Replaces the file's bytes atomically (QSaveFile). Throws StormError
 // "无法写入文件：<path>（reason）" and leaves any existing file unchanged on failure.

@@ -251,7 +251,6 @@ private slots:
     void stopAtEveryWritePoint();
     void failingDiskKeepsFileAndEdits_data();
     void failingDiskKeepsFileAndEdits();
-    void strayTemporariesOnlyOfThatFile();
 };
 
 namespace {
@@ -326,12 +325,17 @@ void TestCrashSafety::stopAtEveryWritePoint()
             QVERIFY2(exists && (now == oldContent || now == newContent),
                      qPrintable(QStringLiteral("stopped at call %1: the file is neither the old nor the new content").arg(at)));
 
+        // The next start reads the file (or, for the workbook, writes it again): the old or
+        // the new content, never a broken one. A temporary file that a stop just before the
+        // final rename leaves beside it stays: it cannot be told apart from a user's own
+        // "<file>.<six letters>" file, which must never be deleted.
         nextStart(kind, path);
-        const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        // (The workbook's "next start" is its next export, which writes the file.)
-        const QStringList expected = exists || kind == u"workbook" ? QStringList{name} : QStringList{};
-        QVERIFY2(left == expected, qPrintable(QStringLiteral("stopped at call %1, after the next start the folder holds: %2")
-                                                  .arg(at).arg(left.join(QLatin1String(", ")))));
+        if (exists && kind != u"workbook") {
+            bool still = false;
+            const QByteArray after = contentOf(path, &still);
+            QVERIFY2(still && (after == oldContent || after == newContent),
+                     qPrintable(QStringLiteral("stopped at call %1: after the next start the file is broken").arg(at)));
+        }
     }
 }
 
@@ -385,30 +389,6 @@ void TestCrashSafety::failingDiskKeepsFileAndEdits()
     nextStart(kind, path);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{fileNameOf(kind)});
-}
-
-void TestCrashSafety::strayTemporariesOnlyOfThatFile()
-{
-    // Only "<file name>." followed by six letters goes; the file, other files, folders and
-    // names of another shape stay.
-    QTemporaryDir dir;
-    const QStringList files = {QStringLiteral("options.ini"), QStringLiteral("options.ini.AbCdEf"),
-                               QStringLiteral("options.ini.qwerty"), QStringLiteral("options.ini.bak"),
-                               QStringLiteral("options.ini.Ab1dEf"), QStringLiteral("options.ini.AbCdEfG"),
-                               QStringLiteral("xoptions.ini.AbCdEf"), QStringLiteral("自定义管道.ini.XyZabc")};
-    for (const QString &name : files) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("options.ini.Folder")));
-    (void)Settings::loadOptions(dir.filePath(QStringLiteral("options.ini")));
-    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    left.sort();
-    QCOMPARE(left,
-             (QStringList{QStringLiteral("options.ini"), QStringLiteral("options.ini.Ab1dEf"),
-                          QStringLiteral("options.ini.AbCdEfG"), QStringLiteral("options.ini.Folder"),
-                          QStringLiteral("options.ini.bak"), QStringLiteral("xoptions.ini.AbCdEf"),
-                          QStringLiteral("自定义管道.ini.XyZabc")}));
 }
 
 int main(int argc, char **argv)
