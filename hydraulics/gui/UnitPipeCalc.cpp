@@ -1,3 +1,4 @@
+#include "hydraulics/gui/ToolLayout.h"
 #include "hydraulics/gui/UnitPipeCalc.h"
 
 #include "calc/StormEngine.h"
@@ -119,25 +120,11 @@ void TFormPipeCalc::buildControls()
     grid->addWidget(cbb_Diameter, 6, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btn_Calc);
-    buttons->addSpacing(12);
-    buttons->addWidget(Button1);
-    buttons->addStretch(1);
-
-    auto *column = new QVBoxLayout(this);
-    column->addLayout(grid);
-    column->addSpacing(6);
-    column->addWidget(lbl_RealFlow);
-    column->addSpacing(6);
-    column->addLayout(buttons);
-    column->setSizeConstraint(QLayout::SetFixedSize);
+    LayoutToolColumn(this, grid, lbl_RealFlow, btn_Calc, Button1);
 
     connect(cbb_Pipe, &QComboBox::currentIndexChanged, this, [this] { cbb_PipeChange(); });
     connect(rb_ByPoDu, &QRadioButton::toggled, this, [this] { rb_ByPoDuClick(); });
     connect(btn_Calc, &QPushButton::clicked, this, [this] { btn_CalcClick(); });
-    connect(Button1, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void TFormPipeCalc::takeOver(const QStringList &materials, int selectedIndex, const QString &slopeText, double flowLs)

@@ -1,3 +1,4 @@
+#include "hydraulics/gui/ToolLayout.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
 
 #include "hydraulics/PipeCatalogue.h"
@@ -130,25 +131,11 @@ void TFormRectDitchCalc::buildControls()
     grid->addWidget(cbb_LiuLiang, 8, 2);
     grid->setColumnStretch(1, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btn_Calc);
-    buttons->addSpacing(12);
-    buttons->addWidget(Button1);
-    buttons->addStretch(1);
-
-    auto *column = new QVBoxLayout(this);
-    column->addLayout(grid);
-    column->addSpacing(6);
-    column->addWidget(lbl_Result);
-    column->addSpacing(6);
-    column->addLayout(buttons);
-    column->setSizeConstraint(QLayout::SetFixedSize);
+    LayoutToolColumn(this, grid, lbl_Result, btn_Calc, Button1);
 
     connect(cbb_GouStyleList, &QComboBox::currentIndexChanged, this, [this] { cbb_GouStyleListChange(); });
     connect(rb_ByShuiShen, &QRadioButton::toggled, this, [this] { rb_ByShuiShenClick(); });
     connect(btn_Calc, &QPushButton::clicked, this, [this] { btn_CalcClick(); });
-    connect(Button1, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void TFormRectDitchCalc::fillStyles()
