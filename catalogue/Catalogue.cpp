@@ -38,6 +38,7 @@ QStringList connectionSettings(const QString &catalogueFile, const QString &pass
         QStringLiteral("LockingMod=Exclusive"),
         QStringLiteral("OpenMode=CreateUTF8"),
         QStringLiteral("StringFormat=Unicode"),
+        QString::fromLatin1(CatalogueKdfSetting),
     };
 }
 

@@ -297,7 +297,7 @@ void buildCatalogue(const QHash<QString, QByteArray> &csvFiles, const QString &o
         CatalogueDb db;
         db.connect({QStringLiteral("DriverID=SQLite"), QStringLiteral("Database=") + partial,
                     QStringLiteral("Encrypt=aes-256"), QStringLiteral("Password=") + password,
-                    QStringLiteral("OpenMode=CreateUTF8")});
+                    QStringLiteral("OpenMode=CreateUTF8"), QString::fromLatin1(CatalogueKdfSetting)});
         db.open(QStringLiteral("BEGIN"));
         for (qsizetype t = 0; t < tables().size(); ++t) {
             const Table &table = tables().at(t);

@@ -18,6 +18,7 @@ struct ConnectionSettings {
     QString database;
     QString cipher;           // SQLCipher cipher name, empty for a plain file
     QByteArray password;      // UTF-8 key bytes; never shown anywhere
+    int kdfIter = 0;          // 0: library default
     qint64 cacheSize = 0;     // 0: library default
     bool cacheSizeSet = false;
     QList<QPair<QString, QString>> pragmas; // from SQLiteAdvanced, applied as given
@@ -69,6 +70,11 @@ ConnectionSettings parseSettings(const QStringList &settings)
             encryptGiven = true;
         } else if (name == QLatin1String("password")) {
             s.password = value.toUtf8();
+        } else if (name == QLatin1String("kdfiter")) {
+            bool ok = false;
+            const int rounds = value.trimmed().toInt(&ok);
+            if (ok && rounds > 0)
+                s.kdfIter = rounds;
         } else if (name == QLatin1String("cachesize")) {
             bool ok = false;
             const qint64 pages = value.trimmed().toLongLong(&ok);
@@ -199,34 +205,50 @@ void CatalogueDb::connect(const QStringList &settings)
     if (s.database.isEmpty())
         throw StormError(QStringLiteral("No database file given"));
 
-    sqlite3 *db = nullptr;
-    const QByteArray path = s.database.toUtf8();
-    const int rc = sqlite3_open_v2(path.constData(), &db, s.openFlags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = libraryMessage(db);
-        sqlite3_close(db);
-        throw StormError(message);
-    }
-    d->db = db;
-    try {
-        if (!s.cipher.isEmpty()) {
-            if (sqlite3_key(db, s.password.constData(), int(s.password.size())) != SQLITE_OK)
-                throw StormError(libraryMessage(db));
-            d->exec(QByteArray("PRAGMA cipher = '" + s.cipher.toLatin1() + "'").constData());
+    const auto attempt = [&](int kdfIter) {
+        sqlite3 *db = nullptr;
+        const QByteArray path = s.database.toUtf8();
+        const int rc = sqlite3_open_v2(path.constData(), &db, s.openFlags, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString message = libraryMessage(db);
+            sqlite3_close(db);
+            throw StormError(message);
         }
-        // The first read of the file: a wrong key or a damaged header fails here.
-        d->exec("SELECT count(*) FROM sqlite_master");
-        if (s.cacheSizeSet)
-            d->exec(QByteArray("PRAGMA cache_size = " + QByteArray::number(s.cacheSize)).constData());
-        for (const auto &[pragma, value] : s.pragmas)
-            d->exec(QByteArray("PRAGMA " + pragma.toLatin1() + " = " + value.toLatin1()).constData());
-        if (!s.lockingMode.isEmpty())
-            d->exec(QByteArray("PRAGMA locking_mode = " + s.lockingMode.toLatin1()).constData());
-        // Only takes effect on a new, empty file; an existing file keeps its encoding.
-        d->exec(QByteArray("PRAGMA encoding = '" + s.encoding.toLatin1() + "'").constData());
-    } catch (...) {
-        close();
-        throw;
+        d->db = db;
+        try {
+            if (!s.cipher.isEmpty()) {
+                if (sqlite3_key(db, s.password.constData(), int(s.password.size())) != SQLITE_OK)
+                    throw StormError(libraryMessage(db));
+                d->exec(QByteArray("PRAGMA cipher = '" + s.cipher.toLatin1() + "'").constData());
+                if (kdfIter > 0)
+                    d->exec(QByteArray("PRAGMA kdf_iter = " + QByteArray::number(kdfIter)).constData());
+            }
+            // The first read of the file: a wrong key or a damaged header fails here.
+            d->exec("SELECT count(*) FROM sqlite_master");
+            if (s.cacheSizeSet)
+                d->exec(QByteArray("PRAGMA cache_size = " + QByteArray::number(s.cacheSize)).constData());
+            for (const auto &[pragma, value] : s.pragmas)
+                d->exec(QByteArray("PRAGMA " + pragma.toLatin1() + " = " + value.toLatin1()).constData());
+            if (!s.lockingMode.isEmpty())
+                d->exec(QByteArray("PRAGMA locking_mode = " + s.lockingMode.toLatin1()).constData());
+            // Only takes effect on a new, empty file; an existing file keeps its encoding.
+            d->exec(QByteArray("PRAGMA encoding = '" + s.encoding.toLatin1() + "'").constData());
+        } catch (...) {
+            close();
+            throw;
+        }
+    };
+
+    if (s.kdfIter <= 0 || s.cipher.isEmpty()) {
+        attempt(0);
+        return;
+    }
+    try {
+        attempt(s.kdfIter);
+    } catch (const StormError &) {
+        // A file keyed with the default rounds (an older build's catalogue) still opens;
+        // a wrong key or a damaged file fails again and reports as before.
+        attempt(0);
     }
 }
 

@@ -8,6 +8,11 @@
 #include <QVariant>
 #include <memory>
 
+// The key derivation of the program's own catalogue files. The key ships with the program,
+// so SQLCipher's default of 64000 PBKDF2 rounds (about a fifth of a second on every open)
+// buys nothing here; files made with the default still open (see connect()).
+inline constexpr const char *CatalogueKdfSetting = "KdfIter=2000";
+
 class CatalogueDb {
 public:
     CatalogueDb();
@@ -19,6 +24,8 @@ public:
     // "Encrypt=aes-256", "Password=<...>", "CacheSize=100000", ...). Throws StormError
     // with the library's message when the file cannot be opened or read with the key.
     // Setting names are case-insensitive; names we do not know are ignored.
+    // "KdfIter=N" sets the rounds of the key derivation; a file that does not open with
+    // them is tried once more with the library's default.
     void connect(const QStringList &settings);
     void close();
     bool isOpen() const;

@@ -84,6 +84,7 @@ private slots:
     void cursorErrors_data();
     void cursorErrors();
     void connectionSettingsApplied();
+    void keyDerivationRounds();
     void cannotOpen_data();
     void cannotOpen();
     void damagedFile_data();
@@ -362,7 +363,33 @@ void TestCatalogueDb::connectionSettingsApplied()
     QVERIFY(Catalogue::connectionSettings(QStringLiteral("F")).at(3).startsWith(QStringLiteral("Password=")));
     QCOMPARE(Catalogue::connectionSettings(QStringLiteral("F")).mid(4),
              (QStringList{"CacheSize=100000", "DateTimeFormat=DateTime", "SQLiteAdvanced=temp_store=Memory",
-                          "LockingMod=Exclusive", "OpenMode=CreateUTF8", "StringFormat=Unicode"}));
+                          "LockingMod=Exclusive", "OpenMode=CreateUTF8", "StringFormat=Unicode", "KdfIter=2000"}));
+}
+
+void TestCatalogueDb::keyDerivationRounds()
+{
+    // The program's own files are keyed with the fast rounds: the library's default
+    // rounds alone cannot read them.
+    const auto fixture = minimalCatalogue();
+    QStringList defaultRounds = Catalogue::connectionSettings(fixture->path());
+    defaultRounds.removeAll(QString::fromLatin1(CatalogueKdfSetting));
+    CatalogueDb db;
+    QCOMPARE(stormErrorOf([&] { db.connect(defaultRounds); }), QStringLiteral("file is encrypted or is not a database"));
+    QVERIFY(!db.isOpen());
+
+    // A file keyed with the default rounds (an older catalogue) still opens with the
+    // standard settings.
+    QTemporaryDir dir;
+    const QString older = dir.filePath(QStringLiteral("older.db"));
+    {
+        CatalogueDb writer;
+        writer.connect({QStringLiteral("Database=") + older, QStringLiteral("Encrypt=aes-256"),
+                        QStringLiteral("Password=") + Catalogue::cataloguePassword()});
+        writer.open(QStringLiteral("CREATE TABLE t(x)"));
+        writer.open(QStringLiteral("INSERT INTO t VALUES (42)"));
+    }
+    db.connect(Catalogue::connectionSettings(older));
+    QCOMPARE(firstText(db, QStringLiteral("SELECT x FROM t"), QStringLiteral("x")), QStringLiteral("42"));
 }
 
 void TestCatalogueDb::cannotOpen_data()
