@@ -3,10 +3,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# The sanitizer build (`make test-sanitize`, to join `make test` once its run is proven within
-# the time of a CI run): AddressSanitizer and
-# UndefinedBehaviorSanitizer (gcc), no recovery, optimised and without debug information
-# to keep the build short; leaks are not checked (Qt and fontconfig keep caches to the end).
+# `make test` runs the whole suite twice: the normal build, then the sanitizer build
+# (`make test-sanitize` alone): AddressSanitizer and UndefinedBehaviorSanitizer (gcc), no
+# recovery, optimised and without debug information to keep the build short; leaks are not
+# checked (Qt and fontconfig keep caches to the end).
 ASAN_BUILD ?= $(BUILD)-asan
 ASAN_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=0:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0 \
@@ -40,6 +40,7 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitize
 
 test-sanitize: deps
 	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DSTORM_SANITIZE=ON $(ASAN_CMAKE_FLAGS)

@@ -61,6 +61,7 @@ OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
 {
     OpenCatalogueResult result;
     d->autoRows.clear();
+    d->lastAutoRow = {};
     d->sizing.reset();
     try {
         d->db.close();
@@ -146,6 +147,16 @@ QStringList StormEngine::narrowByInitials(const QStringList &names, const QStrin
 }
 
 StormEngine::Impl::AutoRow StormEngine::Impl::queryAutoCity(const QString &province, const QString &city)
+{
+    // The calculation asks for the loaded city again and again: the last answer first.
+    if (lastAutoRow.valid && lastAutoRow.province == province && lastAutoRow.city == city)
+        return lastAutoRow.row;
+    const AutoRow row = queryAutoCityCached(province, city);
+    lastAutoRow = {true, province, city, row};
+    return row;
+}
+
+StormEngine::Impl::AutoRow StormEngine::Impl::queryAutoCityCached(const QString &province, const QString &city)
 {
     const QString key = province + QChar(0x1F) + city;
     const auto cached = autoRows.constFind(key);

@@ -42,7 +42,13 @@ struct StormEngine::Impl {
     };
     // The row is read once per city while the catalogue stays open.
     AutoRow queryAutoCity(const QString &province, const QString &city);
+    AutoRow queryAutoCityCached(const QString &province, const QString &city);
     QHash<QString, AutoRow> autoRows;
+    struct LastAutoRow {
+        bool valid = false;
+        QString province, city;
+        AutoRow row;
+    } lastAutoRow;
     SizingCache sizing;
 
     // Steps 8 to 13 of the calculation, after the inputs are in `all`.

@@ -11,7 +11,7 @@
 // The key derivation of the program's own catalogue files. The key ships with the program,
 // so SQLCipher's default of 64000 PBKDF2 rounds (about a fifth of a second on every open)
 // buys nothing here; files made with the default still open (see connect()).
-inline constexpr const char *CatalogueKdfSetting = "KdfIter=2000";
+inline constexpr const char *CatalogueKdfSetting = "KdfIter=256";
 
 class CatalogueDb {
 public:

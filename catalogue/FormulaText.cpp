@@ -66,6 +66,8 @@ QString join(std::initializer_list<QString> parts)
     return s;
 }
 
+Captions buildFormulaTextUncached(TFormulaObject &formula);
+
 } // namespace
 
 QString numberText(double value)
@@ -158,6 +160,9 @@ QString rewriteExpression(const QString &expression)
     }
 
     // Logarithms become the evaluator's "g" operator: 10gP, or egP with its constant e.
+    // Every pattern begins with "l".
+    if (!out.contains(QLatin1Char('l'), Qt::CaseInsensitive))
+        return out;
     out.replace(QStringLiteral("lg*P"), QStringLiteral("(10gP)"), Qt::CaseInsensitive);
     out.replace(QStringLiteral("lg(*P"), QStringLiteral("10g(P"), Qt::CaseInsensitive);
     out.replace(QStringLiteral("ln*P"), QStringLiteral("(egP)"), Qt::CaseInsensitive);
@@ -166,6 +171,31 @@ QString rewriteExpression(const QString &expression)
 }
 
 Captions BuildFormulaText(TFormulaObject &formula)
+{
+    // The texts depend on the type and the five parameters only. The calculation runs on
+    // every key release with the same formula, so the last result is kept per thread.
+    struct Last {
+        bool valid = false;
+        int type = 0;
+        QString a1, c, a1c, b, n;
+        Captions captions;
+        QString display, expression;
+    };
+    thread_local Last last;
+    if (last.valid && last.type == formula.Formula_Type && last.a1 == formula.a1 && last.c == formula.c
+        && last.a1c == formula.a1c && last.b == formula.b && last.n == formula.n) {
+        formula.A_显示公式 = last.display;
+        formula.A_计算公式 = last.expression;
+        return last.captions;
+    }
+    const Captions built = buildFormulaTextUncached(formula);
+    last = Last{true, formula.Formula_Type, formula.a1, formula.c, formula.a1c, formula.b, formula.n,
+                built, formula.A_显示公式, formula.A_计算公式};
+    return built;
+}
+
+namespace {
+Captions buildFormulaTextUncached(TFormulaObject &formula)
 {
     const int type = formula.Formula_Type;
     const QString L = logText(type);
@@ -230,6 +260,7 @@ Captions BuildFormulaText(TFormulaObject &formula)
     formula.A_计算公式 = rewriteExpression(expression);
     return cap;
 }
+} // namespace
 
 int bottom1Width(int topWidth, int widthD, int widthX)
 {
@@ -239,9 +270,26 @@ int bottom1Width(int topWidth, int widthD, int widthX)
 
 QString SubstitutePt(const QString &expression, double P, double t)
 {
-    QString text = expression;
-    text.replace(QStringLiteral("t"), numberText(t), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("p"), numberText(P), Qt::CaseInsensitive);
+    // One pass does what replacing every t and then every p does: a number text holds
+    // neither letter ("inf" and "nan" included), so the second replacement never sees the
+    // first one's insertions.
+    const QString tText = numberText(t);
+    const QString pText = numberText(P);
+    QString text;
+    text.reserve(expression.size() + 2 * qMax(tText.size(), pText.size()));
+    const QChar *begin = expression.constData();
+    const QChar *end = begin + expression.size();
+    const QChar *run = begin;
+    for (const QChar *it = begin; it != end; ++it) {
+        const char16_t ch = it->unicode();
+        const QString *with = (ch == u't' || ch == u'T') ? &tText : (ch == u'p' || ch == u'P') ? &pText : nullptr;
+        if (!with)
+            continue;
+        text.append(run, it - run);
+        text.append(*with);
+        run = it + 1;
+    }
+    text.append(run, end - run);
     return text;
 }
 

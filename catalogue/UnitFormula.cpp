@@ -407,9 +407,16 @@ double EvalPostfix(const TokenList &tokens, const QHash<QString, double> &consta
 
 TFormula::TFormula()
 {
-    ConstValue.reserve(2);
-    ConstValue.insert(QStringLiteral("\u220F"), 3.1415926);
-    ConstValue.insert(QStringLiteral("e"), 2.71828);
+    // Built once and shared: every evaluation creates an evaluator, and a copy of a shared
+    // table costs a reference count, not two hash insertions.
+    static const QHash<QString, double> constants = [] {
+        QHash<QString, double> table;
+        table.reserve(2);
+        table.insert(QStringLiteral("\u220F"), 3.1415926);
+        table.insert(QStringLiteral("e"), 2.71828);
+        return table;
+    }();
+    ConstValue = constants;
 }
 
 double TFormula::Calc(const QString &AFormulaStr) const

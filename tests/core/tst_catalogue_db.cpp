@@ -363,7 +363,7 @@ void TestCatalogueDb::connectionSettingsApplied()
     QVERIFY(Catalogue::connectionSettings(QStringLiteral("F")).at(3).startsWith(QStringLiteral("Password=")));
     QCOMPARE(Catalogue::connectionSettings(QStringLiteral("F")).mid(4),
              (QStringList{"CacheSize=100000", "DateTimeFormat=DateTime", "SQLiteAdvanced=temp_store=Memory",
-                          "LockingMod=Exclusive", "OpenMode=CreateUTF8", "StringFormat=Unicode", "KdfIter=2000"}));
+                          "LockingMod=Exclusive", "OpenMode=CreateUTF8", "StringFormat=Unicode", "KdfIter=256"}));
 }
 
 void TestCatalogueDb::keyDerivationRounds()

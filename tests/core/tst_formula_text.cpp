@@ -50,6 +50,7 @@ private slots:
     void rewriteExpression();
     void bottom1Width_data();
     void bottom1Width();
+    void buildRepeatedAndChanged();
     void substitutePt_data();
     void substitutePt();
     void evaluate_data();
@@ -327,6 +328,33 @@ void TestFormulaText::buildShapes()
     QCOMPARE(f.A_计算公式, expression);
 }
 
+void TestFormulaText::buildRepeatedAndChanged()
+{
+    // Building again gives the same texts; a change of any one part gives the new texts,
+    // and going back gives the first ones again.
+    const auto build = [](int type, const QString &a1, const QString &c, const QString &a1c, const QString &b,
+                          const QString &n) {
+        TFormulaObject f = makeFormula(type, a1, c, a1c, b, n);
+        const Captions cap = BuildFormulaText(f);
+        return QStringList{cap.quantity, cap.numerator, cap.denominator, cap.exponent, cap.unit, f.A_显示公式,
+                           f.A_计算公式};
+    };
+    const QStringList first = build(4369, "2011", "0.811", "", "8", "0.711");
+    QCOMPARE(first.at(5), QStringLiteral("q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)"));
+    QCOMPARE(build(4369, "2011", "0.811", "", "8", "0.711"), first);
+    const QStringList changes[] = {
+        build(4369, "2011", "0.811", "", "8", "0.712"), build(4369, "2011", "0.811", "", "9", "0.711"),
+        build(4369, "2011", "0.812", "", "8", "0.711"), build(4369, "2012", "0.811", "", "8", "0.711"),
+        build(4369 ^ 0x1000 ^ 0x2000, "2011", "0.811", "", "8", "0.711"),
+    };
+    for (const QStringList &changed : changes) {
+        QVERIFY(changed != first);
+        QCOMPARE(build(4369, "2011", "0.811", "", "8", "0.711"), first);
+    }
+    QCOMPARE(changes[0].at(5), QStringLiteral("q=2011(1+0.811lgP)/(t+8)^0.712 (L/s.ha)"));
+    QCOMPARE(changes[4].at(5), QStringLiteral("q=2011(1+0.811lnP)/(t+8)^0.711 (L/s.ha)"));
+}
+
 void TestFormulaText::buildEdgeCases_data()
 {
     QTest::addColumn<int>("type");
@@ -491,6 +519,11 @@ void TestFormulaText::substitutePt_data()
     QTest::newRow("both cases") << "p+T+t+P" << 0.5 << 2.5 << "0.5+2.5+2.5+0.5";
     QTest::newRow("e and g stay") << "(egP)" << 3.0 << 1.0 << "(eg3)";
     QTest::newRow("15 digits") << "P" << 1.0 / 3.0 << 1.0 << "0.333333333333333";
+    QTest::newRow("adjacent letters") << "Pt*tP" << 2.0 << 30.0 << "230*302";
+    QTest::newRow("no letters") << "(1+2)" << 2.0 << 3.0 << "(1+2)";
+    QTest::newRow("empty") << "" << 2.0 << 3.0 << "";
+    QTest::newRow("signs and exponents") << "P+t" << -0.5 << 1e-5 << "-0.5+0.00001";
+    QTest::newRow("infinite and not a number") << "t/P" << qInf() << qQNaN() << "NAN/INF";
 }
 
 void TestFormulaText::substitutePt()
