@@ -127,16 +127,42 @@ ConnectionSettings parseSettings(const QStringList &settings)
 struct CatalogueDb::Impl {
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
+    bool stmtCached = false; // stmt belongs to `prepared` and is reset, not finalized
     bool atEnd = true;
     QHash<QString, int> columnIndex; // case-folded name -> first column of that name
 
+    // Read statements are compiled once and kept: the calculation asks the same questions
+    // with new parameters on every key release. A statement left is always reset, so no
+    // read stays open between two calls.
+    struct Prepared {
+        sqlite3_stmt *stmt = nullptr;
+        QHash<QString, int> columnIndex;
+    };
+    QHash<QString, Prepared> prepared;
+    static constexpr qsizetype maxPrepared = 64;
+
     void finalize()
     {
-        if (stmt)
-            sqlite3_finalize(stmt);
+        if (stmt) {
+            if (stmtCached) {
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+            } else {
+                sqlite3_finalize(stmt);
+            }
+        }
         stmt = nullptr;
+        stmtCached = false;
         atEnd = true;
         columnIndex.clear();
+    }
+
+    void dropPrepared()
+    {
+        finalize();
+        for (const Prepared &p : std::as_const(prepared))
+            sqlite3_finalize(p.stmt);
+        prepared.clear();
     }
 
     // Runs a statement that returns nothing we need (pragmas, the key check).
@@ -254,7 +280,7 @@ void CatalogueDb::connect(const QStringList &settings)
 
 void CatalogueDb::close()
 {
-    d->finalize();
+    d->dropPrepared();
     if (d->db)
         sqlite3_close(d->db);
     d->db = nullptr;
@@ -271,28 +297,52 @@ void CatalogueDb::open(const QString &sql, const QVariantList &params)
     if (!d->db)
         throw StormError(QStringLiteral("Database is not open"));
 
-    const QByteArray utf8 = sql.toUtf8();
-    const char *tail = nullptr;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(d->db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK) {
-        const QString message = libraryMessage(d->db);
-        sqlite3_finalize(stmt);
-        throw StormError(message);
-    }
-    if (!stmt)
-        throw StormError(QStringLiteral("No SQL statement to run"));
-    d->stmt = stmt;
+    const auto known = d->prepared.constFind(sql);
+    if (known != d->prepared.cend()) {
+        stmt = known->stmt;
+        d->stmt = stmt;
+        d->stmtCached = true;
+        d->columnIndex = known->columnIndex;
+    } else {
+        const QByteArray utf8 = sql.toUtf8();
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(d->db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK) {
+            const QString message = libraryMessage(d->db);
+            sqlite3_finalize(stmt);
+            throw StormError(message);
+        }
+        if (!stmt)
+            throw StormError(QStringLiteral("No SQL statement to run"));
+        d->stmt = stmt;
 
-    // One statement per text: whatever follows the first one would silently not run.
-    // Blanks and comments after it are fine; they compile to no statement.
-    if (tail && *tail) {
-        sqlite3_stmt *second = nullptr;
-        const int rc = sqlite3_prepare_v2(d->db, tail, -1, &second, nullptr);
-        const bool more = rc != SQLITE_OK || second != nullptr;
-        sqlite3_finalize(second);
-        if (more) {
-            d->finalize();
-            throw StormError(QStringLiteral("Only one SQL statement can be run at a time"));
+        // One statement per text: whatever follows the first one would silently not run.
+        // Blanks and comments after it are fine; they compile to no statement.
+        if (tail && *tail) {
+            sqlite3_stmt *second = nullptr;
+            const int rc = sqlite3_prepare_v2(d->db, tail, -1, &second, nullptr);
+            const bool more = rc != SQLITE_OK || second != nullptr;
+            sqlite3_finalize(second);
+            if (more) {
+                d->finalize();
+                throw StormError(QStringLiteral("Only one SQL statement can be run at a time"));
+            }
+        }
+
+        const int columns = sqlite3_column_count(stmt);
+        for (int i = 0; i < columns; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i)).toCaseFolded();
+            if (!d->columnIndex.contains(name))
+                d->columnIndex.insert(name, i);
+        }
+        if (sqlite3_stmt_readonly(stmt) && sqlite3_bind_parameter_count(stmt) > 0) {
+            if (d->prepared.size() >= Impl::maxPrepared) {
+                for (const Impl::Prepared &p : std::as_const(d->prepared))
+                    sqlite3_finalize(p.stmt);
+                d->prepared.clear();
+            }
+            d->prepared.insert(sql, {stmt, d->columnIndex});
+            d->stmtCached = true;
         }
     }
 
@@ -337,12 +387,6 @@ void CatalogueDb::open(const QString &sql, const QVariantList &params)
         }
     }
 
-    const int columns = sqlite3_column_count(stmt);
-    for (int i = 0; i < columns; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i)).toCaseFolded();
-        if (!d->columnIndex.contains(name))
-            d->columnIndex.insert(name, i);
-    }
     d->step();
 }
 
