@@ -2,11 +2,13 @@
 // with its evaluation for a manual city and for each automatic kind, against the closed
 // form of the same formula; a city load; the main calculation of modes 1 to 3.
 #include "bench/BenchPairs.h"
+#include "calc/SelfTest.h"
 #include "calc/StormEngine.h"
 #include "catalogue/Catalogue.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -140,6 +142,26 @@ static void BM_MainCalc_Mode3Ditch(benchmark::State &state)
 BENCHMARK(BM_MainCalc_Mode3Ditch);
 
 
+// The catalogue self-test, one calculation per iteration: the sweep goes on from where the
+// last iteration left it (city loads included, as the sweep does them) and starts again
+// at its end.
+static void BM_SelfTest_PerCalculation(benchmark::State &state)
+{
+    Engine &e = shared();
+    auto sweep = std::make_unique<SelfTest::Sweep>(e.engine);
+    CalcRequest r;
+    for (auto _ : state) {
+        if (!sweep->next(r)) {
+            sweep = std::make_unique<SelfTest::Sweep>(e.engine);
+            sweep->next(r);
+        }
+        const CalcOutcome o = e.engine.calculate(r);
+        benchmark::DoNotOptimize(o.status);
+    }
+}
+BENCHMARK(BM_SelfTest_PerCalculation);
+
+STORM_BENCH_PAIR("BM_SelfTest_PerCalculation", "BM_FormulaStep_Floor", "≤ 50× the closed form");
 STORM_BENCH_PAIR("BM_FormulaStep_Manual", "BM_FormulaStep_Floor", "≤ 50× the closed form");
 STORM_BENCH_PAIR("BM_FormulaStep_Auto2", "BM_FormulaStep_Floor", "≤ 50× the closed form");
 STORM_BENCH_PAIR("BM_FormulaStep_Auto2Range", "BM_FormulaStep_Floor", "≤ 50× the closed form");

@@ -3,6 +3,7 @@
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
 
+#include <QHash>
 #include <QStringList>
 #include <cmath>
 
@@ -53,23 +54,66 @@ bool test(Op op, double value, double number)
 
 } // namespace
 
+namespace {
+
+// A condition read once: its terms, or the conversion error of its first unreadable term.
+struct ParsedCondition {
+    struct Term {
+        Op pOp = Op::None;
+        Op tOp = Op::None;
+        double number = 0;
+    };
+    bool always = false;
+    QString error;
+    QList<Term> terms;
+};
+
+ParsedCondition parseCondition(const QString &condition)
+{
+    ParsedCondition parsed;
+    if (condition.trimmed().isEmpty()) {
+        parsed.always = true;
+        return parsed;
+    }
+    for (const QString &raw : condition.split(QLatin1Char('|'))) {
+        const QString term = raw.trimmed().toUpper();
+        double number = 0;
+        if (!Numbers::parseNumber(term.mid(2).trimmed(), &number)) {
+            parsed.error = conversionError(term.mid(2));
+            return parsed;
+        }
+        parsed.terms.append({findOp(term, u'P'), findOp(term, u'T'), number});
+    }
+    return parsed;
+}
+
+} // namespace
+
 bool ConditionHolds(const QString &condition, double P, double t)
 {
-    if (condition.trimmed().isEmpty())
+    // The automatic choice tests the same few conditions on every calculation; each text
+    // is read once per thread.
+    thread_local QHash<QString, ParsedCondition> known;
+    auto it = known.constFind(condition);
+    if (it == known.cend()) {
+        if (known.size() >= 4096)
+            known.clear();
+        it = known.insert(condition, parseCondition(condition));
+    }
+    const ParsedCondition &parsed = *it;
+    if (parsed.always)
         return true;
-    const QStringList terms = condition.split(QLatin1Char('|'));
-    int held = 0;
-    for (const QString &raw : terms) {
-        const QString term = raw.trimmed().toUpper();
-        const double number = toNumber(term.mid(2));
-        const Op pOp = findOp(term, u'P');
-        const Op tOp = findOp(term, u'T');
-        if (pOp != Op::None && test(pOp, P, number))
+    if (!parsed.error.isNull())
+        throw StormError(parsed.error);
+    // Every term must hold; a term holds for P or for t (a term naming both counts twice).
+    qsizetype held = 0;
+    for (const ParsedCondition::Term &term : parsed.terms) {
+        if (term.pOp != Op::None && test(term.pOp, P, term.number))
             ++held;
-        if (tOp != Op::None && test(tOp, t, number))
+        if (term.tOp != Op::None && test(term.tOp, t, term.number))
             ++held;
     }
-    return held == terms.size();
+    return held == parsed.terms.size();
 }
 
 double ConditionP(const QString &condition)

@@ -75,20 +75,51 @@ QString numberText(double value)
     return Numbers::formatG(value);
 }
 
-QString EvalParamExpression(const QString &parameter, double P, double t, QString *book)
-{
-    QString text = parameter.toUpper();
-    // The evaluator has no functions: logarithms become its "g" operator with base e or 10.
-    text.replace(QStringLiteral("LN"), QStringLiteral("*eg"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("LG"), QStringLiteral("*10g"), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("P"), numberText(P), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("T"), numberText(t), Qt::CaseInsensitive);
+namespace {
 
-    const double value = TFormula().Calc(text);
+// The parameter text for the evaluator, in capitals: every "LN" becomes "*eg" and every
+// "LG" "*10g" (the evaluator has no functions: logarithms are its "g" operator with base
+// e or 10), then every P and every T becomes its number. One pass does what the four
+// replacements in that order do: the two patterns cannot overlap, and neither the
+// replacements nor the number texts hold a letter that a later replacement looks for.
+QString paramText(const QString &parameter, const QString &pText, const QString &tText)
+{
+    const QString upper = parameter.toUpper();
+    QString text;
+    text.reserve(upper.size() + 16);
+    for (qsizetype i = 0; i < upper.size(); ++i) {
+        const char16_t ch = upper.at(i).unicode();
+        if (ch == u'L' && i + 1 < upper.size() && upper.at(i + 1) == u'N') {
+            text += QLatin1String("*eg");
+            ++i;
+        } else if (ch == u'L' && i + 1 < upper.size() && upper.at(i + 1) == u'G') {
+            text += QLatin1String("*10g");
+            ++i;
+        } else if (ch == u'P') {
+            text += pText;
+        } else if (ch == u'T') {
+            text += tText;
+        } else {
+            text += upper.at(i);
+        }
+    }
+    return text;
+}
+
+QString evalParamText(const QString &parameter, const QString &pText, const QString &tText, QString *book)
+{
+    const double value = TFormula().Calc(paramText(parameter, pText, tText));
     const QString result = Numbers::formatHash5(value);
     if (book)
         *book += result + QStringLiteral("\r\n");
     return result;
+}
+
+} // namespace
+
+QString EvalParamExpression(const QString &parameter, double P, double t, QString *book)
+{
+    return evalParamText(parameter, numberText(P), numberText(t), book);
 }
 
 bool rangeVariablesApply(const TFormulaObject &formula)
@@ -129,13 +160,15 @@ bool EvalRangeVariables(const TFormulaObject &current, TFormulaObject &work, dou
         {&work.b, QStringLiteral("      b = "), false},
         {&work.n, QStringLiteral("      n = "), false},
     };
+    const QString pText = numberText(P);
+    const QString tText = numberText(t);
     for (const Param &p : params) {
         const QString trimmed = p.field->trimmed();
         // A c of "0" means the formula has no P term; it is neither shown nor evaluated.
         if (trimmed.isEmpty() || (p.skipZero && trimmed == QLatin1String("0")))
             continue;
         book += p.label + *p.field + QStringLiteral(" = ");
-        *p.field = EvalParamExpression(*p.field, P, t, &book);
+        *p.field = evalParamText(*p.field, pText, tText, &book);
     }
     return true;
 }

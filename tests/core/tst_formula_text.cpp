@@ -79,6 +79,9 @@ void TestFormulaText::evalParamExpression_data()
     QTest::newRow("rounded to five decimals") << "1/3" << 2.0 << 10.0 << "0.33333";
     QTest::newRow("leading minus") << "-1.25" << 2.0 << 10.0 << "-1.25";
     QTest::newRow("lg of 100") << "2LG100" << 2.0 << 10.0 << "4";
+    QTest::newRow("mixed case, P inside lg") << "(2lG(P*5))" << 2.0 << 10.0 << "2";
+    QTest::newRow("both letters twice") << "(t+T+p+P)" << 1.0 << 2.5 << "7";
+    QTest::newRow("ln and lg together") << "3lN100-2Lg100" << 2.0 << 10.0 << "9.81552";
 }
 
 void TestFormulaText::evalParamExpression()
