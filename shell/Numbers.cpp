@@ -33,14 +33,15 @@ Digits15 toDigits15(double value)
         d.negative = true;
         ++p;
     }
-    std::string mant;
+    char mant[32];
+    int len = 0;
     for (; *p && *p != 'e'; ++p)
-        if (*p != '.')
-            mant.push_back(*p);
+        if (*p != '.' && len < int(sizeof mant))
+            mant[len++] = *p;
     d.exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
-    while (mant.size() > 1 && mant.back() == '0')
-        mant.pop_back();
-    d.digits = mant;
+    while (len > 1 && mant[len - 1] == '0')
+        --len;
+    d.digits.assign(mant, static_cast<std::size_t>(len));
     return d;
 }
 
@@ -105,30 +106,46 @@ QString formatG(double value)
     const Digits15 d = toDigits15(value);
     if (d.digits == "0")
         return QStringLiteral("0");
-    std::string out = d.negative ? "-" : "";
+    // At most a sign, 15 digits, a point, up to 20 zeros and an exponent: a fixed buffer.
+    char out[64];
+    int n = 0;
+    const auto put = [&](const char *text, int count) {
+        for (int i = 0; i < count; ++i)
+            out[n++] = text[i];
+    };
+    const auto zeros = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            out[n++] = '0';
+    };
+    const int len = static_cast<int>(d.digits.size());
+    const char *digits = d.digits.data();
+    if (d.negative)
+        out[n++] = '-';
     if (d.exponent < -5 || d.exponent >= 15) {
-        out += d.digits[0];
-        if (d.digits.size() > 1) {
-            out += '.';
-            out += d.digits.substr(1);
+        out[n++] = digits[0];
+        if (len > 1) {
+            out[n++] = '.';
+            put(digits + 1, len - 1);
         }
-        out += 'E';
-        out += std::to_string(d.exponent);
+        out[n++] = 'E';
+        const auto res = std::to_chars(out + n, out + sizeof out, d.exponent);
+        n = static_cast<int>(res.ptr - out);
     } else if (d.exponent < 0) {
-        out += "0.";
-        out += std::string(-d.exponent - 1, '0');
-        out += d.digits;
+        put("0.", 2);
+        zeros(-d.exponent - 1);
+        put(digits, len);
     } else {
         const int intDigits = d.exponent + 1;
-        if (static_cast<int>(d.digits.size()) <= intDigits) {
-            out += d.digits + std::string(intDigits - d.digits.size(), '0');
+        if (len <= intDigits) {
+            put(digits, len);
+            zeros(intDigits - len);
         } else {
-            out += d.digits.substr(0, intDigits);
-            out += '.';
-            out += d.digits.substr(intDigits);
+            put(digits, intDigits);
+            out[n++] = '.';
+            put(digits + intDigits, len - intDigits);
         }
     }
-    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+    return QString::fromLatin1(out, n);
 }
 
 bool parseNumber(const QString &text, double *value)

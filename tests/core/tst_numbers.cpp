@@ -44,6 +44,10 @@ void TestNumbers::formatG_data()
     QTest::newRow("pi") << 3.14159265358979 << "3.14159265358979";
     QTest::newRow("third") << 1.0 / 3.0 << "0.333333333333333";
     QTest::newRow("round up") << 0.9999999999999999 << "1";
+    QTest::newRow("largest") << 1.7976931348623157e308 << "1.79769313486232E308";
+    QTest::newRow("tiny negative") << -1.5e-300 << "-1.5E-300";
+    QTest::newRow("subnormal") << 4.9406564584124654e-324 << "4.94065645841247E-324";
+    QTest::newRow("16 digits of a result") << 403.59409975083215 << "403.594099750832";
 }
 
 void TestNumbers::formatG()
