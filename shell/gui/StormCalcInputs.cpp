@@ -4,6 +4,7 @@
 #include "calc/RuleChecks.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/StormError.h"
+#include "shell/TextChange.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -295,9 +297,23 @@ void TFormStormCalc::applyOutcome(const CalcRequest &request, const CalcOutcome 
 
 void TFormStormCalc::showBook(const QString &book)
 {
+    // Only the part of the book that changed is replaced: the lines before and after it
+    // keep their layout, which is most of the cost of showing a book on every key release.
     QString text = book;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Memo_Result->setPlainText(text);
+    QTextDocument *document = Memo_Result->document();
+    const QChar separator = QChar::ParagraphSeparator;
+    QString wanted = text;
+    wanted.replace(QLatin1Char('\n'), separator);
+    const TextChange::Replacement change = TextChange::between(document->toRawText(), wanted);
+    if (!change.none()) {
+        QTextCursor cursor(document);
+        cursor.setPosition(int(change.start));
+        cursor.setPosition(int(change.start + change.length), QTextCursor::KeepAnchor);
+        QString inserted = change.text;
+        inserted.replace(separator, QLatin1Char('\n'));
+        cursor.insertText(inserted);
+    }
     if (menu_ScrollCalcBookToBotoom->isChecked()) {
         // Selecting the whole book brings its end into view.
         QTextCursor cursor = Memo_Result->textCursor();

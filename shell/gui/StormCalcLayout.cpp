@@ -141,8 +141,16 @@ void TFormStormCalc::buildLowerGroup()
     Memo_Result = new QPlainTextEdit(GroupBox2);
     Memo_Result->setObjectName(QStringLiteral("Memo_Result"));
     Memo_Result->setReadOnly(true);
+    // The book is replaced in parts (showBook); nothing of it is ever undone.
+    Memo_Result->setUndoRedoEnabled(false);
     Memo_Result->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo_Result->setFont(UiFonts::font(12));
+    // The book's columns are padded by the sum of the characters' advances (PadToWidth),
+    // so the book is drawn as that sum: characters side by side, without the kerning and
+    // shaping of running text. Chinese and Latin text need no shaping to read right, and
+    // laying out the book without it is several times faster on every key release.
+    QFont bookFont = UiFonts::font(12);
+    bookFont.setStyleStrategy(QFont::PreferNoShaping);
+    Memo_Result->setFont(bookFont);
     column->addWidget(Memo_Result, 1);
 
     // The detailed calculation: toolbar, segment grid and totals.
