@@ -3,9 +3,9 @@
 #include "catalogue/Catalogue.h"
 #include "detail/ZipArchive.h"
 #include "shell/Numbers.h"
+#include "shell/AtomicFile.h"
 #include "shell/StormError.h"
 
-#include <QSaveFile>
 #include <cmath>
 
 namespace IdfTable {
@@ -375,8 +375,9 @@ QByteArray toXlsx(const Table &table)
 
 void writeFile(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFile::removeStrayTemporaries(fileName);
+    AtomicFile file(fileName);
+    if (!file.open())
         throw StormError(QStringLiteral("无法创建文件 \"%1\"。%2").arg(fileName, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw StormError(QStringLiteral("无法写入文件 \"%1\"。%2").arg(fileName, file.errorString()));

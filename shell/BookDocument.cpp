@@ -4,6 +4,7 @@
 #include "shell/FormulaPicture.h"
 #include "shell/IniFile.h"
 #include "shell/PdfText.h"
+#include "shell/AtomicFile.h"
 #include "shell/StormError.h"
 
 #include <QBuffer>
@@ -14,7 +15,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <cmath>
 #include <vector>
 
@@ -348,8 +348,9 @@ void writePdfFile(const QString &fileName, const QPageLayout &layout, const QStr
         paint(writer);
     }
     PdfText::fixPdfText(bytes);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFile::removeStrayTemporaries(fileName);
+    AtomicFile file(fileName);
+    if (!file.open())
         throw StormError(QStringLiteral("无法创建文件 \"%1\"。%2").arg(fileName, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw StormError(QStringLiteral("无法写入文件 \"%1\"。%2").arg(fileName, file.errorString()));

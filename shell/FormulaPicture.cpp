@@ -1,12 +1,13 @@
 #include "shell/FormulaPicture.h"
 
+#include "shell/AtomicFile.h"
+
 #include "calc/PadToWidth.h"
 #include "shell/StormError.h"
 
 #include <QFontMetrics>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace FormulaPicture {
 
@@ -135,12 +136,13 @@ bool formatOfFileName(const QString &fileName, Format *format)
 
 void savePicture(const QImage &image, const QString &fileName, Format format)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFile::removeStrayTemporaries(fileName);
+    AtomicFile file(fileName);
+    if (!file.open())
         throw StormError(QStringLiteral("无法创建文件 \"%1\"。%2").arg(fileName, file.errorString()));
-    QImageWriter writer(&file, writerFormat(format));
+    QImageWriter writer(file.device(), writerFormat(format));
     if (!writer.write(image)) {
-        file.cancelWriting();
+        file.cancel();
         throw StormError(QStringLiteral("无法写入文件 \"%1\"。%2").arg(fileName, writer.errorString()));
     }
     if (!file.commit())

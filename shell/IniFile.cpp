@@ -127,6 +127,7 @@ IniFile::IniFile(const QString &path)
     : m_path(path)
 {
     // A file that cannot be read behaves like a missing one: every read gives its default.
+    TextFile::removeStrayTemporaries(path);
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
         return;

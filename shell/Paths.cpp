@@ -1,5 +1,7 @@
 #include "shell/Paths.h"
 
+#include "shell/AtomicFile.h"
+
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/StormError.h"
 
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace Paths {
@@ -220,13 +221,13 @@ bool copyOnce(const QString &source, const QString &target)
         return false;
 
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    AtomicFile out(target);
+    if (!out.open() || out.write(bytes) != bytes.size() || !out.commit())
         return false;
 
     // Without the marker a user who deletes the copy would get the old file back.
-    QSaveFile record(marker);
-    if (record.open(QIODevice::WriteOnly)) {
+    AtomicFile record(marker);
+    if (record.open()) {
         record.write(QDir::toNativeSeparators(QFileInfo(source).absoluteFilePath()).toUtf8() + '\n');
         record.commit();
     }

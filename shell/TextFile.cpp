@@ -1,11 +1,12 @@
 #include "shell/TextFile.h"
 
+#include "shell/AtomicFile.h"
+
 #include "shell/StormError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -122,8 +123,14 @@ std::optional<QByteArray> encode(const QStringList &lines, Encoding encoding)
     return bytes;
 }
 
+void removeStrayTemporaries(const QString &path)
+{
+    AtomicFile::removeStrayTemporaries(path);
+}
+
 ReadStatus tryRead(const QString &path, Content &content, QString *reason)
 {
+    removeStrayTemporaries(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return ReadStatus::Missing;
@@ -176,12 +183,13 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     };
     if (QFileInfo(path).isDir())
         fail(QStringLiteral("同名的文件夹已存在"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    removeStrayTemporaries(path);
+    AtomicFile file(path);
+    if (!file.open())
         fail(file.errorString());
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+        const QString reason = file.device()->errorString();
+        file.cancel();
         fail(reason);
     }
     if (!file.commit())

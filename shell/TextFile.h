@@ -2,7 +2,7 @@
 // Line-based text files the way the user's Windows editors write them: the encoding is
 // announced by a byte-order mark (UTF-8, UTF-16 LE or BE) or, without one, is the ANSI
 // code page GBK. Reading accepts CR, LF and CR LF; writing ends every line, the last one
-// included, with CR LF and goes through QSaveFile, so a failed write never damages the
+// included, with CR LF and goes through AtomicFile, so a failed write never damages the
 // file that was there before.
 #include <QByteArray>
 #include <QString>
@@ -54,15 +54,14 @@ Content read(const QString &path);
 // exists but cannot be read.
 std::optional<Content> readIfExists(const QString &path);
 
-// Removes what an interrupted atomic write of `path` can leave beside the file. QSaveFile
-// writes the new bytes into "<file name>.XXXXXX" (six random ASCII letters) and renames that
-// over the file; a process stopped in between leaves it behind, so the next start, which
-// reads the file, takes it away. Only regular files of exactly that name shape go; the file
-// itself is never touched. Reading (tryRead, read, readIfExists) and writeBytes call this
-// first.
+// Removes what an interrupted atomic write of `path` can leave beside the file (see
+// AtomicFile): a process stopped right before the final rename leaves its temporary file
+// behind, so the next start, which reads the file, takes it away. Reading (tryRead, read,
+// readIfExists) and writeBytes call this first.
+void removeStrayTemporaries(const QString &path);
 
 
-// Replaces the file's bytes atomically (QSaveFile). Throws StormError
+// Replaces the file's bytes atomically (AtomicFile). Throws StormError
 // "无法写入文件：<path>（reason）" and leaves any existing file unchanged on failure.
 void writeBytes(const QString &path, const QByteArray &bytes);
 

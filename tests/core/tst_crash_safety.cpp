@@ -10,10 +10,12 @@
 // on) and for a folder that cannot be written (EROFS, EACCES: chmod cannot show that to a
 // test running as root): the save must end with the message "无法写入文件：<path>（...）",
 // the file must stay as it was and the edits must still be in memory.
+#include "calc/IdfTable.h"
 #include "catalogue/UserFormulaFile.h"
 #include "detail/DetailDataFile.h"
 #include "detail/ExcelExport.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/FormulaPicture.h"
 #include "shell/IniFile.h"
 #include "shell/Settings.h"
 #include "shell/StormError.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -36,8 +39,8 @@ namespace {
 
 constexpr int stoppedExitCode = 86; // what stormcrashstop exits with when it stops the writer
 
-// The file each kind of write replaces, in its folder. (The formula pictures, the PDF books
-// and the update script are written with QSaveFile too, but are not covered here.)
+// The file each kind of write replaces, in its folder. (The PDF books are written the same
+// way, through AtomicFile.)
 QString fileNameOf(const QString &kind)
 {
     if (kind == u"userformulas")
@@ -48,6 +51,10 @@ QString fileNameOf(const QString &kind)
         return QStringLiteral("options.ini");
     if (kind == u"datafile")
         return QStringLiteral("室外详算数据20240101.txt");
+    if (kind == u"picture")
+        return QStringLiteral("公式.png");
+    if (kind == u"curves")
+        return QStringLiteral("北京-北京 强度表.csv");
     return QStringLiteral("北京-北京 室外详算结果.xlsx");
 }
 
@@ -156,6 +163,15 @@ int runWriter(const QString &kind, const QString &folder, long at, bool fail, in
             DetailCalcList list{NewDetailCalcData(), NewDetailCalcData()};
             arm(at, fail, error);
             SaveDetailData(path, settings, list);
+        } else if (kind == u"picture") {
+            QImage image(64, 32, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            arm(at, fail, error);
+            FormulaPicture::savePicture(image, path, FormulaPicture::Format::Png);
+        } else if (kind == u"curves") {
+            const QByteArray bytes = QStringLiteral("\uFEFF重现期,5分钟\r\n1,200\r\n").toUtf8();
+            arm(at, fail, error);
+            IdfTable::writeFile(path, bytes);
         } else {
             const DetailBookPlan plan = bookPlan();
             (void)DetailBookTemplate();
@@ -235,6 +251,12 @@ void nextStart(const QString &kind, const QString &path)
         } catch (const StormError &) {
             // The old content of this test is a cut-short file; only the clean-up counts.
         }
+    } else if (kind == u"picture") {
+        // Pictures and exports are not read at start; their next write takes away what the
+        // last left.
+        FormulaPicture::savePicture(QImage(8, 8, QImage::Format_RGB32), path, FormulaPicture::Format::Png);
+    } else if (kind == u"curves") {
+        IdfTable::writeFile(path, "again");
     } else {
         // The workbook is not read at start; its next export takes away what the last left.
         WriteDetailBook(path, bookPlan());
@@ -259,7 +281,7 @@ void addKinds(bool withFresh)
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("existing");
-    for (const char *kind : {"userformulas", "userpipes", "options", "datafile", "workbook"}) {
+    for (const char *kind : {"userformulas", "userpipes", "options", "datafile", "workbook", "picture", "curves"}) {
         QTest::newRow(kind) << QString::fromLatin1(kind) << true;
         if (withFresh)
             QTest::newRow(qPrintable(QStringLiteral("%1 (new file)").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << false;
@@ -326,16 +348,19 @@ void TestCrashSafety::stopAtEveryWritePoint()
                      qPrintable(QStringLiteral("stopped at call %1: the file is neither the old nor the new content").arg(at)));
 
         // The next start reads the file (or, for the workbook, writes it again): the old or
-        // the new content, never a broken one. A temporary file that a stop just before the
-        // final rename leaves beside it stays: it cannot be told apart from a user's own
-        // "<file>.<six letters>" file, which must never be deleted.
+        // the new content, never a broken one, and nothing else left in the folder.
         nextStart(kind, path);
-        if (exists && kind != u"workbook") {
+        if (exists && kind != u"workbook" && kind != u"picture" && kind != u"curves") {
             bool still = false;
             const QByteArray after = contentOf(path, &still);
             QVERIFY2(still && (after == oldContent || after == newContent),
                      qPrintable(QStringLiteral("stopped at call %1: after the next start the file is broken").arg(at)));
         }
+        const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(left.isEmpty() || left == QStringList{name},
+                 qPrintable(QStringLiteral("stopped at call %1: after the next start the folder holds %2")
+                                .arg(at)
+                                .arg(left.join(QStringLiteral(", ")))));
     }
 }
 
@@ -346,7 +371,7 @@ void TestCrashSafety::failingDiskKeepsFileAndEdits_data()
     QTest::addColumn<long>("at");
     const QList<std::pair<const char *, int>> errors = {{"full disk", ENOSPC}, {"read-only folder", EROFS},
                                                         {"no permission", EACCES}};
-    for (const char *kind : {"userformulas", "userpipes", "options", "datafile", "workbook"}) {
+    for (const char *kind : {"userformulas", "userpipes", "options", "datafile", "workbook", "picture", "curves"}) {
         for (const auto &[what, error] : errors) {
             for (long at : {1L, 2L, 3L}) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2 from call %3").arg(QLatin1String(kind), QLatin1String(what)).arg(at)))
@@ -379,6 +404,11 @@ void TestCrashSafety::failingDiskKeepsFileAndEdits()
     const QStringList lines = run.output.split(QLatin1Char('\n'));
     if (kind == u"options")
         QCOMPARE(lines.value(0), QStringLiteral("ERROR saveOptions: false"));
+    else if (kind == u"picture" || kind == u"curves")
+        // The export windows' own texts: "无法创建文件 "<path>"。…" or "无法写入文件 "<path>"。…".
+        QVERIFY2(lines.value(0).startsWith(QStringLiteral("ERROR 无法创建文件 \"%1\"。").arg(path))
+                     || lines.value(0).startsWith(QStringLiteral("ERROR 无法写入文件 \"%1\"。").arg(path)),
+                 qPrintable(run.output));
     else
         QVERIFY2(lines.value(0).startsWith(QStringLiteral("ERROR 无法写入文件：") + QDir::toNativeSeparators(path)),
                  qPrintable(run.output));

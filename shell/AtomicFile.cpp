@@ -1,0 +1,148 @@
+#include "shell/AtomicFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString marker = QStringLiteral(".stormcalc-");
+const QString suffix = QStringLiteral(".tmp");
+
+// The file a write of `path` replaces: the target of a symbolic link, as an editor would
+// write through the link rather than replace it.
+QString targetOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString target = info.symLinkTarget();
+        if (!target.isEmpty())
+            return target;
+    }
+    return path;
+}
+
+bool processRuns(qint64 pid)
+{
+#ifdef Q_OS_UNIX
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#else
+    Q_UNUSED(pid);
+    return false;
+#endif
+}
+
+} // namespace
+
+AtomicFile::AtomicFile(const QString &path) : m_target(targetOf(path)), m_temp(temporaryPathOf(m_target)) {}
+
+AtomicFile::~AtomicFile()
+{
+    if (m_open)
+        cancel();
+}
+
+QString AtomicFile::temporaryPathOf(const QString &path)
+{
+    return path + marker + QString::number(QCoreApplication::applicationPid()) + suffix;
+}
+
+void AtomicFile::removeStrayTemporaries(const QString &path)
+{
+    const QFileInfo info(targetOf(path));
+    const QDir dir = info.absoluteDir();
+    if (!dir.exists())
+        return;
+    const QString prefix = info.fileName() + marker;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QStringList names = dir.entryList({prefix + QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (!name.startsWith(prefix) || !name.endsWith(suffix) || !digits.match(middle).hasMatch())
+            continue;
+        // A write of another running process is left alone: its file is not stray.
+        const qint64 pid = middle.toLongLong();
+        if (pid != QCoreApplication::applicationPid() && processRuns(pid))
+            continue;
+        const QFileInfo stray(dir.filePath(name));
+        if (stray.isFile() && !stray.isSymLink())
+            QFile::remove(stray.filePath());
+    }
+}
+
+bool AtomicFile::open()
+{
+    m_error.clear();
+    if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = m_temp.errorString();
+        return false;
+    }
+    // The new file keeps the permissions of the one it replaces.
+    const QFileInfo existing(m_target);
+    if (existing.exists())
+        m_temp.setPermissions(existing.permissions());
+    m_open = true;
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (!m_open) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("file not open");
+        return false;
+    }
+    bool ok = m_temp.flush();
+#ifdef Q_OS_UNIX
+    if (ok && ::fsync(m_temp.handle()) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        ok = false;
+    }
+#endif
+    if (ok && m_temp.error() != QFileDevice::NoError)
+        ok = false;
+    if (!ok && m_error.isEmpty())
+        m_error = m_temp.errorString();
+    m_temp.close();
+    if (ok && m_temp.error() != QFileDevice::NoError) {
+        m_error = m_temp.errorString();
+        ok = false;
+    }
+    if (ok) {
+        // rename(2) replaces the file in one step (MoveFileEx with replacement on Windows).
+        std::error_code ec;
+        std::filesystem::rename(std::filesystem::path(m_temp.fileName().toStdU16String()),
+                                std::filesystem::path(m_target.toStdU16String()), ec);
+        if (ec) {
+            m_error = QString::fromStdString(ec.message());
+            ok = false;
+        }
+    }
+    if (!ok)
+        QFile::remove(m_temp.fileName());
+    m_open = false;
+    return ok;
+}
+
+void AtomicFile::cancel()
+{
+    if (m_temp.isOpen())
+        m_temp.close();
+    QFile::remove(m_temp.fileName());
+    m_open = false;
+}
