@@ -5,6 +5,8 @@
 #include "catalogue/UnitFormula.h"
 #include "shell/Numbers.h"
 
+#include <cstring>
+
 namespace FormulaText {
 
 namespace {
@@ -72,7 +74,24 @@ Captions buildFormulaTextUncached(TFormulaObject &formula);
 
 QString numberText(double value)
 {
-    return Numbers::formatG(value);
+    // A calculation writes the same P and t again and again (the expression, the range
+    // variables, and every calculation of a sweep or a key release): the last few texts are
+    // kept per thread, by the value's exact bits.
+    struct Slot {
+        quint64 bits = 0;
+        bool used = false;
+        QString text;
+    };
+    thread_local Slot kept[4];
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Slot &slot = kept[(bits ^ (bits >> 29) ^ (bits >> 52)) & 3];
+    if (!slot.used || slot.bits != bits) {
+        slot.text = Numbers::formatG(value);
+        slot.bits = bits;
+        slot.used = true;
+    }
+    return slot.text;
 }
 
 namespace {

@@ -51,6 +51,7 @@ private slots:
     void bottom1Width_data();
     void bottom1Width();
     void buildRepeatedAndChanged();
+    void numberTextAgainAndAgain();
     void substitutePt_data();
     void substitutePt();
     void evaluate_data();
@@ -356,6 +357,18 @@ void TestFormulaText::buildRepeatedAndChanged()
     }
     QCOMPARE(changes[0].at(5), QStringLiteral("q=2011(1+0.811lgP)/(t+8)^0.712 (L/s.ha)"));
     QCOMPARE(changes[4].at(5), QStringLiteral("q=2011(1+0.811lnP)/(t+8)^0.711 (L/s.ha)"));
+}
+
+void TestFormulaText::numberTextAgainAndAgain()
+{
+    // The texts of values met before come back right whatever came in between.
+    const QList<double> values = {5, 10, 3.7, 10.2, 0.1 + 0.2, -0.0, 0.0, 1e-7, 2.5e300, 5, 3.7, qInf(), 10,
+                                  1.0 / 3.0, 5, 0.3, 10.2, 120, 1, 2, 3, 4, 5, 6, 7, 8, 3.7, -2.5, 10};
+    for (int round = 0; round < 3; ++round) {
+        for (const double v : values)
+            QCOMPARE(numberText(v), Numbers::formatG(v));
+    }
+    QCOMPARE(numberText(qQNaN()), QStringLiteral("NAN"));
 }
 
 void TestFormulaText::buildEdgeCases_data()
