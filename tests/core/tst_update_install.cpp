@@ -8,6 +8,7 @@
 #include "update/UpdateSignature.h"
 #include "update/UpdateUnpack.h"
 
+#include "tests/common/TestFiles.h"
 #include "tests/common/UpdateTestPackage.h"
 
 #include <QDir>
@@ -20,45 +21,9 @@
 #include <QtTest>
 
 using UpdateTestPackage::File;
+using namespace TestFiles;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Every file under a folder, relative, sorted.
-QStringList filesUnder(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(folder).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
-
-// The message of the StormError that `f` throws; empty when it throws none.
-template <typename F>
-QString errorOf(F f)
-{
-    try {
-        f();
-    } catch (const StormError &e) {
-        return e.message();
-    }
-    return {};
-}
 
 const QString beijingPicture = QStringLiteral("res/北京-北京.jpg");
 

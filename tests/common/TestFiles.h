@@ -1,0 +1,33 @@
+#pragma once
+// Small file helpers of the tests: whole-file reads and writes, the files below a folder,
+// and the message of a StormError an action throws.
+#include "shell/StormError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace TestFiles {
+
+// The file's bytes; empty when it cannot be read.
+QByteArray readBytes(const QString &path);
+
+// Writes the bytes, creating the folders on the way; false when it cannot.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+
+// Every file under a folder, relative to it, sorted.
+QStringList filesUnder(const QString &folder);
+
+// The message of the StormError that `f` throws; empty when it throws none.
+template <typename F>
+QString errorOf(F f)
+{
+    try {
+        f();
+    } catch (const StormError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace TestFiles
