@@ -90,6 +90,9 @@ private:
     void segmentDialog(const QString &window, const QString &field, const HostileText &t, const QString &label);
     void formulaDialog(const QString &field, const HostileText &t);
     FormulaCommandHost formulaHost() const;
+    // Runs the detailed calculation of the panel's button: true when it ends in one error
+    // box ("错误") or with an intensity in each of the first `rows` rows.
+    bool checkDetailCalculation(QPushButton *button, int rows);
 
     HydraulicsTest::Fixture m_tools;
     DetailTestHost m_detail;
@@ -184,6 +187,7 @@ void TestHostileFields::hostileText_data()
         {"segment ditch", "edt_GouKuan", u"[明沟底宽]"},
         {"segment ditch", "edt_BianPoXiShu", u"[边坡系数]"},
         {"segment ditch", "edt_GouCuCaoXiShu", u"[粗糙系数]"},
+        {"segment ditch modify", "edt_GouShen", u"[有效水深]"},
         // The formula dialog only asks for a filled field; the main window's calculation
         // with the saved formula is what meets the text.
         {"formula", "Edit_a1_1", u""},
@@ -425,59 +429,102 @@ void TestHostileFields::segmentDialog(const QString &window, const QString &fiel
 {
     m_detail.start();
     m_detailStarted = true;
-    m_detail.inputs.material =
-        window.endsWith(QLatin1String("ditch")) ? QStringLiteral("梯形明沟") : QStringLiteral("钢筋混凝土管");
-    m_detail.panel->btn_XiangSuan1->click();
-    TFormAddDetailData *d = m_detail.dialog();
-    QVERIFY(d);
-    QCOMPARE(d->cbb_Pipe->currentText(), m_detail.inputs.material);
-    if (window.endsWith(QLatin1String("branch")))
-        d->chk_HaveSub->click();
+    const bool modify = window.endsWith(QLatin1String("modify"));
+    TFormAddDetailData *d = nullptr;
+    if (modify) {
+        // The depth of a ditch is asked only when a segment is modified.
+        TDetailCalcData s = DetailTestHost::pipe(40, 0.2, 2, QStringLiteral("梯形明沟"));
+        s.D_粗糙系数 = 0.015;
+        s.D_沟边坡系数 = 1.5;
+        s.D_沟底宽_m = 0.6;
+        s.D_沟深度_m = 0.35;
+        m_detail.fill({s});
+        m_detail.panel->selectRow(1);
+        m_detail.panel->mni_Modify->trigger();
+        d = m_detail.dialog();
+        QVERIFY(d);
+        QCOMPARE(d->mode(), DetailDialogMode::Modify);
+    } else {
+        m_detail.inputs.material =
+            window.endsWith(QLatin1String("ditch")) ? QStringLiteral("梯形明沟") : QStringLiteral("钢筋混凝土管");
+        m_detail.panel->btn_XiangSuan1->click();
+        d = m_detail.dialog();
+        QVERIFY(d);
+        QCOMPARE(d->cbb_Pipe->currentText(), m_detail.inputs.material);
+        if (window.endsWith(QLatin1String("branch")))
+            d->chk_HaveSub->click();
+    }
     auto *edit = d->findChild<QLineEdit *>(field);
     QVERIFY(edit);
     QVERIFY(edit->isVisible() && edit->isEnabled());
     const QString good = edit->text();
+    const qsizetype before = m_detail.panel->detailCalcList().size();
 
     // The dialog stores any number; anything else gets the field's balloon.
     Seam::clearRecords();
     edit->setText(t.text);
     d->btn_Add->click();
-    qsizetype stored = 0;
     if (!t.number) {
-        QVERIFY(m_detail.panel->detailCalcList().isEmpty());
+        QCOMPARE(m_detail.panel->detailCalcList().size(), before);
         const Seam::Balloon balloon = Seam::lastBalloon();
         QCOMPARE(balloon.widgetName, field);
         QCOMPARE(balloon.text, balloonOf(label));
         QCOMPARE(balloon.timeoutMs, 5000);
         QCOMPARE(d->focusWidget(), static_cast<QWidget *>(edit));
+        if (modify)
+            QCOMPARE(m_detail.panel->detailCalcList()[0].D_沟深度_m, 0.35);
     } else {
-        stored = 1;
         QVERIFY2(Seam::balloons().isEmpty(), qPrintable(Seam::lastBalloon().text));
-        QCOMPARE(m_detail.panel->detailCalcList().size(), stored);
+        QCOMPARE(m_detail.panel->detailCalcList().size(), modify ? before : before + 1);
         QCOMPARE(m_detail.dataRows(), 1);
         QVERIFY(!m_detail.cell(1, 0).isEmpty());
+        if (modify) {
+            // The depth as stored (a zero depth shows no section), then the
+            // recalculation with it.
+            QCOMPARE(m_detail.cell(1, 19).isEmpty(), m_detail.panel->detailCalcList()[0].D_沟深度_m == 0);
+            QVERIFY(checkDetailCalculation(m_detail.panel->btn_XiangSuan6, 1));
+            m_detail.panel->selectRow(1);
+        }
     }
-    QVERIFY(Seam::messages().isEmpty());
+    if (!modify || !t.number)
+        QVERIFY(Seam::messages().isEmpty());
 
-    // The good value is stored as the next segment.
+    // The good value is stored (as the next segment, or over the modified one).
     Seam::clearRecords();
     edit->setText(good);
     d->btn_Add->click();
     QVERIFY(Seam::balloons().isEmpty());
-    QCOMPARE(m_detail.panel->detailCalcList().size(), stored + 1);
+    const qsizetype stored = m_detail.panel->detailCalcList().size();
+    QCOMPARE(stored, modify ? before : before + (t.number ? 2 : 1));
 
-    // The initial calculation over what was stored ends in the rows or in its error box.
+    // The calculation over what was stored (the recalculation, which keeps the user's
+    // sections, after a modification) ends in the rows or in its error box.
+    QVERIFY(checkDetailCalculation(modify ? m_detail.panel->btn_XiangSuan6 : m_detail.panel->btn_XiangSuan4,
+                                   int(stored)));
+}
+
+bool TestHostileFields::checkDetailCalculation(QPushButton *button, int rows)
+{
     Seam::clearRecords();
-    m_detail.panel->btn_XiangSuan4->click();
+    button->click();
     QString what;
-    QVERIFY2(onlyErrorMessages(&what), qPrintable(what));
-    QVERIFY(Seam::messages().size() <= 1);
-    if (Seam::messages().isEmpty()) {
-        for (int row = 1; row <= stored + 1; ++row)
-            QVERIFY2(!m_detail.cell(row, 12).isEmpty(), qPrintable(QString::number(row)));
-    } else {
-        QCOMPARE(Seam::lastMessage().title, QStringLiteral("错误"));
+    if (!onlyErrorMessages(&what)) {
+        qWarning("not an error message: %s", qPrintable(what));
+        return false;
     }
+    if (Seam::messages().size() > 1) {
+        qWarning("%d messages", int(Seam::messages().size()));
+        return false;
+    }
+    if (!Seam::messages().isEmpty())
+        return Seam::lastMessage().title == QStringLiteral("错误");
+    for (int row = 1; row <= rows; ++row) {
+        if (m_detail.cell(row, 12).isEmpty()) {
+            qWarning("row %d without an intensity", row);
+            return false;
+        }
+    }
+    return true;
 }
 
 // --- the formula dialog ---------------------------------------------------------------------
