@@ -197,7 +197,10 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                     velocity = r.velocity;
                     capacityLs = r.flow;
                 } else {
-                    if (depth == 0) {
+                    // A depth that is not above zero (0, negative, not a number) carries
+                    // nothing: the recalculation stops with the depth message rather than
+                    // giving a capacity from a negative section.
+                    if (!(depth > 0)) {
                         out.status = DetailCalcOutcome::Status::Stopped;
                         out.failedRow = i;
                         out.message = storedDepthMessage(number);

@@ -164,6 +164,8 @@ void TestCalcDetail::stops_data()
     QTest::newRow("ditch too deep") << "ditch" << 1 << "管段\"2-3\"有效水深大于100m，\r\n请增加沟宽或者更换管材！";
     QTest::newRow("ditch without depth in the recalculation") << "recalcDitch" << 0
                                                               << "在管段\"1-2\"发现错误有效水深，请检查或先初算";
+    QTest::newRow("ditch with a negative depth in the recalculation") << "recalcDitchNegative" << 0
+                                                                      << "在管段\"1-2\"发现错误有效水深，请检查或先初算";
     QTest::newRow("stored diameter not in the series") << "recalcPipe" << 0
                                                        << "管段\"1-2\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！";
     QTest::newRow("no formula for the segment's t") << "noFormula" << 1
@@ -189,6 +191,12 @@ void TestCalcDetail::stops()
         list[0].D_管道材质 = QStringLiteral("梯形明沟");
         list[0].D_沟底宽_m = 0.4;
         list[0].D_粗糙系数 = 0.013;
+        recalc = true;
+    } else if (kind == "recalcDitchNegative") {
+        list[0].D_管道材质 = QStringLiteral("梯形明沟");
+        list[0].D_沟底宽_m = 0.6;
+        list[0].D_粗糙系数 = 0.013;
+        list[0].D_沟深度_m = -5;
         recalc = true;
     } else if (kind == "recalcPipe") {
         recalc = true; // never sized: D_管径mm is 0
