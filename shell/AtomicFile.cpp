@@ -123,20 +123,21 @@ bool AtomicFile::commit()
         m_error = m_temp.errorString();
         ok = false;
     }
-    if (ok) {
-        // rename(2) replaces the file in one step (MoveFileEx with replacement on Windows).
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(m_temp.fileName().toStdU16String()),
-                                std::filesystem::path(m_target.toStdU16String()), ec);
-        if (ec) {
-            m_error = QString::fromStdString(ec.message());
-            ok = false;
-        }
-    }
+    if (ok && !renameOver(m_temp.fileName(), m_target, &m_error))
+        ok = false;
     if (!ok)
         QFile::remove(m_temp.fileName());
     m_open = false;
     return ok;
+}
+
+bool AtomicFile::renameOver(const QString &from, const QString &to, QString *error)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
+    if (ec && error)
+        *error = QString::fromStdString(ec.message());
+    return !ec;
 }
 
 void AtomicFile::cancel()

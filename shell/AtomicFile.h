@@ -27,6 +27,10 @@ public:
     void cancel();
     QString errorString() const { return m_error; }
 
+    // Renames `from` over `to` in one step (rename(2); MoveFileEx with replacement on
+    // Windows). False with the reason in *error when it cannot.
+    static bool renameOver(const QString &from, const QString &to, QString *error = nullptr);
+
     // The temporary file name of a path for this process.
     static QString temporaryPathOf(const QString &path);
     // Removes the temporary files of `path` that stopped writes of any process left. Only

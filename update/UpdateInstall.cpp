@@ -1,5 +1,6 @@
 #include "update/UpdateInstall.h"
 
+#include "shell/AtomicFile.h"
 #include "shell/Paths.h"
 #include "shell/StormError.h"
 #include "shell/TextFile.h"
@@ -142,10 +143,13 @@ InstallResult installFiles(const QString &programDir, const QList<UpdateLogic::I
             result.failed.append(step.path);
             continue;
         }
-        const QFileInfo targetInfo(target);
-        if (!targetInfo.isDir() || targetInfo.isSymLink())
-            QFile::remove(target);
-        const bool copied = QFile::copy(source, target);
+        // The new file is copied beside the old one and renamed over it: a stop at any
+        // point leaves the old program file or the new one, never none.
+        const QString temporary = AtomicFile::temporaryPathOf(target);
+        QFile::remove(temporary);
+        const bool copied = QFile::copy(source, temporary) && AtomicFile::renameOver(temporary, target);
+        if (!copied)
+            QFile::remove(temporary);
         if (copied) {
             result.copied.append(step.path);
             QFile::remove(source);
