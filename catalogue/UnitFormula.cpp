@@ -186,22 +186,37 @@ struct Token {
     TokenKind kind;
 };
 
+// The constants of one evaluation. A few are copied into a list once, since walking a hash
+// visits every slot of its table and a lookup would build a QString key for each token.
+struct Constants {
+    explicit Constants(const QHash<QString, double> &table) : hash(table)
+    {
+        if (table.size() <= 16) {
+            for (auto it = table.cbegin(); it != table.cend(); ++it)
+                few.append({it.key(), it.value()});
+            small = true;
+        }
+    }
+    const QHash<QString, double> &hash;
+    QVarLengthArray<std::pair<QString, double>, 16> few;
+    bool small = false;
+};
+
 // ValueOf: a number, else a constant, else unrecognised (reported when it is evaluated).
-Token ValueOf(std::u16string_view t, const QHash<QString, double> &constants)
+Token ValueOf(std::u16string_view t, const Constants &constants)
 {
     double v = 0.0;
     if (IsNumber(t))
         return numberValue(t, v) ? Token{v, 0, TokenKind::Value} : Token{0.0, 0, TokenKind::Unknown};
     const QStringView view(t.data(), static_cast<qsizetype>(t.size()));
-    if (constants.size() <= 16) {
-        // A scan of the few constants avoids building a QString key for each token.
-        for (auto it = constants.cbegin(); it != constants.cend(); ++it)
-            if (it.key() == view)
-                return Token{it.value(), 0, TokenKind::Value};
+    if (constants.small) {
+        for (const auto &[name, value] : constants.few)
+            if (name == view)
+                return Token{value, 0, TokenKind::Value};
         return Token{0.0, 0, TokenKind::Unknown};
     }
-    const auto it = constants.constFind(view.toString());
-    return it != constants.cend() ? Token{*it, 0, TokenKind::Value} : Token{0.0, 0, TokenKind::Unknown};
+    const auto it = constants.hash.constFind(view.toString());
+    return it != constants.hash.cend() ? Token{*it, 0, TokenKind::Value} : Token{0.0, 0, TokenKind::Unknown};
 }
 
 double checked(long double v)
@@ -301,8 +316,7 @@ T popLast(QVarLengthArray<T, N> &stack)
 // Shunting-yard with this evaluator's own rules: an operator pops while the stack top has a
 // priority not lower than its own, ")" without "(" is ignored, and an unmatched "(" ends up
 // in the token list (where it fails as an unrecognised operand).
-void ToPostfix(std::u16string_view text, bool leadingZero, const QHash<QString, double> &constants,
-               TokenList &tokens)
+void ToPostfix(std::u16string_view text, bool leadingZero, const Constants &constants, TokenList &tokens)
 {
     QVarLengthArray<char16_t, 64> stack;
     std::u16string compact; // an operand with blanks inside, without them
@@ -370,7 +384,7 @@ void ToPostfix(std::u16string_view text, bool leadingZero, const QHash<QString, 
     }
 }
 
-double EvalPostfix(const TokenList &tokens, const QHash<QString, double> &constants)
+double EvalPostfix(const TokenList &tokens, const Constants &constants)
 {
     if (tokens.size() == 1) {
         Token only = tokens.first();
@@ -429,6 +443,7 @@ double TFormula::Calc(const QString &AFormulaStr) const
     TokenList tokens;
     if (text.size() + 1 > static_cast<std::size_t>(tokens.capacity()))
         tokens.reserve(static_cast<qsizetype>(text.size() / 2 + 2));
-    ToPostfix(text, leadingZero, ConstValue, tokens);
-    return EvalPostfix(tokens, ConstValue);
+    const Constants constants(ConstValue);
+    ToPostfix(text, leadingZero, constants, tokens);
+    return EvalPostfix(tokens, constants);
 }
