@@ -5,8 +5,36 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+// A caption of the tool windows: a flat button showing its text, never taking the focus.
+inline QToolButton *ToolCaption(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+// An input of the tool windows: centred text; with a filter, at least 80 px wide and its key
+// events going to the filter first (the number keys of the calculating tools).
+inline QLineEdit *ToolEdit(QWidget *parent, const char *name, const QString &text, QObject *keyFilter = nullptr)
+{
+    auto *line = new QLineEdit(text, parent);
+    line->setObjectName(QLatin1String(name));
+    line->setAlignment(Qt::AlignCenter);
+    if (keyFilter) {
+        line->setMinimumWidth(80);
+        line->installEventFilter(keyFilter);
+    }
+    return line;
+}
 
 inline void LayoutToolColumn(QDialog *dialog, QGridLayout *grid, QLabel *result, QPushButton *calc, QPushButton *close)
 {

@@ -1,9 +1,9 @@
-#include "hydraulics/gui/ToolLayout.h"
 #include "hydraulics/gui/UnitPipeCalc.h"
 
 #include "calc/StormEngine.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "hydraulics/ToolCalc.h"
+#include "hydraulics/gui/ToolLayout.h"
 #include "shell/StormError.h"
 #include "shell/gui/Seam.h"
 
@@ -45,23 +45,8 @@ TFormPipeCalc::TFormPipeCalc(StormEngine &engine, QWidget *parent)
 
 void TFormPipeCalc::buildControls()
 {
-    auto caption = [this](const char *name, const QString &text) {
-        auto *button = new QToolButton(this);
-        button->setObjectName(QLatin1String(name));
-        button->setText(text);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        return button;
-    };
-    auto edit = [this](const char *name, const QString &text) {
-        auto *line = new QLineEdit(text, this);
-        line->setObjectName(QLatin1String(name));
-        line->setAlignment(Qt::AlignCenter);
-        line->setMinimumWidth(80);
-        line->installEventFilter(this);
-        return line;
-    };
+    auto caption = [this](const char *name, const QString &text) { return ToolCaption(this, name, text); };
+    auto edit = [this](const char *name, const QString &text) { return ToolEdit(this, name, text, this); };
     auto list = [this](const char *name) {
         auto *box = new QComboBox(this);
         box->setObjectName(QLatin1String(name));

@@ -3,6 +3,7 @@
 #include "calc/StormEngine.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "hydraulics/ToolCalc.h"
+#include "hydraulics/gui/ToolLayout.h"
 #include "shell/StormError.h"
 #include "shell/gui/Seam.h"
 
@@ -42,21 +43,8 @@ TFormPipeInfo::TFormPipeInfo(StormEngine &engine, QWidget *parent)
 
 void TFormPipeInfo::buildControls()
 {
-    auto caption = [this](const char *name, const QString &text) {
-        auto *button = new QToolButton(this);
-        button->setObjectName(QLatin1String(name));
-        button->setText(text);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        return button;
-    };
-    auto edit = [this](const char *name, const QString &text) {
-        auto *line = new QLineEdit(text, this);
-        line->setObjectName(QLatin1String(name));
-        line->setAlignment(Qt::AlignCenter);
-        return line;
-    };
+    auto caption = [this](const char *name, const QString &text) { return ToolCaption(this, name, text); };
+    auto edit = [this](const char *name, const QString &text) { return ToolEdit(this, name, text); };
 
     btn_Pipe = caption("btn_Pipe", QStringLiteral(u"管道材质："));
     cbb_Pipe = new QComboBox(this);

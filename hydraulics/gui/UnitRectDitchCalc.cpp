@@ -1,8 +1,8 @@
-#include "hydraulics/gui/ToolLayout.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
 
 #include "hydraulics/PipeCatalogue.h"
 #include "hydraulics/ToolCalc.h"
+#include "hydraulics/gui/ToolLayout.h"
 #include "shell/gui/Seam.h"
 
 #include <QComboBox>
@@ -46,23 +46,8 @@ TFormRectDitchCalc::TFormRectDitchCalc(QWidget *parent)
 void TFormRectDitchCalc::buildControls()
 {
     const ToolCalc::DitchToolInput initial;
-    auto caption = [this](const char *name, const QString &text) {
-        auto *button = new QToolButton(this);
-        button->setObjectName(QLatin1String(name));
-        button->setText(text);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        return button;
-    };
-    auto edit = [this](const char *name, const QString &text) {
-        auto *line = new QLineEdit(text, this);
-        line->setObjectName(QLatin1String(name));
-        line->setAlignment(Qt::AlignCenter);
-        line->setMinimumWidth(80);
-        line->installEventFilter(this);
-        return line;
-    };
+    auto caption = [this](const char *name, const QString &text) { return ToolCaption(this, name, text); };
+    auto edit = [this](const char *name, const QString &text) { return ToolEdit(this, name, text, this); };
 
     SpeedButton3 = caption("SpeedButton3", QStringLiteral(u"明沟样式："));
     cbb_GouStyleList = new QComboBox(this);
