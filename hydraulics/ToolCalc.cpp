@@ -1,6 +1,7 @@
 #include "hydraulics/ToolCalc.h"
 
 #include "calc/CalcSteps.h"
+#include "shell/NumberKeys.h"
 #include "shell/Numbers.h"
 
 #include <QKeyEvent>
@@ -100,13 +101,7 @@ QString InvalidValueText(const QString &label)
 
 bool IsDroppedKey(const QKeyEvent *key)
 {
-    const QString text = key->text();
-    if (text.isEmpty() || key->key() == Qt::Key_Backspace)
-        return false;
-    const QChar c = text.at(0);
-    if ((c >= u'0' && c <= u'9') || c == u'.')
-        return false;
-    return c.isPrint();
+    return NumberKeys::isDropped(key);
 }
 
 // --- pipe tool ------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/NumberKeys.h"
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
 #include "shell/gui/Seam.h"
@@ -56,22 +57,6 @@ double numberOr(const QString &text, double fallback)
 {
     double v = 0;
     return Numbers::parseNumber(text.trimmed(), &v) ? v : fallback;
-}
-
-// The edits take digits, the point and backspace as typed characters; keys that type
-// nothing and editing shortcuts pass.
-bool isDroppedKey(const QKeyEvent *key)
-{
-    const QString text = key->text();
-    if (text.isEmpty() || key->key() == Qt::Key_Backspace)
-        return false;
-    const Qt::KeyboardModifiers mods = key->modifiers();
-    if ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier))
-        return false;
-    const QChar c = text.at(0);
-    if ((c >= u'0' && c <= u'9') || c == u'.')
-        return false;
-    return c.isPrint();
 }
 
 } // namespace
@@ -575,7 +560,7 @@ void TFormAddDetailData::FormDeactivate()
 bool TFormAddDetailData::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && m_edits.contains(static_cast<QLineEdit *>(watched))
-        && isDroppedKey(static_cast<QKeyEvent *>(event)))
+        && NumberKeys::isDropped(static_cast<QKeyEvent *>(event)))
         return true;
     return QDialog::eventFilter(watched, event);
 }

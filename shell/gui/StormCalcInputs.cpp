@@ -3,6 +3,7 @@
 // MyCalcFuncMain with the display of its outcome.
 #include "calc/RuleChecks.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/NumberKeys.h"
 #include "shell/StormError.h"
 #include "shell/TextChange.h"
 #include "shell/gui/FormulaPanel.h"
@@ -50,24 +51,6 @@ void setIf(QLineEdit *edit, const char16_t *text)
 {
     if (text)
         edit->setText(QString::fromUtf16(text));
-}
-
-// The number fields take digits, the decimal point and backspace from the keyboard. Keys
-// that type nothing (arrows, Delete, Tab) and editing shortcuts (Ctrl+V...) pass, so
-// pasted text still reaches the validation of the calculation.
-bool isDroppedKey(const QKeyEvent *key)
-{
-    const QString text = key->text();
-    if (text.isEmpty() || key->key() == Qt::Key_Backspace)
-        return false;
-    // Shortcuts (Ctrl+V, Ctrl+A...) type nothing themselves.
-    const Qt::KeyboardModifiers mods = key->modifiers();
-    if ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier))
-        return false;
-    const QChar c = text.at(0);
-    if ((c >= u'0' && c <= u'9') || c == u'.')
-        return false;
-    return c.isPrint();
 }
 
 } // namespace
@@ -151,7 +134,7 @@ bool TFormStormCalc::eventFilter(QObject *watched, QEvent *event)
     if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && m_inputEdits.contains(edit)) {
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (isDroppedKey(static_cast<QKeyEvent *>(event)))
+            if (NumberKeys::isDropped(static_cast<QKeyEvent *>(event)))
                 return true;
             break;
         case QEvent::KeyRelease:

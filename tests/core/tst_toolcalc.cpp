@@ -147,23 +147,32 @@ void TestToolCalc::droppedKeys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("dropped");
-    QTest::newRow("digit") << int(Qt::Key_7) << "7" << false;
-    QTest::newRow("point") << int(Qt::Key_Period) << "." << false;
-    QTest::newRow("backspace") << int(Qt::Key_Backspace) << "\b" << false;
-    QTest::newRow("arrow") << int(Qt::Key_Left) << "" << false;
-    QTest::newRow("letter") << int(Qt::Key_A) << "a" << true;
-    QTest::newRow("minus") << int(Qt::Key_Minus) << "-" << true;
-    QTest::newRow("comma") << int(Qt::Key_Comma) << "," << true;
-    QTest::newRow("blank") << int(Qt::Key_Space) << " " << true;
+    const int none = Qt::NoModifier;
+    QTest::newRow("digit") << int(Qt::Key_7) << "7" << none << false;
+    QTest::newRow("point") << int(Qt::Key_Period) << "." << none << false;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << "\b" << none << false;
+    QTest::newRow("arrow") << int(Qt::Key_Left) << "" << none << false;
+    QTest::newRow("letter") << int(Qt::Key_A) << "a" << none << true;
+    QTest::newRow("minus") << int(Qt::Key_Minus) << "-" << none << true;
+    QTest::newRow("comma") << int(Qt::Key_Comma) << "," << none << true;
+    QTest::newRow("blank") << int(Qt::Key_Space) << " " << none << true;
+    QTest::newRow("full-width digit") << int(Qt::Key_unknown) << "５" << none << true;
+    // Shortcuts type nothing themselves, whatever text the platform gives them.
+    QTest::newRow("paste") << int(Qt::Key_V) << "v" << int(Qt::ControlModifier) << false;
+    QTest::newRow("select all") << int(Qt::Key_A) << "\x01" << int(Qt::ControlModifier) << false;
+    QTest::newRow("shifted letter") << int(Qt::Key_A) << "A" << int(Qt::ShiftModifier) << true;
+    QTest::newRow("AltGr letter") << int(Qt::Key_E) << "€" << int(Qt::ControlModifier | Qt::AltModifier) << true;
 }
 
 void TestToolCalc::droppedKeys()
 {
     QFETCH(int, key);
     QFETCH(QString, text);
+    QFETCH(int, modifiers);
     QFETCH(bool, dropped);
-    const QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
     QCOMPARE(IsDroppedKey(&event), dropped);
 }
 
