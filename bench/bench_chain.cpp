@@ -1,6 +1,7 @@
 // The detailed calculation of chains of 10, 100 and 1000 mixed pipe and ditch segments over
 // the built-in catalogue: the initial calculation with the redisplay of every row, and the
 // recalculation. The time per segment should stay flat as the chain grows.
+#include "bench/BenchEngine.h"
 #include "bench/BenchPairs.h"
 #include "catalogue/Catalogue.h"
 #include "detail/CalcDetail.h"
@@ -9,26 +10,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-struct ChainEngine {
-    QString file = Catalogue::writeCatalogueFile();
-    StormEngine engine;
-    ChainEngine()
-    {
-        engine.setUserFormulaFile(QStringLiteral("/nonexistent/user.txt"));
-        engine.setUserPipesFile(QStringLiteral("/nonexistent/pipes.ini"));
-        engine.openCatalogue(file);
-        engine.loadCityList(QStringLiteral("上海"));
-        engine.loadCity(QStringLiteral("上海"), QStringLiteral("上海"), false);
-    }
-    ~ChainEngine() { Catalogue::closeCatalogue(engine.db(), file); }
-};
-
-ChainEngine &chainEngine()
-{
-    static ChainEngine e;
-    return e;
-}
 
 // Every fourth segment is an open trapezoidal ditch, the others concrete pipes.
 DetailCalcList mixedChain(int n)
@@ -68,7 +49,8 @@ CalcRequest mainInputs()
 
 void chain(benchmark::State &state, bool recalculation)
 {
-    ChainEngine &e = chainEngine();
+    BenchEngine &e = BenchEngine::shared();
+    e.load(QStringLiteral("上海"), QStringLiteral("上海"));
     const int n = static_cast<int>(state.range(0));
     DetailCalcList list = mixedChain(n);
     CalcDetail(e.engine, list, mainInputs(), false, ChainMaterialSource(e.engine)); // sized once

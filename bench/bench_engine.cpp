@@ -1,6 +1,7 @@
 // The main calculation through the engine over the built-in catalogue: the formula step
 // with its evaluation for a manual city and for each automatic kind, against the closed
 // form of the same formula; a city load; the main calculation of modes 1 to 3.
+#include "bench/BenchEngine.h"
 #include "bench/BenchPairs.h"
 #include "calc/SelfTest.h"
 #include "calc/StormEngine.h"
@@ -13,32 +14,9 @@
 
 namespace {
 
-struct Engine {
-    QString file = Catalogue::writeCatalogueFile();
-    StormEngine engine;
-    Engine()
-    {
-        engine.setUserFormulaFile(QStringLiteral("/nonexistent/user.txt"));
-        engine.setUserPipesFile(QStringLiteral("/nonexistent/pipes.ini"));
-        engine.openCatalogue(file);
-    }
-    ~Engine() { Catalogue::closeCatalogue(engine.db(), file); }
-    void load(const QString &province, const QString &city)
-    {
-        engine.loadCityList(province);
-        engine.loadCity(province, city, false);
-    }
-};
-
-Engine &shared()
-{
-    static Engine e;
-    return e;
-}
-
 void formulaStep(benchmark::State &state, const QString &province, const QString &city, double P, double t)
 {
-    Engine &e = shared();
+    BenchEngine &e = BenchEngine::shared();
     e.load(province, city);
     for (auto _ : state) {
         const CalcOutcome o = e.engine.calculateIntensity(province, city, P, t, false);
@@ -97,7 +75,7 @@ BENCHMARK(BM_FormulaStep_Auto3Fallback);
 
 static void BM_CityLoad(benchmark::State &state)
 {
-    Engine &e = shared();
+    BenchEngine &e = BenchEngine::shared();
     e.engine.loadCityList(QStringLiteral("广东"));
     for (auto _ : state) {
         const CityLoadResult r = e.engine.loadCity(QStringLiteral("广东"), QStringLiteral("广州(中心城区)"), false);
@@ -108,7 +86,7 @@ BENCHMARK(BM_CityLoad);
 
 static void mainCalculation(benchmark::State &state, int mode, const QString &material)
 {
-    Engine &e = shared();
+    BenchEngine &e = BenchEngine::shared();
     e.load(QStringLiteral("上海"), QStringLiteral("上海"));
     CalcRequest r;
     r.mode = mode;
@@ -151,7 +129,7 @@ BENCHMARK(BM_MainCalc_Mode3Ditch);
 // at its end.
 static void BM_SelfTest_PerCalculation(benchmark::State &state)
 {
-    Engine &e = shared();
+    BenchEngine &e = BenchEngine::shared();
     auto sweep = std::make_unique<SelfTest::Sweep>(e.engine);
     CalcRequest r;
     for (auto _ : state) {

@@ -375,7 +375,6 @@ QByteArray toXlsx(const Table &table)
 
 void writeFile(const QString &fileName, const QByteArray &bytes)
 {
-    AtomicFile::removeStrayTemporaries(fileName);
     AtomicFile file(fileName);
     if (!file.open())
         throw StormError(QStringLiteral("无法创建文件 \"%1\"。%2").arg(fileName, file.errorString()));

@@ -5,6 +5,16 @@
 
 namespace SelfTest {
 
+namespace {
+
+// Cities whose formulas are known not to cover the sweep.
+bool leftOut(const QString &city)
+{
+    return city.contains(QStringLiteral("秦皇岛")) || city.contains(QStringLiteral("启东(长历时)"));
+}
+
+} // namespace
+
 QList<int> periods()
 {
     QList<int> list;
@@ -47,7 +57,7 @@ bool Sweep::advanceCity()
             m_city = 0;
         }
         const QString &city = m_cities.at(m_city);
-        if (city.contains(QStringLiteral("秦皇岛")) || city.contains(QStringLiteral("启东(长历时)")))
+        if (leftOut(city))
             continue;
         const CityLoadResult load = m_engine.loadCity(m_provinces.at(m_province), city, false);
         m_listEnabled = load.listEnabled;
@@ -86,7 +96,7 @@ bool Sweep::next(CalcRequest &request, bool *provinceDone)
         // The last t of the last formula of the province's last tested city.
         bool last = m_t == 120 && m_entry == m_entries.size() - 1;
         for (qsizetype c = m_city + 1; last && c < m_cities.size(); ++c) {
-            if (!m_cities.at(c).contains(QStringLiteral("秦皇岛")) && !m_cities.at(c).contains(QStringLiteral("启东(长历时)")))
+            if (!leftOut(m_cities.at(c)))
                 last = false;
         }
         *provinceDone = last;

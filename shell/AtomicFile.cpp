@@ -53,7 +53,7 @@ AtomicFile::AtomicFile(const QString &path) : m_target(targetOf(path)), m_temp(t
 
 AtomicFile::~AtomicFile()
 {
-    if (m_open)
+    if (m_temp.isOpen())
         cancel();
 }
 
@@ -88,6 +88,7 @@ void AtomicFile::removeStrayTemporaries(const QString &path)
 bool AtomicFile::open()
 {
     m_error.clear();
+    removeStrayTemporaries(m_target);
     if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         m_error = m_temp.errorString();
         return false;
@@ -96,13 +97,12 @@ bool AtomicFile::open()
     const QFileInfo existing(m_target);
     if (existing.exists())
         m_temp.setPermissions(existing.permissions());
-    m_open = true;
     return true;
 }
 
 bool AtomicFile::commit()
 {
-    if (!m_open) {
+    if (!m_temp.isOpen()) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("file not open");
         return false;
@@ -127,7 +127,6 @@ bool AtomicFile::commit()
         ok = false;
     if (!ok)
         QFile::remove(m_temp.fileName());
-    m_open = false;
     return ok;
 }
 
@@ -145,5 +144,4 @@ void AtomicFile::cancel()
     if (m_temp.isOpen())
         m_temp.close();
     QFile::remove(m_temp.fileName());
-    m_open = false;
 }

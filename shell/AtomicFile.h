@@ -5,7 +5,8 @@
 //
 // The temporary file is named "<file name>.stormcalc-<process id>.tmp", a name no user file
 // has, so a temporary file that a stop right before the rename leaves behind can be told
-// apart and is removed by the next read or write of the same file (removeStrayTemporaries).
+// apart and is removed by the next read or write of the same file (removeStrayTemporaries,
+// which open() runs first).
 #include <QFile>
 #include <QString>
 
@@ -16,7 +17,8 @@ public:
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
 
-    // Creates the temporary file; false with errorString() when it cannot be created.
+    // Removes what stopped writes of the file left, then creates the temporary file; false
+    // with errorString() when it cannot be created.
     bool open();
     // The device to write to while open.
     QIODevice *device() { return &m_temp; }
@@ -41,5 +43,4 @@ private:
     QString m_target; // the path written, symbolic links followed
     QFile m_temp;
     QString m_error;
-    bool m_open = false;
 };

@@ -348,7 +348,6 @@ void writePdfFile(const QString &fileName, const QPageLayout &layout, const QStr
         paint(writer);
     }
     PdfText::fixPdfText(bytes);
-    AtomicFile::removeStrayTemporaries(fileName);
     AtomicFile file(fileName);
     if (!file.open())
         throw StormError(QStringLiteral("无法创建文件 \"%1\"。%2").arg(fileName, file.errorString()));

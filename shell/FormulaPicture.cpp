@@ -136,7 +136,6 @@ bool formatOfFileName(const QString &fileName, Format *format)
 
 void savePicture(const QImage &image, const QString &fileName, Format format)
 {
-    AtomicFile::removeStrayTemporaries(fileName);
     AtomicFile file(fileName);
     if (!file.open())
         throw StormError(QStringLiteral("无法创建文件 \"%1\"。%2").arg(fileName, file.errorString()));

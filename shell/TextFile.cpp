@@ -183,7 +183,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     };
     if (QFileInfo(path).isDir())
         fail(QStringLiteral("同名的文件夹已存在"));
-    removeStrayTemporaries(path);
     AtomicFile file(path);
     if (!file.open())
         fail(file.errorString());

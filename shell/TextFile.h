@@ -57,7 +57,7 @@ std::optional<Content> readIfExists(const QString &path);
 // Removes what an interrupted atomic write of `path` can leave beside the file (see
 // AtomicFile): a process stopped right before the final rename leaves its temporary file
 // behind, so the next start, which reads the file, takes it away. Reading (tryRead, read,
-// readIfExists) and writeBytes call this first.
+// readIfExists) call this first; writeBytes does it through AtomicFile.
 void removeStrayTemporaries(const QString &path);
 
 

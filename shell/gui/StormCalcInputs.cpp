@@ -282,20 +282,18 @@ void TFormStormCalc::showBook(const QString &book)
 {
     // Only the part of the book that changed is replaced: the lines before and after it
     // keep their layout, which is most of the cost of showing a book on every key release.
-    QString text = book;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The document holds its lines apart with paragraph separators (toRawText), and
+    // inserting one starts a new line as "\n" does.
+    QString wanted = book;
+    wanted.replace(QStringLiteral("\r\n"), QChar(QChar::ParagraphSeparator));
+    wanted.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
     QTextDocument *document = Memo_Result->document();
-    const QChar separator = QChar::ParagraphSeparator;
-    QString wanted = text;
-    wanted.replace(QLatin1Char('\n'), separator);
     const TextChange::Replacement change = TextChange::between(document->toRawText(), wanted);
     if (!change.none()) {
         QTextCursor cursor(document);
         cursor.setPosition(int(change.start));
         cursor.setPosition(int(change.start + change.length), QTextCursor::KeepAnchor);
-        QString inserted = change.text;
-        inserted.replace(separator, QLatin1Char('\n'));
-        cursor.insertText(inserted);
+        cursor.insertText(change.text);
     }
     if (menu_ScrollCalcBookToBotoom->isChecked()) {
         // Selecting the whole book brings its end into view.

@@ -69,20 +69,10 @@ void TestFormulaDialog::cleanup()
     tearDown();
 }
 
-// The main window's wiring of the commands.
+// The main window's wiring of the commands, sharing to the test server.
 FormulaCommandHost TestFormulaDialog::host() const
 {
-    FormulaCommandHost h;
-    TFormStormCalc *window = w.get();
-    h.window = window;
-    h.engine = &window->engine();
-    h.catalogueFile = window->CatalogueFile;
-    h.provinceBox = window->cbb_Province;
-    h.cityBox = window->cbb_City;
-    h.formulaBox = window->ComboBoxFormulaInCity;
-    h.provinceChange = [window] { window->cbb_ProvinceChange(); };
-    h.cityChange = [window] { window->cbb_CityChange(); };
-    h.formulaChange = [window] { window->ComboBoxFormulaInCityChange(); };
+    FormulaCommandHost h = w->formulaHost();
     h.uploadUrl = ShareUpload::uploadUrlFor(m_server.baseUrl().toString());
     return h;
 }

@@ -89,7 +89,6 @@ private:
     void ditchTool(const QString &window, const QString &field, const HostileText &t, const QString &label);
     void segmentDialog(const QString &window, const QString &field, const HostileText &t, const QString &label);
     void formulaDialog(const QString &field, const HostileText &t);
-    FormulaCommandHost formulaHost() const;
     // Runs the detailed calculation of the panel's button: true when it ends in one error
     // box ("错误") or with an intensity in each of the first `rows` rows.
     bool checkDetailCalculation(QPushButton *button, int rows);
@@ -529,26 +528,10 @@ bool TestHostileFields::checkDetailCalculation(QPushButton *button, int rows)
 
 // --- the formula dialog ---------------------------------------------------------------------
 
-FormulaCommandHost TestHostileFields::formulaHost() const
-{
-    FormulaCommandHost h;
-    TFormStormCalc *window = w.get();
-    h.window = window;
-    h.engine = &window->engine();
-    h.catalogueFile = window->CatalogueFile;
-    h.provinceBox = window->cbb_Province;
-    h.cityBox = window->cbb_City;
-    h.formulaBox = window->ComboBoxFormulaInCity;
-    h.provinceChange = [window] { window->cbb_ProvinceChange(); };
-    h.cityChange = [window] { window->cbb_CityChange(); };
-    h.formulaChange = [window] { window->ComboBoxFormulaInCityChange(); };
-    return h;
-}
-
 void TestHostileFields::formulaDialog(const QString &field, const HostileText &t)
 {
     start();
-    const FormulaCommandHost h = formulaHost();
+    const FormulaCommandHost h = w->formulaHost();
     TFormAddModifyFormula *d = FormulaCommands::prepareDialog(h, 1);
     QVERIFY(d);
     d->show();
