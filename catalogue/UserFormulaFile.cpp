@@ -35,6 +35,23 @@ int idOrThrow(const QString &id)
     return value;
 }
 
+// Field i (0-based) of a line, trimmed, as userLineFields and trimming would give it, without
+// building the list of fields; false when the line has fewer fields.
+bool fieldAt(QStringView line, int index, QStringView *field)
+{
+    line = line.trimmed();
+    qsizetype start = 0;
+    for (int i = 0; i < index; ++i) {
+        const qsizetype bar = line.indexOf(u'|', start);
+        if (bar < 0)
+            return false;
+        start = bar + 1;
+    }
+    const qsizetype end = line.indexOf(u'|', start);
+    *field = line.mid(start, end < 0 ? line.size() - start : end - start).trimmed();
+    return true;
+}
+
 // Field 1 of every non-comment, non-empty line as an integer, in line order (-1 for the
 // ignored lines); throws naming the first line whose field 1 is no integer.
 QList<int> firstFieldIntegers(const QStringList &lines)
@@ -46,7 +63,9 @@ QList<int> firstFieldIntegers(const QStringList &lines)
             ids.append(-1);
             continue;
         }
-        const QString first = trimmedField(userLineFields(lines.at(i)), 0);
+        QStringView firstView;
+        fieldAt(lines.at(i), 0, &firstView); // a line always has a first field
+        const QString first = firstView.toString();
         bool ok = false;
         const int value = integerOf(first, &ok);
         if (!ok)
@@ -57,24 +76,29 @@ QList<int> firstFieldIntegers(const QStringList &lines)
     return ids;
 }
 
-void appendOnce(QStringList &list, QSet<QString> &seen, const QString &name)
+void appendOnce(QStringList &list, QSet<QString> &seen, QStringView name)
 {
-    if (name.isEmpty() || seen.contains(name))
+    if (name.isEmpty())
         return;
-    seen.insert(name);
-    list.append(name);
+    const QString text = name.toString();
+    if (seen.contains(text))
+        return;
+    seen.insert(text);
+    list.append(text);
 }
+
 
 } // namespace
 
 UserLineKind judgeUserLine(const QString &line)
 {
-    const QString trimmed = line.trimmed();
+    const QStringView trimmed = QStringView(line).trimmed();
     if (trimmed.isEmpty())
         return UserLineKind::Empty;
     if (trimmed.startsWith(QLatin1String("//")))
         return UserLineKind::Comment;
-    if (userLineFields(trimmed).constFirst().trimmed() == QLatin1String("0"))
+    QStringView first;
+    if (fieldAt(trimmed, 0, &first) && first == QLatin1String("0"))
         return UserLineKind::Hidden;
     return UserLineKind::Formula;
 }
@@ -158,8 +182,9 @@ QStringList UserFormulaLines::provincesOfUserFile() const
     QStringList provinces;
     QSet<QString> seen;
     for (const QString &line : m_lines) {
-        if (judgeUserLine(line) == UserLineKind::Formula)
-            appendOnce(provinces, seen, trimmedField(userLineFields(line), 1));
+        QStringView province;
+        if (judgeUserLine(line) == UserLineKind::Formula && fieldAt(line, 1, &province))
+            appendOnce(provinces, seen, province);
     }
     return provinces;
 }
@@ -171,9 +196,10 @@ QStringList UserFormulaLines::citiesOfProvince(const QString &province) const
     for (const QString &line : m_lines) {
         if (judgeUserLine(line) != UserLineKind::Formula)
             continue;
-        const QStringList fields = userLineFields(line);
-        if (fields.size() > 2 && fields.at(1).trimmed() == province)
-            appendOnce(cities, seen, fields.at(2).trimmed());
+        QStringView lineProvince;
+        QStringView city;
+        if (fieldAt(line, 1, &lineProvince) && lineProvince == province && fieldAt(line, 2, &city))
+            appendOnce(cities, seen, city);
     }
     return cities;
 }
@@ -221,8 +247,10 @@ void UserFormulaLines::applyToCityFormulas(const QString &province, const QStrin
         const QString &line = m_lines.at(i);
         if (judgeUserLine(line) != UserLineKind::Formula)
             continue;
-        const QStringList fields = userLineFields(line);
-        if (fields.size() < 3 || fields.at(1).trimmed() != province || fields.at(2).trimmed() != city)
+        QStringView lineProvince;
+        QStringView lineCity;
+        if (!fieldAt(line, 2, &lineCity) || !fieldAt(line, 1, &lineProvince) || lineProvince != province
+            || lineCity != city)
             continue;
         userFormulas.append(formulaFromUserLine(line, i + 1));
     }

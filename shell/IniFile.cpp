@@ -12,14 +12,8 @@
 
 namespace {
 
-enum class LineKind { Other, Section, Entry };
-
-// One line of the file as the profile functions see it.
-struct ParsedLine {
-    LineKind kind = LineKind::Other;
-    QString name;  // section name or key name, trimmed
-    QString value; // entry value, trimmed
-};
+using LineKind = IniFile::LineKind;
+using ParsedLine = IniFile::ParsedLine;
 
 ParsedLine parseLine(const QString &line)
 {
@@ -139,20 +133,29 @@ IniFile::IniFile(const QString &path)
     if (m_encoding != TextFile::Encoding::Gbk) {
         m_lines = TextFile::decode(bytes).lines;
         m_raw = QList<std::optional<QByteArray>>(m_lines.size());
-        return;
-    }
-    // GBK never uses CR or LF inside a character, so the bytes split into lines first.
-    const QList<QByteArray> rawLines = splitByteLines(bytes);
-    for (const QByteArray &raw : rawLines) {
+    } else {
+        // GBK never uses CR or LF inside a character, so the bytes split into lines first;
+        // one converter serves every line, starting afresh on each.
+        const QList<QByteArray> rawLines = splitByteLines(bytes);
+        m_lines.reserve(rawLines.size());
+        m_raw.reserve(rawLines.size());
         QStringDecoder decoder("GBK");
-        m_lines.append(decoder.decode(raw));
-        m_raw.append(raw);
+        for (const QByteArray &raw : rawLines) {
+            decoder.resetState();
+            m_lines.append(decoder.decode(raw));
+            m_raw.append(raw);
+        }
     }
+    // Every lookup walks the lines, so each is parsed once here and again only when written.
+    m_parsed.reserve(m_lines.size());
+    for (const QString &line : std::as_const(m_lines))
+        m_parsed.append(parseLine(line));
 }
 
 void IniFile::setLine(int index, const QString &text)
 {
     m_lines[index] = text;
+    m_parsed[index] = parseLine(text);
     m_raw[index].reset();
     m_modified = true;
 }
@@ -160,6 +163,7 @@ void IniFile::setLine(int index, const QString &text)
 void IniFile::insertLine(int index, const QString &text)
 {
     m_lines.insert(index, text);
+    m_parsed.insert(index, parseLine(text));
     m_raw.insert(index, std::nullopt);
     m_modified = true;
 }
@@ -167,14 +171,15 @@ void IniFile::insertLine(int index, const QString &text)
 void IniFile::removeLines(int index, int count)
 {
     m_lines.remove(index, count);
+    m_parsed.remove(index, count);
     m_raw.remove(index, count);
     m_modified = true;
 }
 
 int IniFile::findSection(const QString &section) const
 {
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const ParsedLine parsed = parseLine(m_lines.at(i));
+    for (int i = 0; i < m_parsed.size(); ++i) {
+        const ParsedLine &parsed = m_parsed.at(i);
         if (parsed.kind == LineKind::Section && sameName(parsed.name, section))
             return i;
     }
@@ -184,7 +189,7 @@ int IniFile::findSection(const QString &section) const
 int IniFile::sectionEnd(int headerLine) const
 {
     for (int i = headerLine + 1; i < m_lines.size(); ++i)
-        if (parseLine(m_lines.at(i)).kind == LineKind::Section)
+        if (m_parsed.at(i).kind == LineKind::Section)
             return i;
     return int(m_lines.size());
 }
@@ -193,7 +198,7 @@ int IniFile::findKey(int headerLine, const QString &key) const
 {
     const int end = sectionEnd(headerLine);
     for (int i = headerLine + 1; i < end; ++i) {
-        const ParsedLine parsed = parseLine(m_lines.at(i));
+        const ParsedLine &parsed = m_parsed.at(i);
         if (parsed.kind == LineKind::Entry && sameName(parsed.name, key))
             return i;
     }
@@ -208,7 +213,7 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
     const int line = findKey(header, key);
     if (line < 0)
         return defaultValue;
-    return unquoted(parseLine(m_lines.at(line)).value);
+    return unquoted(m_parsed.at(line).value);
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
@@ -231,8 +236,7 @@ bool IniFile::readBool(const QString &section, const QString &key, bool defaultV
 QStringList IniFile::sectionNames() const
 {
     QStringList names;
-    for (const QString &line : m_lines) {
-        const ParsedLine parsed = parseLine(line);
+    for (const ParsedLine &parsed : m_parsed) {
         if (parsed.kind == LineKind::Section && !parsed.name.isEmpty())
             names.append(parsed.name);
     }
@@ -247,7 +251,7 @@ QStringList IniFile::keyNames(const QString &section) const
         return names;
     const int end = sectionEnd(header);
     for (int i = header + 1; i < end; ++i) {
-        const ParsedLine parsed = parseLine(m_lines.at(i));
+        const ParsedLine &parsed = m_parsed.at(i);
         if (parsed.kind == LineKind::Entry && !names.contains(parsed.name, Qt::CaseInsensitive))
             names.append(parsed.name);
     }
@@ -276,7 +280,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     const int line = findKey(header, key);
     if (line >= 0) {
         // A line that already holds the value stays as the user or the last save left it.
-        const ParsedLine parsed = parseLine(m_lines.at(line));
+        const ParsedLine parsed = m_parsed.at(line);
         if (parsed.value != value)
             setLine(line, parsed.name + QLatin1Char('=') + value);
         return;
@@ -323,11 +327,12 @@ void IniFile::save()
         TextFile::write(m_path, m_lines, m_encoding);
     } else {
         QByteArray bytes;
+        QStringEncoder encoder("GBK");
         for (int i = 0; i < m_lines.size(); ++i) {
             if (m_raw.at(i)) {
                 bytes += *m_raw.at(i);
             } else {
-                QStringEncoder encoder("GBK");
+                encoder.resetState();
                 bytes += encoder.encode(m_lines.at(i));
                 // Writing "?" for a character the code page lacks would change the text
                 // without a word, so the save fails instead.

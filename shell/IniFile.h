@@ -27,6 +27,14 @@
 
 class IniFile {
 public:
+    enum class LineKind { Other, Section, Entry };
+    // One line of the file as the profile functions see it.
+    struct ParsedLine {
+        LineKind kind = LineKind::Other;
+        QString name;  // section name or key name, trimmed
+        QString value; // entry value, trimmed
+    };
+
     // Loads the file. A missing or unreadable file gives an empty document (every read
     // gives its default); nothing is written until save().
     explicit IniFile(const QString &path);
@@ -84,6 +92,7 @@ private:
 
     QString m_path;
     QStringList m_lines;
+    QList<ParsedLine> m_parsed; // m_lines as parsed, line for line
     // For a GBK file, the bytes each line was read from (none for a line written since):
     // an untouched line is written back exactly as it was, even bytes that are no GBK.
     QList<std::optional<QByteArray>> m_raw;

@@ -74,6 +74,8 @@ private slots:
     void failedSaveNamesFile_data();
     void failedSaveNamesFile();
     void writeValueInOneStep();
+    void brokenLeadByteEndsWithItsLine();
+    void lookupsFollowEdits();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -422,6 +424,40 @@ void TestIniFile::writeValueInOneStep()
     writeBytes(file(), gbk(sample));
     IniFile::writeValue(file(), QStringLiteral("OPTIONS"), QStringLiteral("显示适用范围图示"), QStringLiteral("1"));
     QCOMPARE(readBytes(file()), gbk(QString(sample).replace(QStringLiteral("显示适用范围图示=0"), QStringLiteral("显示适用范围图示=1"))));
+}
+
+
+void TestIniFile::brokenLeadByteEndsWithItsLine()
+{
+    // A lead byte without its second byte at the end of a line must not take the first byte
+    // of the next line with it: every line is decoded on its own.
+    writeBytes(file(), QByteArray("[A]\r\nbroken=\x81\r\n") + gbk(QStringLiteral("[中]\r\n键=值\r\nnext=\xB0")) + "\r\n"
+                           + gbk(QStringLiteral("后=文\r\n")));
+    const IniFile ini(file());
+    QCOMPARE(ini.readString(QStringLiteral("中"), QStringLiteral("键")), QStringLiteral("值"));
+    QCOMPARE(ini.readString(QStringLiteral("中"), QStringLiteral("后")), QStringLiteral("文"));
+    QCOMPARE(ini.sectionNames(), QStringList({QStringLiteral("A"), QStringLiteral("中")}));
+}
+
+void TestIniFile::lookupsFollowEdits()
+{
+    // Reads after inserts, replacements and removals see the document as it now is.
+    writeBytes(file(), gbk(QStringLiteral("[A]\r\nk=1\r\n\r\n[B]\r\nj=2\r\n")));
+    IniFile ini(file());
+    ini.writeString(QStringLiteral("A"), QStringLiteral("n"), QStringLiteral("3"));  // inserted
+    ini.writeString(QStringLiteral("B"), QStringLiteral("j"), QStringLiteral("[C]")); // replaced: no header
+    ini.writeString(QStringLiteral("C"), QStringLiteral("m"), QStringLiteral("4"));  // new section
+    QCOMPARE(ini.keyNames(QStringLiteral("A")), QStringList({QStringLiteral("k"), QStringLiteral("n")}));
+    QCOMPARE(ini.readString(QStringLiteral("B"), QStringLiteral("j")), QStringLiteral("[C]"));
+    QCOMPARE(ini.sectionNames(), QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    ini.eraseSection(QStringLiteral("A"));
+    QVERIFY(!ini.hasKey(QStringLiteral("A"), QStringLiteral("k")));
+    QCOMPARE(ini.readInteger(QStringLiteral("C"), QStringLiteral("m"), 0), 4);
+    ini.eraseKey(QStringLiteral("C"), QStringLiteral("m"));
+    QVERIFY(!ini.hasKey(QStringLiteral("C"), QStringLiteral("m")));
+    QCOMPARE(ini.readString(QStringLiteral("B"), QStringLiteral("j")), QStringLiteral("[C]"));
+    ini.save();
+    QCOMPARE(readBytes(file()), gbk(QStringLiteral("[B]\r\nj=[C]\r\n[C]\r\n")));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
