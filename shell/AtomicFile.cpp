@@ -3,8 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QDirIterator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -69,17 +70,22 @@ void AtomicFile::removeStrayTemporaries(const QString &path)
     if (!dir.exists())
         return;
     const QString prefix = info.fileName() + marker;
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    const QStringList names = dir.entryList({prefix + QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
-        if (!name.startsWith(prefix) || !name.endsWith(suffix) || !digits.match(middle).hasMatch())
+    // A plain walk over the folder: a name filter would compile a pattern on every call, and
+    // every read of a settings file comes here.
+    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+            continue;
+        const QStringView middle = QStringView(name).mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (!std::all_of(middle.begin(), middle.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
             continue;
         // A write of another running process is left alone: its file is not stray.
         const qint64 pid = middle.toLongLong();
         if (pid != QCoreApplication::applicationPid() && processRuns(pid))
             continue;
-        const QFileInfo stray(dir.filePath(name));
+        const QFileInfo stray(it.filePath());
         if (stray.isFile() && !stray.isSymLink())
             QFile::remove(stray.filePath());
     }

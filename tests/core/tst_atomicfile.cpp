@@ -138,6 +138,8 @@ void TestAtomicFile::strayTemporaries_data()
     QTest::newRow("letters for the number") << "options.ini.stormcalc-12a.tmp" << false;
     QTest::newRow("another file's") << "other.ini.stormcalc-999999999.tmp" << false;
     QTest::newRow("longer name") << "options.ini.stormcalc-999999999.tmp.txt" << false;
+    QTest::newRow("name in other case") << "OPTIONS.INI.stormcalc-999999999.tmp" << false;
+    QTest::newRow("sign before the number") << "options.ini.stormcalc--5.tmp" << false;
 }
 
 void TestAtomicFile::strayTemporaries()
