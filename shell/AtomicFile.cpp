@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QDirIterator>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,10 +71,10 @@ void AtomicFile::removeStrayTemporaries(const QString &path)
     const QString prefix = info.fileName() + marker;
     // A plain walk over the folder: a name filter would compile a pattern on every call, and
     // every read of a settings file comes here.
-    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
+    std::error_code error;
+    std::filesystem::directory_iterator it(std::filesystem::path(dir.path().toStdU16String()), error);
+    for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+        const QString name = QString::fromStdU16String(it->path().filename().u16string());
         if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
             continue;
         const QStringView middle = QStringView(name).mid(prefix.size(), name.size() - prefix.size() - suffix.size());
@@ -85,7 +84,7 @@ void AtomicFile::removeStrayTemporaries(const QString &path)
         const qint64 pid = middle.toLongLong();
         if (pid != QCoreApplication::applicationPid() && processRuns(pid))
             continue;
-        const QFileInfo stray(it.filePath());
+        const QFileInfo stray(dir.filePath(name));
         if (stray.isFile() && !stray.isSymLink())
             QFile::remove(stray.filePath());
     }
