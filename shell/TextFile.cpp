@@ -116,6 +116,11 @@ std::optional<QByteArray> encode(const QStringList &lines, Encoding encoding)
         // silently change the user's text, so the caller reports it instead.
         if (encoder.hasError())
             return std::nullopt;
+        // A text whose GBK bytes begin like the UTF-8 mark ("锘" and a character led by BF)
+        // would read back as UTF-8 and lose every line; it is written as UTF-8 with its mark,
+        // which reads back as the same lines.
+        if (bytes.startsWith(utf8Mark))
+            return encode(lines, Encoding::Utf8Bom);
     } else {
         QStringEncoder encoder(qtEncodingOf(encoding));
         bytes += encoder.encode(text);

@@ -48,11 +48,7 @@ bool isPlain(const QString &text)
 int stormFuzzIniFile(const uint8_t *data, size_t size)
 {
     FuzzSupport::Reader reader(data, size);
-    const size_t editSize = std::min<size_t>(reader.byte(), reader.remaining());
-    QByteArray editBytes;
-    for (size_t i = 0; i < editSize; ++i)
-        editBytes += char(reader.byte());
-    const QStringList edit = QString::fromUtf8(editBytes).split(QLatin1Char('|'));
+    const QStringList edit = reader.fields();
     const QString section = edit.value(0);
     const QString value = edit.value(1);
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 void stormFuzzCheck(bool condition, const char *what)
@@ -77,6 +78,15 @@ void emptyFolder(const QString &path)
 QByteArray Reader::rest() const
 {
     return QByteArray(reinterpret_cast<const char *>(m_data + m_pos), static_cast<qsizetype>(m_size - m_pos));
+}
+
+QStringList Reader::fields()
+{
+    const size_t count = std::min<size_t>(byte(), remaining());
+    QByteArray bytes;
+    for (size_t i = 0; i < count; ++i)
+        bytes += char(byte());
+    return QString::fromUtf8(bytes).split(QLatin1Char('|'));
 }
 
 } // namespace FuzzSupport

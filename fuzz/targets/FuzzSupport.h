@@ -2,6 +2,7 @@
 // Small helpers shared by the fuzz target bodies.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +31,9 @@ public:
     uint8_t byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
     // The rest of the input.
     QByteArray rest() const;
+    // A length byte n, then n bytes of UTF-8 split at "|": the fields of the edits a target
+    // makes (n is cut to what the input still holds).
+    QStringList fields();
     size_t remaining() const { return m_size - m_pos; }
 
 private:

@@ -12,6 +12,8 @@
 #include "shell/StormError.h"
 #include "shell/TextFile.h"
 
+#include <QStringEncoder>
+
 namespace {
 
 QString field(const QStringList &fields, int i)
@@ -137,11 +139,7 @@ void checkDelete(UserFormulaLines &file, const QString &id)
 int stormFuzzUserFormulas(const uint8_t *data, size_t size)
 {
     FuzzSupport::Reader reader(data, size);
-    const size_t editSize = std::min<size_t>(reader.byte(), reader.remaining());
-    QByteArray editBytes;
-    for (size_t i = 0; i < editSize; ++i)
-        editBytes += char(reader.byte());
-    const QStringList edit = QString::fromUtf8(editBytes).split(QLatin1Char('|'));
+    const QStringList edit = reader.fields();
     const TextFile::Content content = TextFile::decode(reader.rest());
 
     UserFormulaLines file(content.lines, content.encoding);
@@ -177,7 +175,13 @@ int stormFuzzUserFormulas(const uint8_t *data, size_t size)
     const std::optional<QByteArray> written = TextFile::encode(file.lines(), file.encoding());
     if (written) {
         const TextFile::Content back = TextFile::decode(*written);
-        stormFuzzCheck(back.encoding == file.encoding(), "the saved file reads back in another encoding");
+        // GBK gives way to UTF-8 only for a text whose GBK bytes would begin like the UTF-8 mark.
+        const std::optional<QByteArray> asGbk = file.encoding() == TextFile::Encoding::Gbk
+            ? std::optional<QByteArray>(QStringEncoder("GBK").encode(file.lines().join(QStringLiteral("\r\n"))))
+            : std::nullopt;
+        const TextFile::Encoding expected = asGbk && asGbk->startsWith("\xEF\xBB\xBF") ? TextFile::Encoding::Utf8Bom
+                                                                                      : file.encoding();
+        stormFuzzCheck(back.encoding == expected, "the saved file reads back in another encoding");
         stormFuzzCheck(back.lines == file.lines(), "the saved file reads back as other lines");
     }
     return 0;

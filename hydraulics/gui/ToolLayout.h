@@ -36,6 +36,34 @@ inline QLineEdit *ToolEdit(QWidget *parent, const char *name, const QString &tex
     return line;
 }
 
+// The result line of the tool windows: centred, two text lines high.
+inline QLabel *ToolResultLabel(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumHeight(label->fontMetrics().height() * 2);
+    return label;
+}
+
+// A push button of the tool windows; Enter in an edit never presses it.
+inline QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The input grid of the tool windows.
+inline QGridLayout *ToolGrid()
+{
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(6);
+    return grid;
+}
+
 inline void LayoutToolColumn(QDialog *dialog, QGridLayout *grid, QLabel *result, QPushButton *calc, QPushButton *close)
 {
     auto *buttons = new QHBoxLayout;

@@ -76,20 +76,11 @@ void TFormPipeCalc::buildControls()
     rb_ByDiameter->setObjectName(QStringLiteral("rb_ByDiameter"));
     btn_Diameter = caption("btn_Diameter", QStringLiteral(u"雨水管径："));
     cbb_Diameter = list("cbb_Diameter");
-    lbl_RealFlow = new QLabel(this);
-    lbl_RealFlow->setObjectName(QStringLiteral("lbl_RealFlow"));
-    lbl_RealFlow->setAlignment(Qt::AlignCenter);
-    lbl_RealFlow->setMinimumHeight(lbl_RealFlow->fontMetrics().height() * 2);
-    btn_Calc = new QPushButton(QStringLiteral(u"计  算"), this);
-    btn_Calc->setObjectName(QStringLiteral("btn_Calc"));
-    btn_Calc->setAutoDefault(false);
-    Button1 = new QPushButton(QStringLiteral(u"退  出"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
+    lbl_RealFlow = ToolResultLabel(this, "lbl_RealFlow");
+    btn_Calc = ToolButton(this, "btn_Calc", QStringLiteral(u"计  算"));
+    Button1 = ToolButton(this, "Button1", QStringLiteral(u"退  出"));
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(6);
+    auto *grid = ToolGrid();
     grid->addWidget(btn_Pipe, 0, 0);
     grid->addWidget(cbb_Pipe, 0, 1, 1, 2);
     grid->addWidget(btn_Flow, 1, 0);

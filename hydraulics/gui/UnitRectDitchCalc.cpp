@@ -82,20 +82,11 @@ void TFormRectDitchCalc::buildControls()
     cbb_LiuLiang->setObjectName(QStringLiteral("cbb_LiuLiang"));
     cbb_LiuLiang->addItems(ToolCalc::FlowUnits());
     cbb_LiuLiang->setCurrentIndex(0);
-    lbl_Result = new QLabel(this);
-    lbl_Result->setObjectName(QStringLiteral("lbl_Result"));
-    lbl_Result->setAlignment(Qt::AlignCenter);
-    lbl_Result->setMinimumHeight(lbl_Result->fontMetrics().height() * 2);
-    btn_Calc = new QPushButton(QStringLiteral(u"计  算"), this);
-    btn_Calc->setObjectName(QStringLiteral("btn_Calc"));
-    btn_Calc->setAutoDefault(false);
-    Button1 = new QPushButton(QStringLiteral(u"退  出"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
+    lbl_Result = ToolResultLabel(this, "lbl_Result");
+    btn_Calc = ToolButton(this, "btn_Calc", QStringLiteral(u"计  算"));
+    Button1 = ToolButton(this, "Button1", QStringLiteral(u"退  出"));
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(6);
+    auto *grid = ToolGrid();
     grid->addWidget(SpeedButton3, 0, 0);
     grid->addWidget(cbb_GouStyleList, 0, 1, 1, 2);
     grid->addWidget(btn_Pipe, 1, 0);

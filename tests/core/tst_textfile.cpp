@@ -115,6 +115,14 @@ void TestTextFile::encode_data()
                                         << QByteArray::fromHex("fffe1753ac4e0d000a00");
     QTest::newRow("utf16 be with mark") << QStringList{beijing} << E::Utf16BeBom
                                         << QByteArray::fromHex("feff53174eac000d000a");
+    // GBK bytes that would begin like the UTF-8 mark read back as UTF-8: such a text is
+    // written as UTF-8 with its mark instead, and only such a text.
+    QTest::newRow("gbk beginning like the utf8 mark") << QStringList{QStringLiteral("锘勘|a"), beijing} << E::Gbk
+        << QByteArray::fromHex("efbbbf" "e99498e58b987c61" "0d0a") + beijingUtf8 + "\r\n";
+    QTest::newRow("gbk beginning with half the mark") << QStringList{QStringLiteral("锘a")} << E::Gbk
+                                                      << QByteArray::fromHex("efbb610d0a");
+    QTest::newRow("gbk with the mark's bytes later") << QStringList{"a", QStringLiteral("锘勘")} << E::Gbk
+                                                     << QByteArray::fromHex("610d0a" "efbbbfb1" "0d0a");
 }
 
 void TestTextFile::encode()
@@ -125,6 +133,8 @@ void TestTextFile::encode()
     const std::optional<QByteArray> encoded = TextFile::encode(lines, encoding);
     QVERIFY(encoded.has_value());
     QCOMPARE(encoded->toHex(), bytes.toHex());
+    // What is written reads back as the same lines.
+    QCOMPARE(TextFile::decode(*encoded).lines, lines);
 }
 
 void TestTextFile::encodeRefusesCharactersWithoutGbkCode()
