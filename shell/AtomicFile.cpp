@@ -71,20 +71,26 @@ void AtomicFile::removeStrayTemporaries(const QString &path)
     const QString prefix = info.fileName() + marker;
     // A plain walk over the folder: a name filter would compile a pattern on every call, and
     // every read of a settings file comes here.
+    // Names are compared as the bytes the file system holds: a name in another encoding
+    // (a GBK name unpacked from a Windows archive) is simply no match.
+    const std::string prefixBytes = QFile::encodeName(prefix).toStdString();
+    const std::string suffixBytes = QFile::encodeName(suffix).toStdString();
     std::error_code error;
-    std::filesystem::directory_iterator it(std::filesystem::path(dir.path().toStdU16String()), error);
+    std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(dir.path()).toStdString()), error);
     for (const std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
-        const QString name = QString::fromStdU16String(it->path().filename().u16string());
-        if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+        const std::string name = it->path().filename().native();
+        if (name.size() <= prefixBytes.size() + suffixBytes.size() || !name.starts_with(prefixBytes)
+            || !name.ends_with(suffixBytes))
             continue;
-        const QStringView middle = QStringView(name).mid(prefix.size(), name.size() - prefix.size() - suffix.size());
-        if (!std::all_of(middle.begin(), middle.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        const std::string_view middle =
+            std::string_view(name).substr(prefixBytes.size(), name.size() - prefixBytes.size() - suffixBytes.size());
+        if (!std::all_of(middle.begin(), middle.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         // A write of another running process is left alone: its file is not stray.
-        const qint64 pid = middle.toLongLong();
+        const qint64 pid = QByteArray(middle.data(), qsizetype(middle.size())).toLongLong();
         if (pid != QCoreApplication::applicationPid() && processRuns(pid))
             continue;
-        const QFileInfo stray(dir.filePath(name));
+        const QFileInfo stray(QFile::decodeName(QByteArray::fromStdString(it->path().native())));
         if (stray.isFile() && !stray.isSymLink())
             QFile::remove(stray.filePath());
     }

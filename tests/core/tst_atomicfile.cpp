@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +46,7 @@ private slots:
     void strayTemporaries_data();
     void strayTemporaries();
     void readingCleansUp();
+    void namesInOtherEncodings();
 };
 
 void TestAtomicFile::replacesAndKeepsNothingElse()
@@ -179,6 +181,33 @@ void TestAtomicFile::readingCleansUp()
     put(stray, "half");
     QVERIFY(!TextFile::readIfExists(path).has_value());
     QVERIFY(!QFile::exists(stray));
+}
+
+void TestAtomicFile::namesInOtherEncodings()
+{
+    // A folder holding names that are no UTF-8 (GBK names unpacked from a Windows archive):
+    // the walk passes over them, and a stray file in that folder is still found, also when
+    // its own name is Chinese.
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QList<QByteArray> foreign = {folder + "/\xB1\xB1\xBE\xA9.txt",
+                                       folder + "/\xD7\xD4\xB6\xA8\xD2\xE5.ini.stormcalc-999999999.tmp"};
+    for (const QByteArray &name : foreign) {
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const QString path = dir.filePath(QStringLiteral("自定义.ini"));
+    put(path, "kept");
+    const QString stray = path + QStringLiteral(".stormcalc-999999999.tmp");
+    put(stray, "half");
+    AtomicFile::removeStrayTemporaries(path);
+    QVERIFY(!QFile::exists(stray));
+    QCOMPARE(contentOf(path), QByteArray("kept"));
+    for (const QByteArray &name : foreign) {
+        QCOMPARE(::access(name.constData(), F_OK), 0); // not this file's, whatever they hold
+        ::unlink(name.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)
