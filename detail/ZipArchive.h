@@ -12,9 +12,12 @@ struct Entry {
     QByteArray data;
 };
 
+// What the entries of one archive may hold together once unpacked.
+inline constexpr unsigned long long kMaxUnpackedBytes = 256ull << 20;
+
 // Every file entry in archive order (folder entries are left out). Throws StormError when
-// the bytes are no readable zip archive.
-QList<Entry> unpack(const QByteArray &archive);
+// the bytes are no readable zip archive or its entries claim more than maxBytes together.
+QList<Entry> unpack(const QByteArray &archive, unsigned long long maxBytes = kMaxUnpackedBytes);
 
 // The entries as a zip archive, each compressed with Deflate. Throws StormError when
 // libzip refuses an entry.

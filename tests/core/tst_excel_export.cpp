@@ -171,6 +171,8 @@ private slots:
     void writeReplacesTargetAtomically();
     void damagedTemplate_data();
     void damagedTemplate();
+    void unpackedSizeLimit_data();
+    void unpackedSizeLimit();
     void zipRoundTrip();
 };
 
@@ -374,6 +376,21 @@ void TestExcelExport::writeReplacesTargetAtomically()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("book.xlsx")});
 }
 
+// The archive with the uncompressed size in the central directory entry of `name` replaced,
+// as a damaged directory would claim it.
+QByteArray withClaimedSize(QByteArray zip, const QByteArray &name, quint32 size)
+{
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const auto u16 = [&](qsizetype i) { return int(uchar(zip[i])) | int(uchar(zip[i + 1])) << 8; };
+        if (zip.mid(at + 46, u16(at + 28)) != name)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            zip[at + 24 + k] = char(size >> (8 * k) & 0xff);
+        return zip;
+    }
+    qFatal("no entry %s", name.constData());
+}
+
 void TestExcelExport::damagedTemplate_data()
 {
     QTest::addColumn<QByteArray>("templateZip");
@@ -383,6 +400,10 @@ void TestExcelExport::damagedTemplate_data()
     QList<ZipArchive::Entry> parts = ZipArchive::unpack(DetailBookTemplate());
     parts.removeIf([](const ZipArchive::Entry &e) { return e.name == QStringLiteral("xl/worksheets/Row_sheet1.xml"); });
     QTest::newRow("row template missing") << ZipArchive::pack(parts) << "计算书模板缺少“xl/worksheets/Row_sheet1.xml”";
+    // A damaged directory claiming gigabytes is refused before anything is reserved for it.
+    const QByteArray whole = DetailBookTemplate();
+    QTest::newRow("entry claims 4 GB") << withClaimedSize(whole, "xl/worksheets/sheet1.xml", 0xfffffff0u)
+                                       << "无法读取压缩包中的“xl/worksheets/sheet1.xml”：文件过大";
 }
 
 void TestExcelExport::damagedTemplate()
@@ -395,6 +416,32 @@ void TestExcelExport::damagedTemplate()
         QFAIL("a damaged template gave a workbook");
     } catch (const StormError &e) {
         QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+    }
+}
+
+void TestExcelExport::unpackedSizeLimit_data()
+{
+    QTest::addColumn<qulonglong>("limit");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("both fit") << 1200ull << QString();
+    QTest::newRow("exactly") << 1000ull << QString();
+    QTest::newRow("second too many") << 999ull << QStringLiteral("b.xml");
+    QTest::newRow("first too many") << 599ull << QStringLiteral("a.xml");
+}
+
+void TestExcelExport::unpackedSizeLimit()
+{
+    QFETCH(qulonglong, limit);
+    QFETCH(QString, refused);
+    const QByteArray zip = ZipArchive::pack({{QStringLiteral("a.xml"), QByteArray(600, 'a')},
+                                             {QStringLiteral("b.xml"), QByteArray(400, 'b')}});
+    try {
+        const QList<ZipArchive::Entry> back = ZipArchive::unpack(zip, limit);
+        QVERIFY2(refused.isEmpty(), "unpacked beyond the limit");
+        QCOMPARE(back.size(), 2);
+        QCOMPARE(back[1].data, QByteArray(400, 'b'));
+    } catch (const StormError &e) {
+        QCOMPARE(e.message(), QStringLiteral("无法读取压缩包中的“%1”：文件过大").arg(refused));
     }
 }
 
