@@ -47,8 +47,8 @@ QList<Entry> unpack(const QByteArray &archive, unsigned long long maxBytes)
     }
     zip_error_fini(&error);
 
-    // The sizes come from the archive's own directory: a damaged one may claim gigabytes, so
-    // nothing is reserved beyond what a workbook part can reasonably hold.
+    // The sizes come from the archive's own directory, which a damaged archive may fill with
+    // gigabytes: each is checked against what is left of maxBytes before anything is reserved.
     QList<Entry> entries;
     zip_uint64_t budget = maxBytes;
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
@@ -60,12 +60,12 @@ QList<Entry> unpack(const QByteArray &archive, unsigned long long maxBytes)
         const QString name = QString::fromUtf8(st.name);
         if (name.endsWith(QLatin1Char('/')))
             continue;
-        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(i), 0));
-        if (!file)
-            throw StormError(QStringLiteral("无法读取压缩包中的“%1”：%2").arg(name, QString::fromLocal8Bit(zip_strerror(za.get()))));
         if (!(st.valid & ZIP_STAT_SIZE) || st.size > budget)
             throw StormError(QStringLiteral("无法读取压缩包中的“%1”：文件过大").arg(name));
         budget -= st.size;
+        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(i), 0));
+        if (!file)
+            throw StormError(QStringLiteral("无法读取压缩包中的“%1”：%2").arg(name, QString::fromLocal8Bit(zip_strerror(za.get()))));
         QByteArray data;
         data.resize(static_cast<qsizetype>(st.size));
         zip_int64_t done = 0;

@@ -147,24 +147,52 @@ QByteArray buildZip(const QList<File> &files)
     return readFile(dir.filePath(QStringLiteral("package.zip")));
 }
 
+namespace {
+
+// Calls visit(offset) for each central directory header of the archive, in directory order.
+template<typename Visit>
+void forEachCentralHeader(const QByteArray &zip, Visit visit)
+{
+    const qsizetype eocd = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (eocd < 0 || eocd + 22 > zip.size())
+        return;
+    const quint16 count = read16(zip, eocd + 10);
+    qsizetype at = qsizetype(read32(zip, eocd + 16));
+    for (quint16 i = 0; i < count && at + 46 <= zip.size(); ++i) {
+        if (read32(zip, at) != 0x02014b50)
+            break;
+        visit(at);
+        at += 46 + read16(zip, at + 28) + read16(zip, at + 30) + read16(zip, at + 32);
+    }
+}
+
+} // namespace
+
 QByteArray markNamesUtf8(const QByteArray &zip)
 {
     QByteArray result = zip;
-    const qsizetype eocd = result.lastIndexOf(QByteArray("PK\x05\x06", 4));
-    if (eocd < 0 || eocd + 22 > result.size())
-        return result;
-    const quint16 count = read16(result, eocd + 10);
-    qsizetype at = qsizetype(read32(result, eocd + 16));
-    for (quint16 i = 0; i < count && at + 46 <= result.size(); ++i) {
-        if (read32(result, at) != 0x02014b50)
-            break;
+    forEachCentralHeader(zip, [&](qsizetype at) {
         const quint16 flags = read16(result, at + 8) | 0x0800;
         qToLittleEndian<quint16>(flags, result.data() + at + 8);
         const qsizetype local = qsizetype(read32(result, at + 42));
         if (local + 30 <= result.size() && read32(result, local) == 0x04034b50)
             qToLittleEndian<quint16>(read16(result, local + 6) | 0x0800, result.data() + local + 6);
-        at += 46 + read16(result, at + 28) + read16(result, at + 30) + read16(result, at + 32);
-    }
+    });
+    return result;
+}
+
+QByteArray claimSize(const QByteArray &zip, const QByteArray &name, quint32 size)
+{
+    QByteArray result = zip;
+    bool found = false;
+    forEachCentralHeader(zip, [&](qsizetype at) {
+        if (zip.mid(at + 46, read16(zip, at + 28)) != name)
+            return;
+        qToLittleEndian<quint32>(size, result.data() + at + 24);
+        found = true;
+    });
+    if (!found)
+        QTest::qFail(qPrintable(QStringLiteral("no entry %1").arg(QString::fromUtf8(name))), __FILE__, __LINE__);
     return result;
 }
 

@@ -36,6 +36,10 @@ QByteArray buildZip(const QList<File> &files);
 // Sets general-purpose bit 11 (names are UTF-8) in every local and central header.
 QByteArray markNamesUtf8(const QByteArray &zip);
 
+// Sets the uncompressed size the central directory gives for the entry `name`, as a damaged
+// directory would claim it. Fails the running test when there is no such entry.
+QByteArray claimSize(const QByteArray &zip, const QByteArray &name, quint32 size);
+
 // Replaces every occurrence of an entry name by another of the same length in the local
 // and central headers (for names `zip` would refuse to store, such as "../x").
 QByteArray renameEntry(const QByteArray &zip, const QByteArray &from, const QByteArray &to);

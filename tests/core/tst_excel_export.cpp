@@ -2,6 +2,7 @@
 #include "detail/ZipArchive.h"
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
+#include "tests/common/UpdateTestPackage.h"
 
 #include <QDir>
 #include <QFile>
@@ -376,21 +377,6 @@ void TestExcelExport::writeReplacesTargetAtomically()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("book.xlsx")});
 }
 
-// The archive with the uncompressed size in the central directory entry of `name` replaced,
-// as a damaged directory would claim it.
-QByteArray withClaimedSize(QByteArray zip, const QByteArray &name, quint32 size)
-{
-    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
-        const auto u16 = [&](qsizetype i) { return int(uchar(zip[i])) | int(uchar(zip[i + 1])) << 8; };
-        if (zip.mid(at + 46, u16(at + 28)) != name)
-            continue;
-        for (int k = 0; k < 4; ++k)
-            zip[at + 24 + k] = char(size >> (8 * k) & 0xff);
-        return zip;
-    }
-    qFatal("no entry %s", name.constData());
-}
-
 void TestExcelExport::damagedTemplate_data()
 {
     QTest::addColumn<QByteArray>("templateZip");
@@ -402,7 +388,7 @@ void TestExcelExport::damagedTemplate_data()
     QTest::newRow("row template missing") << ZipArchive::pack(parts) << "计算书模板缺少“xl/worksheets/Row_sheet1.xml”";
     // A damaged directory claiming gigabytes is refused before anything is reserved for it.
     const QByteArray whole = DetailBookTemplate();
-    QTest::newRow("entry claims 4 GB") << withClaimedSize(whole, "xl/worksheets/sheet1.xml", 0xfffffff0u)
+    QTest::newRow("entry claims 4 GB") << UpdateTestPackage::claimSize(whole, "xl/worksheets/sheet1.xml", 0xfffffff0u)
                                        << "无法读取压缩包中的“xl/worksheets/sheet1.xml”：文件过大";
 }
 
