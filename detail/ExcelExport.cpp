@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSharedStrings = QStringLiteral("xl/sharedStrings.xml");
@@ -172,6 +174,7 @@ QByteArray BuildDetailBook(const DetailBookPlan &plan, const QByteArray &templat
     shared.replace(QStringLiteral("<!--地区-->"), xmlEscaped(QStringLiteral("%1-%2   ").arg(h.province, h.city)));
     shared.replace(QStringLiteral("<!--默认管材-->"), xmlEscaped(h.material));
     QString segmentStrings;
+    segmentStrings.reserve(qsizetype(n) * (rowStrings.size() + 64));
     for (int i = 1; i <= n; ++i) {
         QString s = rowStrings;
         s.replace(QStringLiteral("<!--编号-->"), xmlEscaped(rowText(plan.rows[i], kNumberIndex)));
@@ -180,28 +183,29 @@ QByteArray BuildDetailBook(const DetailBookPlan &plan, const QByteArray &templat
         segmentStrings += s;
     }
     shared.replace(QStringLiteral("<!--Row_sharedStrings-->"), segmentStrings);
-    entries[sharedAt].data = shared.toUtf8();
+    QList<ZipArchive::Entry> changed{{kSharedStrings, shared.toUtf8()}};
 
     // The sheet: one row per segment from row 14; the dimension and the print area grow
     // with the rows so that the whole table prints.
     QString sheet = QString::fromUtf8(entries[sheetAt].data);
     QString segmentRows;
+    segmentRows.reserve(qsizetype(n) * (rowSheet.size() + rowSheet.size() / 4));
     for (int i = 1; i <= n; ++i)
         segmentRows += sheetRow(rowSheet, plan.rows[i], i);
     sheet.replace(QStringLiteral("<!--Row_sheet1-->"), segmentRows);
     const QString lastRow = QString::number(13 + n);
     sheet.replace(QStringLiteral("<dimension ref=\"A1:T13\"/>"), QStringLiteral("<dimension ref=\"A1:T%1\"/>").arg(lastRow));
-    entries[sheetAt].data = sheet.toUtf8();
-    for (ZipArchive::Entry &e : entries) {
-        if (e.name == kWorkbook) {
-            QString book = QString::fromUtf8(e.data);
-            book.replace(QStringLiteral("$A$1:$T$13"), QStringLiteral("$A$1:$T$") + lastRow);
-            e.data = book.toUtf8();
-        }
+    changed.append({kSheet, sheet.toUtf8()});
+    const auto workbook = std::find_if(entries.cbegin(), entries.cend(), [](const ZipArchive::Entry &e) { return e.name == kWorkbook; });
+    if (workbook != entries.cend()) {
+        QString book = QString::fromUtf8(workbook->data);
+        book.replace(QStringLiteral("$A$1:$T$13"), QStringLiteral("$A$1:$T$") + lastRow);
+        changed.append({kWorkbook, book.toUtf8()});
     }
 
-    entries.removeIf([](const ZipArchive::Entry &e) { return e.name == kRowSharedStrings || e.name == kRowSheet; });
-    return ZipArchive::pack(entries);
+    // Every other part goes into the book as the template holds it; unpacking the whole
+    // template above has checked each of them against its checksum.
+    return ZipArchive::rewrite(templateZip, changed, {kRowSharedStrings, kRowSheet});
 }
 
 void WriteDetailBook(const QString &target, const DetailBookPlan &plan)

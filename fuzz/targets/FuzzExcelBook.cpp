@@ -13,6 +13,7 @@
 #include "detail/ZipArchive.h"
 #include "shell/StormError.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -37,8 +38,14 @@ void checkBook(const QByteArray &book)
         stormFuzzCheck(false, "the workbook is no readable zip");
     }
     static const QRegularExpression valuePattern(QStringLiteral("<v>([^<]*)</v>"));
+    // The last part of each name that passed, byte for byte: most parts of every book are
+    // the template's own and need reading once.
+    static QHash<QString, QByteArray> passed;
     for (const ZipArchive::Entry &part : parts) {
         if (!part.name.endsWith(QLatin1String(".xml")) && !part.name.endsWith(QLatin1String(".rels")))
+            continue;
+        const auto known = passed.constFind(part.name);
+        if (known != passed.cend() && *known == part.data)
             continue;
         QXmlStreamReader xml(part.data);
         while (!xml.atEnd())
@@ -54,6 +61,7 @@ void checkBook(const QByteArray &book)
                                "a number cell of the workbook holds no finite number");
             }
         }
+        passed.insert(part.name, part.data);
     }
 }
 

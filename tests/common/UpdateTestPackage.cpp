@@ -181,19 +181,34 @@ QByteArray markNamesUtf8(const QByteArray &zip)
     return result;
 }
 
-QByteArray claimSize(const QByteArray &zip, const QByteArray &name, quint32 size)
+namespace {
+
+// Writes a 32-bit field at `offset` of the central header of the entry `name`.
+QByteArray setCentralField(const QByteArray &zip, const QByteArray &name, int offset, quint32 value)
 {
     QByteArray result = zip;
     bool found = false;
     forEachCentralHeader(zip, [&](qsizetype at) {
         if (zip.mid(at + 46, read16(zip, at + 28)) != name)
             return;
-        qToLittleEndian<quint32>(size, result.data() + at + 24);
+        qToLittleEndian<quint32>(value, result.data() + at + offset);
         found = true;
     });
     if (!found)
         QTest::qFail(qPrintable(QStringLiteral("no entry %1").arg(QString::fromUtf8(name))), __FILE__, __LINE__);
     return result;
+}
+
+} // namespace
+
+QByteArray claimSize(const QByteArray &zip, const QByteArray &name, quint32 size)
+{
+    return setCentralField(zip, name, 24, size);
+}
+
+QByteArray claimChecksum(const QByteArray &zip, const QByteArray &name, quint32 crc)
+{
+    return setCentralField(zip, name, 16, crc);
 }
 
 QByteArray renameEntry(const QByteArray &zip, const QByteArray &from, const QByteArray &to)

@@ -40,6 +40,10 @@ QByteArray markNamesUtf8(const QByteArray &zip);
 // directory would claim it. Fails the running test when there is no such entry.
 QByteArray claimSize(const QByteArray &zip, const QByteArray &name, quint32 size);
 
+// Sets the checksum (CRC-32) the central directory gives for the entry `name`, as a damaged
+// directory or damaged data would show it. Fails the running test when there is no such entry.
+QByteArray claimChecksum(const QByteArray &zip, const QByteArray &name, quint32 crc);
+
 // Replaces every occurrence of an entry name by another of the same length in the local
 // and central headers (for names `zip` would refuse to store, such as "../x").
 QByteArray renameEntry(const QByteArray &zip, const QByteArray &from, const QByteArray &to);

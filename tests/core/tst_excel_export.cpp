@@ -13,6 +13,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <zip.h>
+
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 // Debian's openpyxl belongs to the system's python, not to one that comes first on PATH.
@@ -175,6 +180,10 @@ private slots:
     void unpackedSizeLimit_data();
     void unpackedSizeLimit();
     void zipRoundTrip();
+    void rewrite_data();
+    void rewrite();
+    void rewriteCopiesDeflatedData();
+    void bookKeepsTheTemplatesOtherParts();
 };
 
 void TestExcelExport::initTestCase()
@@ -390,6 +399,19 @@ void TestExcelExport::damagedTemplate_data()
     const QByteArray whole = DetailBookTemplate();
     QTest::newRow("entry claims 4 GB") << UpdateTestPackage::claimSize(whole, "xl/worksheets/sheet1.xml", 0xfffffff0u)
                                        << "无法读取压缩包中的“xl/worksheets/sheet1.xml”：文件过大";
+    // A part whose data do not match the directory is refused, not copied into the book: the
+    // book would carry the same damage.
+    QTest::newRow("part fails its checksum") << UpdateTestPackage::claimChecksum(whole, "xl/theme/theme1.xml", 0x12345678u)
+                                             << "无法读取压缩包中的“xl/theme/theme1.xml”：";
+    qsizetype themeSize = 0;
+    for (const ZipArchive::Entry &e : ZipArchive::unpack(whole))
+        if (e.name == QStringLiteral("xl/theme/theme1.xml"))
+            themeSize = e.data.size();
+    QVERIFY(themeSize > 100);
+    QTest::newRow("part longer than claimed") << UpdateTestPackage::claimSize(whole, "xl/theme/theme1.xml", quint32(themeSize - 10))
+                                              << "无法读取压缩包中的“xl/theme/theme1.xml”：";
+    QTest::newRow("part shorter than claimed") << UpdateTestPackage::claimSize(whole, "xl/theme/theme1.xml", quint32(themeSize + 10))
+                                               << "无法读取压缩包中的“xl/theme/theme1.xml”";
 }
 
 void TestExcelExport::damagedTemplate()
@@ -441,6 +463,164 @@ void TestExcelExport::zipRoundTrip()
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(back[i].name, entries[i].name);
         QCOMPARE(back[i].data, entries[i].data);
+    }
+}
+
+namespace {
+
+const QList<ZipArchive::Entry> kSource{{QStringLiteral("a.xml"), QByteArray("alpha")},
+                                       {QStringLiteral("b/中文.xml"), QByteArray(5000, 'x')},
+                                       {QStringLiteral("c.txt"), QByteArray("gamma")}};
+
+// Entries as "name=data" lines, for comparing listings in one go.
+QStringList listing(const QList<ZipArchive::Entry> &entries)
+{
+    QStringList lines;
+    for (const ZipArchive::Entry &e : entries)
+        lines << e.name + QLatin1Char('=') + QString::fromUtf8(e.data);
+    return lines;
+}
+
+struct ZipDiscard {
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+
+// The compression method and compressed size the directory of `zip` gives for each entry.
+QList<QPair<int, quint64>> storedForms(const QByteArray &zip)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
+    std::unique_ptr<zip_t, ZipDiscard> za(source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr);
+    zip_error_fini(&error);
+    QList<QPair<int, quint64>> forms;
+    if (!za) {
+        zip_source_free(source);
+        return forms;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za.get(), 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za.get(), zip_uint64_t(i), 0, &st);
+        forms.append({int(st.comp_method), quint64(st.comp_size)});
+    }
+    return forms;
+}
+
+} // namespace
+
+void TestExcelExport::rewrite_data()
+{
+    QTest::addColumn<QStringList>("replacedNames");
+    QTest::addColumn<QByteArrayList>("replacedData");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QStringList>("expected");
+    const QString x5000(5000, QLatin1Char('x'));
+    QTest::newRow("unchanged") << QStringList() << QByteArrayList() << QStringList()
+                               << QStringList{"a.xml=alpha", "b/中文.xml=" + x5000, "c.txt=gamma"};
+    QTest::newRow("one replaced in its place") << QStringList{"b/中文.xml"} << QByteArrayList{"新的"} << QStringList()
+                                               << QStringList{"a.xml=alpha", "b/中文.xml=新的", "c.txt=gamma"};
+    QTest::newRow("replaced by nothing") << QStringList{"a.xml"} << QByteArrayList{QByteArray()} << QStringList()
+                                         << QStringList{"a.xml=", "b/中文.xml=" + x5000, "c.txt=gamma"};
+    QTest::newRow("first and last dropped") << QStringList() << QByteArrayList() << QStringList{"a.xml", "c.txt"}
+                                            << QStringList{"b/中文.xml=" + x5000};
+    QTest::newRow("new name at the end") << QStringList{"d/e.xml"} << QByteArrayList{"delta"} << QStringList()
+                                         << QStringList{"a.xml=alpha", "b/中文.xml=" + x5000, "c.txt=gamma", "d/e.xml=delta"};
+    QTest::newRow("replaced and dropped") << QStringList{"c.txt"} << QByteArrayList{"C"} << QStringList{"a.xml", "b/中文.xml"}
+                                          << QStringList{"c.txt=C"};
+    QTest::newRow("dropping an unknown name") << QStringList() << QByteArrayList() << QStringList{"zz.xml"}
+                                              << QStringList{"a.xml=alpha", "b/中文.xml=" + x5000, "c.txt=gamma"};
+}
+
+void TestExcelExport::rewrite()
+{
+    QFETCH(QStringList, replacedNames);
+    QFETCH(QByteArrayList, replacedData);
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, expected);
+    QList<ZipArchive::Entry> replaced;
+    for (qsizetype i = 0; i < replacedNames.size(); ++i)
+        replaced.append({replacedNames[i], replacedData[i]});
+    const QByteArray source = ZipArchive::pack(kSource);
+    const QByteArray result = ZipArchive::rewrite(source, replaced, dropped);
+    QCOMPARE(listing(ZipArchive::unpack(result)), expected);
+    // The same change gives the same archive, byte for byte.
+    QCOMPARE(ZipArchive::rewrite(source, replaced, dropped), result);
+    // Every entry of the result is Deflate.
+    for (const auto &form : storedForms(result))
+        QCOMPARE(form.first, ZIP_CM_DEFLATE);
+}
+
+void TestExcelExport::rewriteCopiesDeflatedData()
+{
+    // A source holding one entry deflated at the fastest level and one stored: the first is
+    // copied as it is (its compressed size stays that of the fastest level, which compressing
+    // again would change), the second is compressed.
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += QByteArray::number(i * 7919 % 100003) + ",管段\n";
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    QVERIFY(out);
+    zip_source_keep(out);
+    zip_t *za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    QVERIFY(za);
+    zip_error_fini(&error);
+    zip_int64_t i = zip_file_add(za, "fast.txt", zip_source_buffer(za, text.constData(), zip_uint64_t(text.size()), 0), 0);
+    QVERIFY(i >= 0);
+    QCOMPARE(zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_DEFLATE, 1), 0);
+    i = zip_file_add(za, "stored.txt", zip_source_buffer(za, text.constData(), zip_uint64_t(text.size()), 0), 0);
+    QVERIFY(i >= 0);
+    QCOMPARE(zip_set_file_compression(za, zip_uint64_t(i), ZIP_CM_STORE, 0), 0);
+    QCOMPARE(zip_close(za), 0);
+    QCOMPARE(zip_source_open(out), 0);
+    zip_source_seek(out, 0, SEEK_END);
+    QByteArray source(qsizetype(zip_source_tell(out)), Qt::Uninitialized);
+    zip_source_seek(out, 0, SEEK_SET);
+    QCOMPARE(zip_source_read(out, source.data(), zip_uint64_t(source.size())), zip_int64_t(source.size()));
+    zip_source_close(out);
+    zip_source_free(out);
+
+    const auto before = storedForms(source);
+    QCOMPARE(before.size(), 2);
+    QCOMPARE(before[1].first, ZIP_CM_STORE);
+    const QByteArray result = ZipArchive::rewrite(source, {}, {});
+    const auto after = storedForms(result);
+    QCOMPARE(after.size(), 2);
+    QCOMPARE(after[0], before[0]);
+    QCOMPARE(after[1].first, ZIP_CM_DEFLATE);
+    QVERIFY(after[1].second < before[1].second / 2);
+    // Compressing anew at the default level would have given another size.
+    QVERIFY(storedForms(ZipArchive::pack({{QStringLiteral("fast.txt"), text}}))[0].second != before[0].second);
+    const QList<ZipArchive::Entry> back = ZipArchive::unpack(result);
+    QCOMPARE(back[0].data, text);
+    QCOMPARE(back[1].data, text);
+}
+
+void TestExcelExport::bookKeepsTheTemplatesOtherParts()
+{
+    // Every part of the template but the two row templates is in the book, in the template's
+    // order; the parts the export does not fill are the template's own, byte for byte.
+    const QList<ZipArchive::Entry> parts = ZipArchive::unpack(DetailBookTemplate());
+    const DetailBookPlan plan = PlanDetailBook(gridOf(threeSegments(QStringLiteral("钢筋混凝土管"))), heading());
+    const QList<ZipArchive::Entry> book = ZipArchive::unpack(BuildDetailBook(plan, DetailBookTemplate()));
+    QStringList expectedNames;
+    for (const ZipArchive::Entry &e : parts)
+        if (!e.name.startsWith(QStringLiteral("xl/Row_")) && !e.name.startsWith(QStringLiteral("xl/worksheets/Row_")))
+            expectedNames << e.name;
+    QStringList names;
+    for (const ZipArchive::Entry &e : book)
+        names << e.name;
+    QCOMPARE(names, expectedNames);
+    const QStringList filled{QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("xl/worksheets/sheet1.xml"),
+                             QStringLiteral("xl/workbook.xml")};
+    for (const ZipArchive::Entry &e : book) {
+        const auto original = std::find_if(parts.cbegin(), parts.cend(), [&](const ZipArchive::Entry &p) { return p.name == e.name; });
+        QVERIFY(original != parts.cend());
+        if (filled.contains(e.name))
+            QVERIFY2(e.data != original->data, qPrintable(e.name));
+        else
+            QVERIFY2(e.data == original->data, qPrintable(e.name));
     }
 }
 
