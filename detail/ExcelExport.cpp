@@ -75,39 +75,89 @@ QString numberCell(const QString &attributes, const QString &text)
         .arg(attributes, xmlEscaped(text));
 }
 
-QString sheetRow(const QString &rowTemplate, const QStringList &texts, int i)
+// The row template of the sheet, taken apart once per book: literal text, number cells
+// "<c …><v><!--k--></v></c>" and placeholders "<!--k-->" elsewhere. The four numbers of the
+// row (its row number and its three shared-string numbers) stand in the literal text and in
+// the cell attributes as marks, one private-use character each, until a row is written.
+struct RowPiece {
+    enum Kind { Text, Cell, Loose } kind;
+    QString text; // the literal text, or the cell's attributes
+    int index;    // which text of the row a cell or a placeholder takes, counted from 0
+};
+
+const QString kRowNumberPlaceholders[] = {QStringLiteral("<!--id13+1-->"), QStringLiteral("<!--字符串编号30+1-->"),
+                                          QStringLiteral("<!--字符串编号30+2-->"), QStringLiteral("<!--字符串编号30+3-->")};
+constexpr char16_t kFirstRowMark = 0xE000;
+
+QList<RowPiece> splitRowTemplate(const QString &rowTemplate)
 {
     QString row = rowTemplate;
-    row.replace(QStringLiteral("<!--id13+1-->"), QString::number(i + 13));
-    row.replace(QStringLiteral("<!--字符串编号30+1-->"), QString::number(3 * i + 28));
-    row.replace(QStringLiteral("<!--字符串编号30+2-->"), QString::number(3 * i + 29));
-    row.replace(QStringLiteral("<!--字符串编号30+3-->"), QString::number(3 * i + 30));
+    for (int k = 0; k < 4; ++k)
+        row.replace(kRowNumberPlaceholders[k], QChar(char16_t(kFirstRowMark + k)));
 
-    // Placeholder k takes the (k-1)-th text of the row, counted from 0.
     static const QRegularExpression cellPattern(QStringLiteral("<c ([^>]*)><v><!--(\\d+)--></v></c>"));
     static const QRegularExpression loosePattern(QStringLiteral("<!--(\\d+)-->"));
-    QString out;
-    out.reserve(row.size() + 256);
+    QList<RowPiece> pieces;
+    // Placeholder k takes the (k-1)-th text of the row.
+    const auto addText = [&](const QString &text) {
+        qsizetype last = 0;
+        for (auto it = loosePattern.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            pieces.append({RowPiece::Text, text.mid(last, m.capturedStart() - last), 0});
+            pieces.append({RowPiece::Loose, QString(), m.captured(1).toInt() - 1});
+            last = m.capturedEnd();
+        }
+        pieces.append({RowPiece::Text, text.mid(last), 0});
+    };
     qsizetype last = 0;
     for (auto it = cellPattern.globalMatch(row); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        out += QStringView(row).mid(last, m.capturedStart() - last);
-        out += numberCell(m.captured(1), rowText(texts, m.captured(2).toInt() - 1));
+        addText(row.mid(last, m.capturedStart() - last));
+        pieces.append({RowPiece::Cell, m.captured(1), m.captured(2).toInt() - 1});
         last = m.capturedEnd();
     }
-    out += QStringView(row).mid(last);
+    addText(row.mid(last));
+    pieces.removeIf([](const RowPiece &p) { return p.kind == RowPiece::Text && p.text.isEmpty(); });
+    return pieces;
+}
 
-    // A placeholder outside a plain number cell gets the text as it is.
-    QString result;
-    last = 0;
-    for (auto it = loosePattern.globalMatch(out); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        result += QStringView(out).mid(last, m.capturedStart() - last);
-        result += xmlEscaped(rowText(texts, m.captured(1).toInt() - 1));
-        last = m.capturedEnd();
+// Appends the literal text with the row's numbers in place of their marks.
+void appendWithNumbers(QString &out, const QString &text, const QString (&numbers)[4])
+{
+    qsizetype last = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < kFirstRowMark || c >= kFirstRowMark + 4)
+            continue;
+        out += QStringView(text).mid(last, i - last);
+        out += numbers[c - kFirstRowMark];
+        last = i + 1;
     }
-    result += QStringView(out).mid(last);
-    return result;
+    out += QStringView(text).mid(last);
+}
+
+// Segment i (from 1) as its sheet row 13 + i: every number cell as numberCell gives it, any
+// other placeholder the text as it is.
+void appendSheetRow(QString &out, const QList<RowPiece> &pieces, const QStringList &texts, int i)
+{
+    const QString numbers[4] = {QString::number(i + 13), QString::number(3 * i + 28), QString::number(3 * i + 29),
+                                QString::number(3 * i + 30)};
+    QString attributes;
+    for (const RowPiece &piece : pieces) {
+        switch (piece.kind) {
+        case RowPiece::Text:
+            appendWithNumbers(out, piece.text, numbers);
+            break;
+        case RowPiece::Cell:
+            attributes.clear();
+            appendWithNumbers(attributes, piece.text, numbers);
+            out += numberCell(attributes, rowText(texts, piece.index));
+            break;
+        case RowPiece::Loose:
+            out += xmlEscaped(rowText(texts, piece.index));
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -190,8 +240,9 @@ QByteArray BuildDetailBook(const DetailBookPlan &plan, const QByteArray &templat
     QString sheet = QString::fromUtf8(entries[sheetAt].data);
     QString segmentRows;
     segmentRows.reserve(qsizetype(n) * (rowSheet.size() + rowSheet.size() / 4));
+    const QList<RowPiece> rowPieces = splitRowTemplate(rowSheet);
     for (int i = 1; i <= n; ++i)
-        segmentRows += sheetRow(rowSheet, plan.rows[i], i);
+        appendSheetRow(segmentRows, rowPieces, plan.rows[i], i);
     sheet.replace(QStringLiteral("<!--Row_sheet1-->"), segmentRows);
     const QString lastRow = QString::number(13 + n);
     sheet.replace(QStringLiteral("<dimension ref=\"A1:T13\"/>"), QStringLiteral("<dimension ref=\"A1:T%1\"/>").arg(lastRow));
