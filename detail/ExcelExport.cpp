@@ -149,7 +149,7 @@ void appendSheetRow(QString &out, const QList<RowPiece> &pieces, const QStringLi
             appendWithNumbers(out, piece.text, numbers);
             break;
         case RowPiece::Cell:
-            attributes.clear();
+            attributes.truncate(0); // keeps its capacity for the next cell
             appendWithNumbers(attributes, piece.text, numbers);
             out += numberCell(attributes, rowText(texts, piece.index));
             break;
