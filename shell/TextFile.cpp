@@ -116,10 +116,11 @@ std::optional<QByteArray> encode(const QStringList &lines, Encoding encoding)
         // silently change the user's text, so the caller reports it instead.
         if (encoder.hasError())
             return std::nullopt;
-        // A text whose GBK bytes begin like the UTF-8 mark ("锘" and a character led by BF)
-        // would read back as UTF-8 and lose every line; it is written as UTF-8 with its mark,
-        // which reads back as the same lines.
-        if (bytes.startsWith(utf8Mark))
+        // A text whose GBK bytes begin like a byte-order mark ("锘" and a character led by
+        // BF for UTF-8; the code page's U+F8F5 (byte FF) and a character led by FE for
+        // UTF-16 little-endian) would read back in that encoding and lose every line; it is
+        // written as UTF-8 with its mark, which reads back as the same lines.
+        if (detectEncoding(bytes) != Encoding::Gbk)
             return encode(lines, Encoding::Utf8Bom);
     } else {
         QStringEncoder encoder(qtEncodingOf(encoding));

@@ -175,12 +175,14 @@ int stormFuzzUserFormulas(const uint8_t *data, size_t size)
     const std::optional<QByteArray> written = TextFile::encode(file.lines(), file.encoding());
     if (written) {
         const TextFile::Content back = TextFile::decode(*written);
-        // GBK gives way to UTF-8 only for a text whose GBK bytes would begin like the UTF-8 mark.
+        // GBK gives way to UTF-8 only for a text whose GBK bytes would begin like a
+        // byte-order mark (UTF-8, UTF-16 little- or big-endian).
         const std::optional<QByteArray> asGbk = file.encoding() == TextFile::Encoding::Gbk
             ? std::optional<QByteArray>(QStringEncoder("GBK").encode(file.lines().join(QStringLiteral("\r\n"))))
             : std::nullopt;
-        const TextFile::Encoding expected = asGbk && asGbk->startsWith("\xEF\xBB\xBF") ? TextFile::Encoding::Utf8Bom
-                                                                                      : file.encoding();
+        const bool beginsLikeAMark = asGbk
+            && (asGbk->startsWith("\xEF\xBB\xBF") || asGbk->startsWith("\xFF\xFE") || asGbk->startsWith("\xFE\xFF"));
+        const TextFile::Encoding expected = beginsLikeAMark ? TextFile::Encoding::Utf8Bom : file.encoding();
         stormFuzzCheck(back.encoding == expected, "the saved file reads back in another encoding");
         stormFuzzCheck(back.lines == file.lines(), "the saved file reads back as other lines");
     }

@@ -123,6 +123,15 @@ void TestTextFile::encode_data()
                                                       << QByteArray::fromHex("efbb610d0a");
     QTest::newRow("gbk with the mark's bytes later") << QStringList{"a", QStringLiteral("锘勘")} << E::Gbk
                                                      << QByteArray::fromHex("610d0a" "efbbbfb1" "0d0a");
+    // The code page writes U+F8F5 as the single byte FF and U+FA0D as FE 41, so a text
+    // beginning with the two would read back as UTF-16 little-endian.
+    QTest::newRow("gbk beginning like the utf16 le mark")
+        << QStringList{QStringLiteral("\uF8F5\uFA0D|a")} << E::Gbk
+        << QByteArray::fromHex("efbbbf" "efa3b5" "efa88d" "7c61" "0d0a");
+    QTest::newRow("gbk beginning with FF and no FE")
+        << QStringList{QStringLiteral("\uF8F5a")} << E::Gbk << QByteArray::fromHex("ff610d0a");
+    QTest::newRow("gbk with FF FE later")
+        << QStringList{"a", QStringLiteral("\uF8F5\uFA0D")} << E::Gbk << QByteArray::fromHex("610d0a" "fffe41" "0d0a");
 }
 
 void TestTextFile::encode()
