@@ -2,7 +2,10 @@
 
 #include "shell/StormError.h"
 
+#include <QDir>
 #include <QSet>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace {
 
@@ -76,6 +79,61 @@ QList<int> firstFieldIntegers(const QStringList &lines)
     return ids;
 }
 
+// The lines of a GBK body split at CR LF, CR or LF (GBK never uses these bytes inside a
+// character), as TextFile::splitLines splits a text.
+QList<QByteArray> splitByteLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    const qsizetype size = bytes.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char ch = bytes.at(i);
+        if (ch != '\r' && ch != '\n')
+            continue;
+        lines.append(bytes.mid(start, i - start));
+        if (ch == '\r' && i + 1 < size && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(bytes.mid(start));
+    return lines;
+}
+
+// The text of one line's GBK bytes. A line end follows the bytes so that a lead byte left
+// without its second byte at the end shows as U+FFFD, as any other byte that is no GBK.
+QString decodeLine(const QByteArray &bytes)
+{
+    QStringDecoder decoder("GBK");
+    QString text = decoder.decode(bytes + '\n');
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+// Whether bytes appended to the line read as their own text (a lead byte at its end
+// without its second byte would take the first appended byte for it).
+bool appendsCleanly(const QByteArray &bytes)
+{
+    return decodeLine(bytes + '|') == decodeLine(bytes) + QLatin1Char('|');
+}
+
+// Whether the text is exactly what the bytes read as GBK: written again, it gives them back.
+bool isWholeGbk(const QString &text, const QByteArray &bytes)
+{
+    QStringEncoder encoder("GBK");
+    const QByteArray encoded = encoder.encode(text);
+    return !encoder.hasError() && encoded == bytes;
+}
+
+QString unwritableLine(const QString &path, int index, const QString &line)
+{
+    return QStringLiteral("无法写入文件：%1（第%2行的文字中有 GBK 编码无法表示的字符：%3）")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(index + 1)
+        .arg(line);
+}
+
 void appendOnce(QStringList &list, QSet<QString> &seen, QStringView name)
 {
     if (name.isEmpty())
@@ -146,14 +204,21 @@ QString userFormulaLine(int id, const QString &province, const QString &city, co
 }
 
 UserFormulaLines::UserFormulaLines(QStringList lines, TextFile::Encoding encoding)
-    : m_lines(std::move(lines)), m_encoding(encoding)
+    : m_lines(std::move(lines)), m_raw(m_lines.size()), m_encoding(encoding)
 {
 }
 
 void UserFormulaLines::clear()
 {
     m_lines.clear();
+    m_raw.clear();
     m_encoding = TextFile::Encoding::Gbk;
+}
+
+void UserFormulaLines::removeLine(int index)
+{
+    m_lines.removeAt(index);
+    m_raw.removeAt(index);
 }
 
 void UserFormulaLines::load(const QString &path)
@@ -164,17 +229,68 @@ void UserFormulaLines::load(const QString &path)
 
 bool UserFormulaLines::loadIfExists(const QString &path)
 {
-    const std::optional<TextFile::Content> content = TextFile::readIfExists(path);
-    if (!content)
+    const std::optional<QByteArray> bytes = TextFile::readBytesIfExists(path);
+    if (!bytes)
         return false;
-    m_lines = content->lines;
-    m_encoding = content->encoding;
+    m_encoding = TextFile::detectEncoding(*bytes);
+    m_lines.clear();
+    m_raw.clear();
+    if (m_encoding != TextFile::Encoding::Gbk) {
+        m_lines = TextFile::decode(*bytes).lines;
+        m_raw.resize(m_lines.size());
+        return true;
+    }
+    // Line by line, keeping each line's bytes: a byte that is no GBK spoils the text of
+    // its own line only, and that line goes back as it was unless a change touches it.
+    const QList<QByteArray> rawLines = splitByteLines(*bytes);
+    m_lines.reserve(rawLines.size());
+    m_raw.reserve(rawLines.size());
+    for (const QByteArray &raw : rawLines) {
+        m_lines.append(decodeLine(raw));
+        m_raw.append(raw);
+    }
     return true;
+}
+
+QByteArray UserFormulaLines::gbkBytes(const QString &path) const
+{
+    QByteArray bytes;
+    QStringEncoder encoder("GBK");
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (const std::optional<QByteArray> &raw = m_raw.at(i)) {
+            bytes += *raw;
+        } else {
+            encoder.resetState();
+            bytes += encoder.encode(m_lines.at(i));
+            // "?" in place of a character the code page lacks would change the text
+            // without a word.
+            if (encoder.hasError())
+                throw StormError(unwritableLine(path, i, m_lines.at(i)));
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 void UserFormulaLines::save(const QString &path) const
 {
-    TextFile::write(path, m_lines, m_encoding);
+    if (m_encoding != TextFile::Encoding::Gbk) {
+        TextFile::write(path, m_lines, m_encoding);
+        return;
+    }
+    const QByteArray bytes = gbkBytes(path);
+    if (TextFile::detectEncoding(bytes) == TextFile::Encoding::Gbk) {
+        TextFile::writeBytes(path, bytes);
+        return;
+    }
+    // Bytes that begin like a byte-order mark would read back in another encoding: the
+    // text goes as UTF-8 with its mark, which needs every kept line to be whole GBK.
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const std::optional<QByteArray> &raw = m_raw.at(i);
+        if (raw && !isWholeGbk(m_lines.at(i), *raw))
+            throw StormError(unwritableLine(path, i, m_lines.at(i)));
+    }
+    TextFile::write(path, m_lines, TextFile::Encoding::Utf8Bom);
 }
 
 QStringList UserFormulaLines::provincesOfUserFile() const
@@ -279,6 +395,7 @@ int UserFormulaLines::addFormula(const QString &province, const QString &city, c
 {
     const int id = nextUserId();
     m_lines.append(userFormulaLine(id, province, city, formula));
+    m_raw.append(std::nullopt);
     return id;
 }
 
@@ -293,9 +410,10 @@ void UserFormulaLines::modifyFormula(const QString &id, const QString &province,
     // The hidden-formula line is never taken for a formula, even for an id of 0.
     for (int i = m_lines.size() - 1; i >= 0; --i) {
         if (ids.at(i) == value && judgeUserLine(m_lines.at(i)) == UserLineKind::Formula)
-            m_lines.removeAt(i);
+            removeLine(i);
     }
     m_lines.append(newLine);
+    m_raw.append(std::nullopt);
 }
 
 bool UserFormulaLines::deleteFormula(const QString &id)
@@ -308,7 +426,7 @@ bool UserFormulaLines::deleteFormula(const QString &id)
         if (judgeUserLine(m_lines.at(i)) != UserLineKind::Formula)
             continue;
         if (trimmedField(userLineFields(m_lines.at(i)), 0) == text) {
-            m_lines.removeAt(i);
+            removeLine(i);
             removed = true;
             break;
         }
@@ -316,10 +434,25 @@ bool UserFormulaLines::deleteFormula(const QString &id)
 
     if (value < UserIdBase) {
         const int hiddenLine = hiddenFormulaLineIndex();
-        if (hiddenLine >= 0)
+        if (hiddenLine >= 0) {
             m_lines[hiddenLine] = m_lines.at(hiddenLine).trimmed() + QLatin1Char('|') + text;
-        else
+            // A line that reads as whole GBK is written from its new text; otherwise the
+            // ids already there keep their bytes, whatever they hold, and the new id follows
+            // them. Bytes that would swallow the new id cannot be kept: the line's text, with
+            // U+FFFD for them, then names the line when it is written.
+            std::optional<QByteArray> &raw = m_raw[hiddenLine];
+            if (raw && isWholeGbk(decodeLine(*raw), *raw)) {
+                raw.reset();
+            } else if (raw) {
+                const QByteArray kept = raw->trimmed();
+                raw.reset();
+                if (appendsCleanly(kept))
+                    raw = kept + '|' + text.toLatin1();
+            }
+        } else {
             m_lines.append(QStringLiteral("0|") + text);
+            m_raw.append(std::nullopt);
+        }
     }
     return removed;
 }

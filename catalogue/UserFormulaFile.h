@@ -9,13 +9,16 @@
 //     of catalogue formulas the user deleted; only the first such line counts;
 //   - every other line is a formula line: id|province|city|type|a1|c|a1c|b|n.
 // The whole file is kept in memory and always written back whole, so comments, empty
-// lines and the order of lines the program does not change survive every write.
+// lines and the order of lines the program does not change survive every write. A line of
+// a GBK file that no change touched goes back byte for byte, even bytes that are no GBK.
 #include "catalogue/FormulaObject.h"
 #include "shell/TextFile.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 // The formulas of one city in list order, each under its id text (CityFormulas).
@@ -65,8 +68,10 @@ public:
     bool loadIfExists(const QString &path);
 
     // Writes every line back atomically in the encoding it was read with (GBK for a new
-    // file), CR LF after each. On failure throws StormError; the file on disk and the
-    // lines in memory stay as they were, so the caller can try again.
+    // file), CR LF after each; a line of a GBK file that no change touched is written as
+    // the bytes it was read from. On failure throws StormError; the file on disk and the
+    // lines in memory stay as they were, so the caller can try again. A line that cannot be
+    // written (a character GBK lacks) is named by its number and text.
     void save(const QString &path) const;
 
     // Field 2, trimmed, of every formula line, in file order, each name once (an empty
@@ -119,6 +124,11 @@ public:
     bool deleteFormula(const QString &id);
 
 private:
+    void removeLine(int index);
+    QByteArray gbkBytes(const QString &path) const;
+
     QStringList m_lines;
+    // For a GBK file, the bytes each line was read from (none for a line written since).
+    QList<std::optional<QByteArray>> m_raw;
     TextFile::Encoding m_encoding = TextFile::Encoding::Gbk;
 };

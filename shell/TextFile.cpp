@@ -134,7 +134,7 @@ void removeStrayTemporaries(const QString &path)
     AtomicFile::removeStrayTemporaries(path);
 }
 
-ReadStatus tryRead(const QString &path, Content &content, QString *reason)
+ReadStatus tryReadBytes(const QString &path, QByteArray &bytes, QString *reason)
 {
     removeStrayTemporaries(path);
     const QFileInfo info(path);
@@ -152,14 +152,34 @@ ReadStatus tryRead(const QString &path, Content &content, QString *reason)
         // A dangling link or a file removed in between counts as missing.
         return QFileInfo::exists(path) ? ReadStatus::Unreadable : ReadStatus::Missing;
     }
-    const QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (reason)
             *reason = file.errorString();
         return ReadStatus::Unreadable;
     }
-    content = decode(bytes);
     return ReadStatus::Ok;
+}
+
+ReadStatus tryRead(const QString &path, Content &content, QString *reason)
+{
+    QByteArray bytes;
+    const ReadStatus status = tryReadBytes(path, bytes, reason);
+    if (status == ReadStatus::Ok)
+        content = decode(bytes);
+    return status;
+}
+
+std::optional<QByteArray> readBytesIfExists(const QString &path)
+{
+    QByteArray bytes;
+    QString reason;
+    switch (tryReadBytes(path, bytes, &reason)) {
+    case ReadStatus::Ok: return bytes;
+    case ReadStatus::Missing: return std::nullopt;
+    case ReadStatus::Unreadable: break;
+    }
+    throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(shownPath(path), reason));
 }
 
 std::optional<Content> readIfExists(const QString &path)

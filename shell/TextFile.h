@@ -47,6 +47,13 @@ std::optional<QByteArray> encode(const QStringList &lines, Encoding encoding);
 // Reads a file without throwing. `reason` receives the system's message when unreadable.
 ReadStatus tryRead(const QString &path, Content &content, QString *reason = nullptr);
 
+// The file's bytes as they are, with the same rules as tryRead.
+ReadStatus tryReadBytes(const QString &path, QByteArray &bytes, QString *reason = nullptr);
+
+// The file's bytes when it exists; std::nullopt when it is missing. Throws StormError
+// "无法读取文件：<path>（reason）" when it exists but cannot be read.
+std::optional<QByteArray> readBytesIfExists(const QString &path);
+
 // Reads a file; throws StormError "文件不存在：<path>" or "无法读取文件：<path>（reason）".
 Content read(const QString &path);
 

@@ -44,6 +44,8 @@ private slots:
     void deleteConfirmText();
     void editableFormula();
     void newProvinceAfterReopen();
+    void bytesThatAreNoGbkBlockNothing_data();
+    void bytesThatAreNoGbkBlockNothing();
 
 private:
     std::unique_ptr<FixtureCatalogue> m_fixture;
@@ -544,6 +546,50 @@ void TestFormulaEdit::newProvinceAfterReopen()
     QCOMPARE(entryTexts(*engine), QStringList({"公式一 自定义"}));
     QCOMPARE(FormulaEdit::entryOfId(*engine, saved.id), 0);
     QCOMPARE(FormulaEdit::entryOfId(*engine, QStringLiteral("50002")), -1);
+}
+
+void TestFormulaEdit::bytesThatAreNoGbkBlockNothing_data()
+{
+    QTest::addColumn<int>("action"); // 0 add, 1 modify, 2 delete
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("expected");
+    // 甲 is BC D7 and 乙 D2 D2 in GBK; a lead byte 81 without its second byte is no GBK.
+    const QByteArray comment("// \x81\r\n");
+    const QByteArray other("50001|\xBC\xD7|\xD2\xD2\x81 |4369|1|0||1|1\r\n");
+    const QByteArray mine("50002|\xBC\xD7|\xD2\xD2|4369|2|0||2|2\r\n");
+    const QByteArray hidden("0|7\x81 |8\r\n");
+    const QByteArray written("|\xBC\xD7|\xD2\xD2|4369|5|0.5||5|0.5\r\n");
+    QTest::newRow("add") << 0 << QString() << comment + other + mine + hidden + "50003" + written;
+    QTest::newRow("modify") << 1 << "50002" << comment + other + hidden + "50002" + written;
+    QTest::newRow("delete a user formula") << 2 << "50002" << comment + other + hidden;
+    QTest::newRow("delete a catalogue formula") << 2 << "1"
+                                                << comment + other + mine + QByteArray("0|7\x81 |8|1\r\n");
+}
+
+void TestFormulaEdit::bytesThatAreNoGbkBlockNothing()
+{
+    // A byte that is no GBK in lines the change does not touch: the change is written and
+    // those lines keep their bytes.
+    QFETCH(int, action);
+    QFETCH(QString, id);
+    QFETCH(QByteArray, expected);
+    const QString path = writeUserFile({});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("// \x81\r\n50001|\xBC\xD7|\xD2\xD2\x81 |4369|1|0||1|1\r\n50002|\xBC\xD7|\xD2\xD2|4369|2|0||2|2\r\n"
+                          "0|7\x81 |8\r\n"));
+    file.close();
+    auto engine = openEngine(path);
+    UserFormulaLines user = engine->userFormulaLines();
+    const FormulaEdit::FormulaInput in = input(QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("5"),
+                                               QStringLiteral("0.5"), QStringLiteral("5"), QStringLiteral("0.5"));
+    if (action == 2)
+        FormulaEdit::deleteFormula(user, path, id);
+    else
+        FormulaEdit::saveFormula(user, path, action == 0 ? FormulaEdit::Action::Add : FormulaEdit::Action::Modify, id,
+                                 in);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toHex(' '), expected.toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(TestFormulaEdit)

@@ -127,6 +127,10 @@ private slots:
     void writeFailureKeepsFileAndLines();
     void namesAreJustNames_data();
     void namesAreJustNames();
+    void bytesThatAreNoGbkStay_data();
+    void bytesThatAreNoGbkStay();
+    void unwritableLineIsNamed_data();
+    void unwritableLineIsNamed();
 };
 
 void TestUserFormulaFile::judgeLine_data()
@@ -705,6 +709,107 @@ void TestUserFormulaFile::namesAreJustNames()
     CityFormulaRecords records;
     reread.applyToCityFormulas(province, city, records);
     QCOMPARE(describe(records), QStringList{QString::number(id) + QStringLiteral(":自定义:2000")});
+}
+
+// A GBK file as another editor left it: a lead byte (81) without its second byte, which is
+// no GBK, in a comment, in the city of a formula line and among the ids of the
+// hidden-formula line.
+const QByteArray badComment("// \x81\r\n");
+const QByteArray badCity("50001|P|C\x81 |4369|1|0||1|1\r\n");
+const QByteArray plainLine("50002|P|C|4369|2|0||2|2\r\n");
+const QByteArray badHidden("0|7\x81 |8\r\n");
+
+void TestUserFormulaFile::bytesThatAreNoGbkStay_data()
+{
+    QTest::addColumn<int>("action"); // 0 none, 1 add, 2 modify 50002, 3 delete 50002, 4 delete 12, 5 delete 50001
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray all = badComment + badCity + plainLine + badHidden;
+    QTest::newRow("written unchanged") << 0 << all;
+    QTest::newRow("add") << 1 << all + "50003|P|C|4369|3|0||3|3\r\n";
+    QTest::newRow("modify") << 2 << badComment + badCity + badHidden + "50002|P|C|4369|3|0||3|3\r\n";
+    QTest::newRow("delete a user formula") << 3 << badComment + badCity + badHidden;
+    QTest::newRow("delete a catalogue formula into the hidden line")
+        << 4 << badComment + badCity + plainLine + QByteArray("0|7\x81 |8|12\r\n");
+    QTest::newRow("delete the line with the bad byte") << 5 << badComment + plainLine + badHidden;
+}
+
+void TestUserFormulaFile::bytesThatAreNoGbkStay()
+{
+    QFETCH(int, action);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("自定义暴雨强度公式.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(badComment + badCity + plainLine + badHidden);
+    file.close();
+
+    UserFormulaLines lines;
+    lines.load(path);
+    QCOMPARE(lines.encoding(), TextFile::Encoding::Gbk);
+    // The bad byte spoils its own line only, where it reads as U+FFFD.
+    QCOMPARE(lines.lines(), (QStringList{QStringLiteral("// \uFFFD"), QStringLiteral("50001|P|C\uFFFD |4369|1|0||1|1"),
+                                         QStringLiteral("50002|P|C|4369|2|0||2|2"), QStringLiteral("0|7\uFFFD |8")}));
+    const TFormulaObject formula = parameters(4369, "3", "0", "", "3", "3");
+    switch (action) {
+    case 1: QCOMPARE(lines.addFormula("P", "C", formula), 50003); break;
+    case 2: lines.modifyFormula("50002", "P", "C", formula); break;
+    case 3: QVERIFY(lines.deleteFormula("50002")); break;
+    case 4: QVERIFY(!lines.deleteFormula("12")); break;
+    case 5: QVERIFY(lines.deleteFormula("50001")); break;
+    default: break;
+    }
+    lines.save(path);
+    QCOMPARE(readBytes(path).toHex(' '), expected.toHex(' '));
+
+    // What was written reads as the lines in memory.
+    UserFormulaLines again;
+    again.load(path);
+    QCOMPARE(again.lines(), lines.lines());
+}
+
+void TestUserFormulaFile::unwritableLineIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("action"); // 1 add a formula GBK cannot hold, 2 delete 50001, 3 delete 12
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a new line GBK cannot hold")
+        << badComment + badCity << 1 << QStringLiteral("第3行的文字中有 GBK 编码无法表示的字符：50002|P|C|4369|\U0001F600|0||1|1");
+    // Without its first line the file would begin like a UTF-8 mark ("锘" and "咖" are EF BB
+    // and BF A7 in GBK), so it goes as UTF-8, which the comment's bad byte cannot be.
+    QTest::newRow("a kept line that must change its encoding")
+        << QByteArray("50001|P|C|4369|1|0||1|1\r\n\xEF\xBB\xBF\xA7|P|C|4369|1|0||1|1\r\n") + badComment << 2
+        << QStringLiteral("第2行的文字中有 GBK 编码无法表示的字符：// \uFFFD");
+    // A lead byte at the end of the hidden-formula line would take the "|" of a new id for
+    // its second byte.
+    QTest::newRow("a new id after a lead byte without its second byte")
+        << QByteArray("// \xD7\xA2\xCA\xCD\r\n0|7|8\x81\r\n") << 3
+        << QStringLiteral("第2行的文字中有 GBK 编码无法表示的字符：0|7|8\uFFFD|12");
+}
+
+void TestUserFormulaFile::unwritableLineIsNamed()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, action);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("自定义暴雨强度公式.txt"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+
+    UserFormulaLines lines;
+    lines.load(path);
+    if (action == 1)
+        lines.addFormula("P", "C", parameters(4369, QStringLiteral("\U0001F600"), "0", "", "1", "1"));
+    else if (action == 2)
+        QVERIFY(lines.deleteFormula("50001"));
+    else
+        QVERIFY(!lines.deleteFormula("12"));
+    const QString message = messageOf([&] { lines.save(path); });
+    QCOMPARE(message, QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(path), line));
+    QCOMPARE(readBytes(path), file);
 }
 
 QTEST_GUILESS_MAIN(TestUserFormulaFile)
