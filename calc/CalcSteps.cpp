@@ -20,6 +20,11 @@ bool ReadCalcValue(const QString &text, const QString &label, const QString &cit
     double v = 0;
     if (!Numbers::parseNumber(text.trimmed(), &v) || v == 0.0)
         return false;
+    // No input of the calculation is negative (the fields take no minus sign when typed);
+    // one that comes from a file, the command line or the settings would give negative
+    // areas, coefficients and flows.
+    if (v < 0)
+        return false;
     if (label == QStringLiteral("[重现期P]")) {
         if (!(v > 0))
             return false; // lg P and ln P need P above 0

@@ -10,8 +10,10 @@
 namespace CalcSteps {
 
 // ReadCalcInput without the window: the text read as a decimal number (blanks at both
-// ends ignored). Fails for no number or 0; for the label "[重现期P]" also when P is not
-// above 0, and for the cities "成都" and "广汉" when P is not above 1.
+// ends ignored). Fails for no number, 0 or a negative number (no input of the calculation
+// can be negative: an area, a coefficient or a count below 0 gives negative flows); for
+// the label "[重现期P]" also when P is not above 0, and for the cities "成都" and "广汉"
+// when P is not above 1.
 bool ReadCalcValue(const QString &text, const QString &label, const QString &city, double *value);
 
 // The balloon text of a rejected field: "出错：" + label + "数值有误，请检查！".

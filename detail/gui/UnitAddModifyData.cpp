@@ -340,7 +340,10 @@ void TFormAddDetailData::btn_HelpSubClick()
 bool TFormAddDetailData::ReadEditNumber(QLineEdit *edit, double &value, const QString &fieldName)
 {
     double v = 0;
-    if (!Numbers::parseNumber(edit->text().trimmed(), &v)) {
+    // No value of a segment is negative: a minus sign cannot be typed, but a text put in
+    // the field otherwise (pasted, or a row of a loaded file) may carry one, and a negative
+    // length, area, coefficient or flow would give negative flows down the chain.
+    if (!Numbers::parseNumber(edit->text().trimmed(), &v) || v < 0) {
         edit->setFocus();
         Seam::showBalloon(edit, QString(), QStringLiteral("出错：") + fieldName + QStringLiteral("数值有误，请检查！"),
                           Seam::Icon::Error, balloonTimeoutMs);

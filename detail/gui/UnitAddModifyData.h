@@ -76,8 +76,9 @@ public:
     void chk_HaveSubClick();
     void btn_HelpSubClick();
     void btn_AddClick();
-    // Reads the edit as a number; on failure focuses it, shows the balloon naming the field
-    // and returns false. An accepted value is written back in general form.
+    // Reads the edit as a number that is not negative; on failure focuses it, shows the
+    // balloon naming the field and returns false. An accepted value is written back in
+    // general form.
     bool ReadEditNumber(QLineEdit *edit, double &value, const QString &fieldName);
 
     // The inner diameters belonging to the entries of cbb_Diameter, in the same order.

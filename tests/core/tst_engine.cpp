@@ -423,6 +423,19 @@ void TestEngine::inputErrors_data()
     QTest::newRow("ditch width") << 3 << "width" << "0" << "出错：[明沟宽度]数值有误，请检查！";
     QTest::newRow("ditch roughness") << 3 << "roughness" << "nan" << "出错：[明沟粗糙系数]数值有误，请检查！";
     QTest::newRow("side slope") << 3 << "side" << "inf" << "出错：[边坡系数]数值有误，请检查！";
+    // A minus sign cannot be typed, but a value from a file, the command line or the
+    // settings can carry one: every mode refuses it at its field instead of giving
+    // negative flows.
+    QTest::newRow("F negative, mode 1") << 1 << "F" << "-500" << "出错：[汇水面积F]数值有误，请检查！";
+    QTest::newRow("F negative, mode 2") << 2 << "F" << "-0.5" << "出错：[汇水面积F]数值有误，请检查！";
+    QTest::newRow("F negative, mode 3") << 3 << "F" << " -500 " << "出错：[汇水面积F]数值有误，请检查！";
+    QTest::newRow("psi negative, mode 1") << 1 << "psi" << "-0.65" << "出错：[综合径流系数ψ]数值有误，请检查！";
+    QTest::newRow("psi negative, mode 3") << 3 << "psi" << "-1e-3" << "出错：[综合径流系数ψ]数值有误，请检查！";
+    QTest::newRow("n negative") << 2 << "n" << "-2" << "出错：[管道数量]数值有误，请检查！";
+    QTest::newRow("k negative") << 1 << "k" << "-1" << "出错：[流量校正系数k]数值有误，请检查！";
+    QTest::newRow("t negative") << 3 << "t" << "-10" << "出错：[降雨历时t(分钟)]数值有误，请检查！";
+    QTest::newRow("slope negative") << 3 << "slope" << "-5" << "出错：[排出管坡度(‰)]数值有误，请检查！";
+    QTest::newRow("ditch width negative") << 3 << "width" << "-0.4" << "出错：[明沟宽度]数值有误，请检查！";
 }
 
 void TestEngine::inputErrors()
@@ -458,6 +471,9 @@ void TestEngine::readCalcValue_data()
     QTest::newRow("P 1 Guanghan") << "1" << "[重现期P]" << "广汉" << false;
     QTest::newRow("P 1.01 Chengdu") << "1.01" << "[重现期P]" << "成都" << true;
     QTest::newRow("P negative") << "-2" << "[重现期P]" << "上海" << false;
+    QTest::newRow("area negative") << "-500" << "[汇水面积F]" << "上海" << false;
+    QTest::newRow("coefficient negative") << "-0.65" << "[综合径流系数ψ]" << "上海" << false;
+    QTest::newRow("tiny negative") << "-1e-300" << "[汇水面积F]" << "上海" << false;
     QTest::newRow("blanks around") << " 2 " << "[汇水面积F]" << "上海" << true;
     QTest::newRow("spaces only") << "   " << "[汇水面积F]" << "上海" << false;
     QTest::newRow("full-width digits") << "２５" << "[汇水面积F]" << "上海" << false;

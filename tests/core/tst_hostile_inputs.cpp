@@ -200,7 +200,7 @@ void TestHostileInputs::readCalcValueRefusesHostileTexts_data()
     for (const auto &[what, text] : hostileTexts()) {
         const bool number = QByteArray(what) == "tab and digits" || QByteArray(what) == "ideographic space"
             || QByteArray(what) == "largest double"
-            || QByteArray(what) == "denormal" || QByteArray(what) == "tiny" || QByteArray(what) == "negative"
+            || QByteArray(what) == "denormal" || QByteArray(what) == "tiny"
             || QByteArray(what) == "10000 digits after point";
         QTest::newRow(what) << text << number;
     }

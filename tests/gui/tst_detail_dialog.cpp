@@ -225,6 +225,24 @@ void TestDetailDialog::validation_data()
                            << "edt_HengGuanPoDu" << "[坡度]";
     QTest::newRow("additional flow") << "矩形明沟" << false << QStringList{"edt_ZhuanFlow=."} << "edt_ZhuanFlow"
                                      << "[附加流量]";
+    // A minus sign cannot be typed, but a pasted text can carry one: no value of a segment
+    // is negative.
+    QTest::newRow("negative length") << "钢筋混凝土管" << false << QStringList{"edt_PipeLength=-30"}
+                                     << "edt_PipeLength" << "[管段长度]";
+    QTest::newRow("negative area") << "钢筋混凝土管" << false << QStringList{"edt_WaterArea= -1000 "}
+                                   << "edt_WaterArea" << "[本段汇水面积]";
+    QTest::newRow("negative coefficient") << "钢筋混凝土管" << false << QStringList{"edt_JingLiuXiShu=-0.65"}
+                                          << "edt_JingLiuXiShu" << "[本段径流系数]";
+    QTest::newRow("negative branch area") << "钢筋混凝土管" << true << QStringList{"edt_WaterAreaSub=-1e-9"}
+                                          << "edt_WaterAreaSub" << "[支管汇水面积]";
+    QTest::newRow("negative branch coefficient") << "钢筋混凝土管" << true << QStringList{"edt_JingLiuXiShuSub=-0.5"}
+                                                 << "edt_JingLiuXiShuSub" << "[支管径流系数]";
+    QTest::newRow("negative branch flow") << "钢筋混凝土管" << true << QStringList{"edt_FlowSub=-1.68"}
+                                          << "edt_FlowSub" << "[支管设计流量]";
+    QTest::newRow("negative additional flow") << "钢筋混凝土管" << false << QStringList{"edt_ZhuanFlow=-2"}
+                                              << "edt_ZhuanFlow" << "[附加流量]";
+    QTest::newRow("zero values are stored") << "钢筋混凝土管" << false
+                                            << QStringList{"edt_WaterArea=0", "edt_ZhuanFlow=-0"} << "" << "";
 }
 
 void TestDetailDialog::validation()

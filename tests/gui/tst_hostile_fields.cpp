@@ -254,10 +254,9 @@ void TestHostileFields::mainWindow(const QString &window, const QString &field, 
     QCOMPARE(runs, 1);
     QCOMPARE(edit->text(), t.text);
 
-    // P must be above 0; every other field takes any number but 0.
-    const bool accepted = (t.number && t.positive)
-                          || (t.number && field != QLatin1String("EditRepeatYear") && t.text != QLatin1String("0")
-                              && t.text != QLatin1String("-0"));
+    // Every field takes a number above 0 only: 0 is refused, and so is a negative number,
+    // which would give negative areas, coefficients and flows.
+    const bool accepted = t.number && t.positive;
     if (!accepted) {
         QCOMPARE(last.status, CalcOutcome::Status::InputError);
         const Seam::Balloon balloon = Seam::lastBalloon();
@@ -459,11 +458,13 @@ void TestHostileFields::segmentDialog(const QString &window, const QString &fiel
     const QString good = edit->text();
     const qsizetype before = m_detail.panel->detailCalcList().size();
 
-    // The dialog stores any number; anything else gets the field's balloon.
+    // The dialog stores any number that is not negative; anything else gets the field's
+    // balloon.
+    const bool accepted = t.number && !(t.text.toDouble() < 0);
     Seam::clearRecords();
     edit->setText(t.text);
     d->btn_Add->click();
-    if (!t.number) {
+    if (!accepted) {
         QCOMPARE(m_detail.panel->detailCalcList().size(), before);
         const Seam::Balloon balloon = Seam::lastBalloon();
         QCOMPARE(balloon.widgetName, field);
@@ -485,7 +486,7 @@ void TestHostileFields::segmentDialog(const QString &window, const QString &fiel
             m_detail.panel->selectRow(1);
         }
     }
-    if (!modify || !t.number)
+    if (!modify || !accepted)
         QVERIFY(Seam::messages().isEmpty());
 
     // The good value is stored (as the next segment, or over the modified one).
@@ -494,7 +495,7 @@ void TestHostileFields::segmentDialog(const QString &window, const QString &fiel
     d->btn_Add->click();
     QVERIFY(Seam::balloons().isEmpty());
     const qsizetype stored = m_detail.panel->detailCalcList().size();
-    QCOMPARE(stored, modify ? before : before + (t.number ? 2 : 1));
+    QCOMPARE(stored, modify ? before : before + (accepted ? 2 : 1));
 
     // The calculation over what was stored (the recalculation, which keeps the user's
     // sections, after a modification) ends in the rows or in its error box.
