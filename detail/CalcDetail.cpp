@@ -31,10 +31,68 @@ QString storedDepthMessage(const QString &number)
     return QStringLiteral("在管段\"%1\"发现错误有效水深，请检查或先初算").arg(number);
 }
 
+QString sectionMessage(const QString &number)
+{
+    return QStringLiteral("管段\"%1\"的沟渠断面算不出流速和排水能力，请检查沟宽、边坡系数、粗糙系数和坡度！").arg(number);
+}
+
 QString diameterMessage(const QString &number)
 {
     return QStringLiteral("管段\"") + number + QStringLiteral("\"流量超出了所选管材的管径上限，") + QStringLiteral("\r\n")
            + QStringLiteral("请增加坡度或者更换管材！");
+}
+
+// A segment value the chain cannot use, with the balloon of its field in the segment dialog.
+QString segmentValueMessage(const QString &number, const QString &label)
+{
+    return QStringLiteral("管段\"%1\"数据有误：").arg(number) + CalcSteps::BalloonText(label);
+}
+
+// An error met while computing a segment: "管段"n"出错：" and the error's own text, whose
+// own "出错：" (the evaluator's messages carry one) is not repeated.
+QString segmentErrorMessage(const QString &number, QString message)
+{
+    const QString prefix = QStringLiteral("出错：");
+    while (message.startsWith(prefix))
+        message.remove(0, prefix.size());
+    return QStringLiteral("管段\"%1\"").arg(number) + prefix + message;
+}
+
+// The first input of a segment that no flow can come from: a negative length, area,
+// runoff coefficient or flow (or one that is no number). Empty when all can be used.
+QString negativeInputLabel(const TDetailCalcData &s)
+{
+    const std::pair<double, const char16_t *> values[] = {
+        {s.D_管段长度_m, u"[管段长度]"},         {s.D_本段汇水面积_ha, u"[本段汇水面积]"},
+        {s.D_本段径流系数, u"[本段径流系数]"},   {s.D_支管汇水面积_ha, u"[支管汇水面积]"},
+        {s.D_支管径流系数, u"[支管径流系数]"},   {s.D_支管设计流量_ls, u"[支管设计流量]"},
+        {s.D_附加流量_ls, u"[附加流量]"},
+    };
+    for (const auto &[value, label] : values) {
+        if (!(value >= 0))
+            return QString::fromUtf16(label);
+    }
+    return {};
+}
+
+// The first value the segment's own calculation and sizing cannot use: a return period
+// that is not above 0, a negative slope, and for a ditch a roughness that is not above 0 or
+// a negative width or side slope. Empty when all can be used.
+QString unusableSizingLabel(const TDetailCalcData &s, bool ditch)
+{
+    if (!(s.D_重现期_y > 0))
+        return QStringLiteral("[重现期]");
+    if (!(s.D_坡度千分之 >= 0))
+        return QStringLiteral("[坡度]");
+    if (ditch) {
+        if (!(s.D_粗糙系数 > 0) || !std::isfinite(s.D_粗糙系数))
+            return QStringLiteral("[粗糙系数]");
+        if (!(s.D_沟底宽_m >= 0))
+            return QStringLiteral("[明沟底宽]");
+        if (!(s.D_沟边坡系数 >= 0))
+            return QStringLiteral("[边坡系数]");
+    }
+    return {};
 }
 
 // Why a segment's flow calculation gave no intensity, in the words the main window uses.
@@ -70,6 +128,19 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
     a.A_是复算 = recalculation;
     mainInputs.mode = 4;
 
+    // Inputs that would carry negative areas or flows down the chain refuse it before
+    // anything changes, naming the first segment that holds one.
+    for (int i = 0; i < n; ++i) {
+        const QString label = negativeInputLabel(list.at(i));
+        if (!label.isEmpty()) {
+            out.status = DetailCalcOutcome::Status::Stopped;
+            out.failedRow = i;
+            out.message = segmentValueMessage(SegmentNumber(i + 1), label);
+            return out;
+        }
+    }
+
+    int current = -1; // the segment being computed, for an error on the way
     try {
         // 2-4. Totals and transferred areas.
         double totalLength = 0;
@@ -125,10 +196,17 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         // 9. The chain.
         double Q = 0;
         for (int i = 0; i < n; ++i) {
+            current = i;
             TDetailCalcData &s = list[i];
             const QString number = SegmentNumber(i + 1); // grid row i + 1
             const QString material = s.D_管道材质.trimmed();
             const bool ditch = IsDitch(material);
+            if (const QString label = unusableSizingLabel(s, ditch); !label.isEmpty()) {
+                out.status = DetailCalcOutcome::Status::Stopped;
+                out.failedRow = i;
+                out.message = segmentValueMessage(number, label);
+                return out;
+            }
             s.D_设计流量_ls = 0;
             a.A_重现期 = s.D_重现期_y;
             a.A_降雨历时 = s.D_汇流时间_min;
@@ -147,9 +225,9 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             const CalcOutcome o = engine.calculate(mainInputs);
             CpuState::clearUpperVectorState();
             if (o.status == CalcOutcome::Status::Error) {
-                out.status = DetailCalcOutcome::Status::Error;
+                out.status = DetailCalcOutcome::Status::Stopped;
                 out.failedRow = i;
-                out.message = o.message;
+                out.message = segmentErrorMessage(number, o.message);
                 return out;
             }
             const QString reason = noIntensityReason(o);
@@ -208,6 +286,14 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                     }
                     const SectionResult r = DitchSection(open, s.D_沟边坡系数, s.D_坡度千分之 / 1000.0, s.D_粗糙系数, depth,
                                                          s.D_沟底宽_m);
+                    // A section without a finite velocity above 0 (no width and no side slope,
+                    // values beyond the range of numbers) carries nothing that can be shown.
+                    if (!(r.velocity > 0) || !std::isfinite(r.velocity) || !std::isfinite(r.flow)) {
+                        out.status = DetailCalcOutcome::Status::Stopped;
+                        out.failedRow = i;
+                        out.message = sectionMessage(number);
+                        return out;
+                    }
                     double cls = 0;
                     double cm3s = r.flow;
                     double cm3h = 0;
@@ -244,8 +330,15 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         }
         out.status = DetailCalcOutcome::Status::Done;
     } catch (const StormError &e) {
-        out.status = DetailCalcOutcome::Status::Error;
-        out.message = QStringLiteral("出错：") + e.message();
+        if (current >= 0) {
+            // Inside the chain: the segment is named and the rows above show their results.
+            out.status = DetailCalcOutcome::Status::Stopped;
+            out.failedRow = current;
+            out.message = segmentErrorMessage(SegmentNumber(current + 1), e.message());
+        } else {
+            out.status = DetailCalcOutcome::Status::Error;
+            out.message = QStringLiteral("出错：") + e.message();
+        }
     }
     return out;
 }

@@ -14,7 +14,7 @@ struct DetailCalcOutcome {
         Empty,   // no segment: nothing changed
         Done,    // every segment computed
         Stopped, // a designed stop at `failedRow`: message box, then redisplay
-        Error,   // "出错：…": message box, no redisplay
+        Error,   // "出错：…" before the chain began: message box, no redisplay
     };
     Status status = Status::Empty;
     QString message;     // the message box text (title "错误", error icon)
@@ -32,7 +32,11 @@ struct DetailCalcOutcome {
 //
 // Mended against the plain chain: a segment that gets no new intensity stops the chain
 // with a message naming the segment and the reason; a tabulated intensity is used like a
-// computed one; the first segment's average coefficient includes its own branch.
+// computed one; the first segment's average coefficient includes its own branch. A negative
+// length, area, runoff coefficient or flow anywhere refuses the whole chain before anything
+// changes; a return period not above 0, a negative slope, a ditch roughness not above 0 or a
+// negative ditch width or side slope, a ditch section without a finite velocity, and any
+// error met inside the chain stop it at that segment, naming it (Stopped, rows above shown).
 DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequest mainInputs, bool recalculation,
                              const PipeMaterialSource &materials);
 

@@ -4,6 +4,7 @@
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -23,14 +24,18 @@ private slots:
     void recalculationKeepsDiameters();
     void tabulatedIntensityIsUsed();
     void badDefaultSlopeIsAnError();
+    void negativeInputsRefuseTheChain_data();
+    void negativeInputsRefuseTheChain();
+    void errorInsideTheChainNamesTheSegment();
 
 private:
     std::unique_ptr<FixtureCatalogue> m_fixture;
     QTemporaryDir m_dir;
     std::unique_ptr<StormEngine> m_engine;
-    CalcRequest inputs(const QString &city = QStringLiteral("手动市")) const;
+    CalcRequest inputs(const QString &city = QStringLiteral("手动市"), bool byInner = false) const;
     void load(const QString &city);
-    DetailCalcOutcome run(DetailCalcList &list, bool recalc = false, const QString &city = QStringLiteral("手动市"));
+    DetailCalcOutcome run(DetailCalcList &list, bool recalc = false, const QString &city = QStringLiteral("手动市"),
+                          bool byInner = false);
 };
 
 static TDetailCalcData pipe(double length, double area, double psi = 0.6, double slope = 3)
@@ -61,9 +66,10 @@ void TestCalcDetail::load(const QString &city)
     m_engine->loadCity(QStringLiteral("测试省"), city, false);
 }
 
-CalcRequest TestCalcDetail::inputs(const QString &city) const
+CalcRequest TestCalcDetail::inputs(const QString &city, bool byInner) const
 {
     CalcRequest r;
+    r.byInner = byInner; // chk_CalcByInner: the calculation takes the option from here
     r.mode = 4;
     r.province = QStringLiteral("测试省");
     r.city = city;
@@ -74,10 +80,10 @@ CalcRequest TestCalcDetail::inputs(const QString &city) const
     return r;
 }
 
-DetailCalcOutcome TestCalcDetail::run(DetailCalcList &list, bool recalc, const QString &city)
+DetailCalcOutcome TestCalcDetail::run(DetailCalcList &list, bool recalc, const QString &city, bool byInner)
 {
     load(city);
-    return CalcDetail(*m_engine, list, inputs(city), recalc, ChainMaterialSource(*m_engine));
+    return CalcDetail(*m_engine, list, inputs(city, byInner), recalc, ChainMaterialSource(*m_engine));
 }
 
 void TestCalcDetail::emptyTable()
@@ -170,6 +176,23 @@ void TestCalcDetail::stops_data()
                                                        << "管段\"1-2\"流量超出了所选管材的管径上限，\r\n请增加坡度或者更换管材！";
     QTest::newRow("no formula for the segment's t") << "noFormula" << 1
                                                     << "管段\"2-3\"没有计算出暴雨强度：没有对应的公式";
+    // Without these the recalculation gave an endless velocity and capacity, and the
+    // initial calculation blamed the depth.
+    QTest::newRow("ditch without roughness in the recalculation")
+        << "recalcDitchNoRoughness" << 1 << "管段\"2-3\"数据有误：出错：[粗糙系数]数值有误，请检查！";
+    QTest::newRow("ditch without roughness in the initial calculation")
+        << "ditchNoRoughness" << 1 << "管段\"2-3\"数据有误：出错：[粗糙系数]数值有误，请检查！";
+    QTest::newRow("ditch with a negative roughness") << "recalcDitchNegativeRoughness" << 2
+                                                     << "管段\"3-4\"数据有误：出错：[粗糙系数]数值有误，请检查！";
+    QTest::newRow("ditch section without width and side slope")
+        << "recalcDitchNoSection" << 1
+        << "管段\"2-3\"的沟渠断面算不出流速和排水能力，请检查沟宽、边坡系数、粗糙系数和坡度！";
+    // These gave "出错：出错：…" without a segment and without the rows above.
+    QTest::newRow("return period 0") << "noPeriod" << 2 << "管段\"3-4\"数据有误：出错：[重现期]数值有误，请检查！";
+    QTest::newRow("negative ditch slope") << "recalcDitchNegativeSlope" << 1
+                                          << "管段\"2-3\"数据有误：出错：[坡度]数值有误，请检查！";
+    QTest::newRow("negative pipe slope") << "negativePipeSlope" << 1
+                                         << "管段\"2-3\"数据有误：出错：[坡度]数值有误，请检查！";
 }
 
 void TestCalcDetail::stops()
@@ -203,6 +226,35 @@ void TestCalcDetail::stops()
     } else if (kind == "noFormula") {
         city = QStringLiteral("六类市"); // T≤120 only
         list[0].D_管段长度_m = 1e6;
+    } else if (kind.contains("Ditch") || kind.startsWith("ditch")) {
+        // A rectangular ditch 0.8 m wide, 0.3 m deep, as a file stores it.
+        TDetailCalcData &d = list[kind == "recalcDitchNegativeRoughness" ? 2 : 1];
+        d.D_管道材质 = QStringLiteral("矩形明沟");
+        d.D_沟底宽_m = 0.8;
+        d.D_沟深度_m = 0.3;
+        d.D_粗糙系数 = 0.013;
+        recalc = kind.startsWith("recalc");
+        if (kind == "recalcDitchNoRoughness" || kind == "ditchNoRoughness")
+            d.D_粗糙系数 = 0;
+        else if (kind == "recalcDitchNegativeRoughness")
+            d.D_粗糙系数 = -0.013;
+        else if (kind == "recalcDitchNoSection")
+            d.D_沟底宽_m = 0;
+        else if (kind == "recalcDitchNegativeSlope")
+            d.D_坡度千分之 = -2;
+    } else if (kind == "noPeriod") {
+        list[2].D_重现期_y = 0;
+    } else if (kind == "negativePipeSlope") {
+        list[1].D_坡度千分之 = -3;
+    }
+    if (recalc) {
+        // Stored diameters for the recalculation: those of an initial calculation.
+        DetailCalcList sized{pipe(100, 0.5), pipe(80, 0.3), pipe(60, 0.2)};
+        QCOMPARE(run(sized).status, DetailCalcOutcome::Status::Done);
+        for (int i = 0; i < list.size(); ++i) {
+            if (kind != "recalcPipe" && !IsDitch(list[i].D_管道材质))
+                list[i].D_管径mm = sized[i].D_管径mm;
+        }
     }
     const DetailCalcList before = list;
     const DetailCalcOutcome o = run(list, recalc, city);
@@ -210,23 +262,57 @@ void TestCalcDetail::stops()
     QCOMPARE(o.failedRow, row);
     QCOMPARE(o.message, message);
     QVERIFY(o.redisplay());
-    // Rows below the failing one keep their earlier values.
-    for (int i = row + 1; i < list.size(); ++i)
+    QVERIFY(o.totalsWritten);
+    // The rows above are computed: finite velocities and capacities.
+    for (int i = 0; i < row; ++i) {
+        QVERIFY(list[i].D_流速_ms > 0 && std::isfinite(list[i].D_流速_ms));
+        QVERIFY(list[i].D_排水能力_ls > 0 && std::isfinite(list[i].D_排水能力_ls));
+    }
+    // The failing row and the rows below keep their earlier sections, velocities and
+    // capacities: nothing endless or empty is written.
+    for (int i = row; i < list.size(); ++i) {
         QCOMPARE(list[i].D_管径mm, before[i].D_管径mm);
+        QCOMPARE(list[i].D_流速_ms, before[i].D_流速_ms);
+        QCOMPARE(list[i].D_排水能力_ls, before[i].D_排水能力_ls);
+    }
 }
 
 void TestCalcDetail::recalculationKeepsDiameters()
 {
-    m_engine->allData().A_按内径计算 = true;
-    DetailCalcList list{pipe(100, 0.5), pipe(80, 0.3)};
-    QCOMPARE(run(list).status, DetailCalcOutcome::Status::Done);
+    // With the inner-diameter option (chk_CalcByInner, read into the calculation inputs)
+    // the pipes are sized by their inner diameters: HDPE管 dn315 is 277 mm inside, dn400
+    // 353 mm. Full-pipe Manning with n = 0.009 at 3 ‰, computed here:
+    // Q = 1000 · (π D² / 4) · (D / 4)^(2/3) · √0.003 / 0.009 L/s.
+    auto insideOf = [](double nominal) { return nominal == 315 ? 277.0 : nominal == 400 ? 353.0 : 0.0; };
+    auto capacity = [](double innerMm) {
+        const double D = innerMm / 1000.0;
+        return 1000.0 * (M_PI * D * D / 4) * std::pow(D / 4, 2.0 / 3.0) * std::sqrt(0.003) / 0.009;
+    };
+    DetailCalcList list{pipe(100, 0.2), pipe(80, 0.1)};
+    for (TDetailCalcData &s : list)
+        s.D_管道材质 = QStringLiteral("HDPE管");
+    QCOMPARE(run(list, false, QStringLiteral("手动市"), true).status, DetailCalcOutcome::Status::Done);
+    for (const TDetailCalcData &s : std::as_const(list)) {
+        QVERIFY2(s.D_管径mm == 315 || s.D_管径mm == 400, qPrintable(QString::number(s.D_管径mm)));
+        QCOMPARE(s.D_内径mm, insideOf(s.D_管径mm));
+        QVERIFY(std::fabs(s.D_排水能力_ls - capacity(s.D_内径mm)) < 1e-9 * s.D_排水能力_ls);
+        QVERIFY(s.D_排水能力_ls >= s.D_设计流量_ls);
+    }
     const DetailCalcList initial = list;
     list[1].D_本段汇水面积_ha = 50; // far more flow: the stored diameter stays, capacity below the flow
-    QCOMPARE(run(list, true).status, DetailCalcOutcome::Status::Done);
+    QCOMPARE(run(list, true, QStringLiteral("手动市"), true).status, DetailCalcOutcome::Status::Done);
     QCOMPARE(list[1].D_管径mm, initial[1].D_管径mm);
+    QCOMPARE(list[1].D_内径mm, initial[1].D_内径mm);
     QCOMPARE(list[1].D_排水能力_ls, initial[1].D_排水能力_ls);
     QVERIFY(list[1].D_排水能力_ls < list[1].D_设计流量_ls);
     QCOMPARE(list[0].D_排水能力_ls, initial[0].D_排水能力_ls);
+
+    // Without the option the same pipes are sized by their nominal diameters.
+    DetailCalcList nominal{pipe(100, 0.2), pipe(80, 0.1)};
+    for (TDetailCalcData &s : nominal)
+        s.D_管道材质 = QStringLiteral("HDPE管");
+    QCOMPARE(run(nominal).status, DetailCalcOutcome::Status::Done);
+    QCOMPARE(nominal[0].D_内径mm, nominal[0].D_管径mm);
 }
 
 void TestCalcDetail::tabulatedIntensityIsUsed()
@@ -248,6 +334,77 @@ void TestCalcDetail::badDefaultSlopeIsAnError()
     QCOMPARE(o.status, DetailCalcOutcome::Status::Error);
     QCOMPARE(o.message, QStringLiteral("出错：'abc' is not a valid floating point value"));
     QVERIFY(!o.redisplay());
+}
+
+void TestCalcDetail::negativeInputsRefuseTheChain_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("length") << 0 << "[管段长度]";
+    QTest::newRow("own area") << 1 << "[本段汇水面积]";
+    QTest::newRow("own coefficient") << 2 << "[本段径流系数]";
+    QTest::newRow("branch area") << 3 << "[支管汇水面积]";
+    QTest::newRow("branch coefficient") << 4 << "[支管径流系数]";
+    QTest::newRow("branch flow") << 5 << "[支管设计流量]";
+    QTest::newRow("additional flow") << 6 << "[附加流量]";
+}
+
+void TestCalcDetail::negativeInputsRefuseTheChain()
+{
+    // A negative value (from a file: the dialog refuses it) in the second segment gave a
+    // complete table with negative flows; it refuses the chain before anything changes.
+    QFETCH(int, field);
+    QFETCH(QString, label);
+    DetailCalcList list{pipe(100, 0.5), pipe(80, 0.3), pipe(60, 0.2)};
+    list[1].D_支管汇水面积_ha = 0.1;
+    list[1].D_支管径流系数 = 0.5;
+    list[1].D_支管设计流量_ls = 5;
+    double *const values[] = {&list[1].D_管段长度_m,     &list[1].D_本段汇水面积_ha, &list[1].D_本段径流系数,
+                              &list[1].D_支管汇水面积_ha, &list[1].D_支管径流系数,   &list[1].D_支管设计流量_ls,
+                              &list[1].D_附加流量_ls};
+    *values[field] = -0.1;
+    const DetailCalcList before = list;
+    for (const bool recalc : {false, true}) {
+        const DetailCalcOutcome o = run(list, recalc);
+        QCOMPARE(o.status, DetailCalcOutcome::Status::Stopped);
+        QCOMPARE(o.failedRow, 1);
+        QCOMPARE(o.message, QStringLiteral("管段\"2-3\"数据有误：出错：") + label + QStringLiteral("数值有误，请检查！"));
+        QVERIFY(!o.totalsWritten);
+        QCOMPARE(list, before);
+    }
+}
+
+void TestCalcDetail::errorInsideTheChainNamesTheSegment()
+{
+    // A user formula whose range variable a1 = 2001(1 + ln(P - 2)) cannot be evaluated at
+    // P = 2: the evaluator's own "出错：" is not repeated, the segment is named and the rows
+    // above are computed.
+    QTemporaryDir dir;
+    const QString userFile = dir.filePath(QStringLiteral("自定义暴雨强度公式.txt"));
+    QFile file(userFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("50001|\xB2\xE2\xCA\xD4\xCA\xA1|\xB3\xFD\xC1\xE3\xCA\xD0|4369|2001*(1+LN(P-2))|0.811||8|0.711\r\n");
+    file.close();
+    StormEngine engine;
+    engine.setUserFormulaFile(userFile);
+    engine.setUserPipesFile(dir.filePath(QStringLiteral("none.ini")));
+    QCOMPARE(engine.openCatalogue(m_fixture->path()).status, OpenCatalogueResult::Status::Ok);
+    const QString city = QStringLiteral("除零市");
+    QVERIFY(engine.loadCityList(QStringLiteral("测试省")).contains(city));
+    engine.loadCity(QStringLiteral("测试省"), city, false);
+
+    DetailCalcList list{pipe(100, 0.5), pipe(80, 0.3), pipe(60, 0.2)};
+    list[1].D_重现期_y = 2;
+    const DetailCalcOutcome o = CalcDetail(engine, list, inputs(city), false, ChainMaterialSource(engine));
+    QCOMPARE(o.status, DetailCalcOutcome::Status::Stopped);
+    QCOMPARE(o.failedRow, 1);
+    QVERIFY2(o.message.startsWith(QStringLiteral("管段\"2-3\"出错：")), qPrintable(o.message));
+    QCOMPARE(o.message.count(QStringLiteral("出错：")), 1);
+    QVERIFY(o.redisplay());
+    // q = 2001 (1 + ln 1) (1 + 0.811 lg 3) / (10 + 8)^0.711 for the first segment.
+    const double q1 = 2001 * (1 + 0.811 * std::log10(3.0)) / std::pow(18.0, 0.711);
+    QVERIFY(std::fabs(list[0].D_暴雨强度_lsha - q1) < 1e-9 * q1);
+    QVERIFY(list[0].D_管径mm >= 300);
 }
 
 QTEST_MAIN(TestCalcDetail)
