@@ -15,26 +15,63 @@
 
 namespace {
 
-// The province and city whose formulas the file names; a file without them (versions
-// 1.10 and 1.00) or with a place the catalogue lacks takes the first province and its first
-// city, as the program does at start-up.
-void loadPlace(CliEngine &cli, const DetailFileSettings &settings, QTextStream &err)
+QString usage()
+{
+    return QStringLiteral("detail FILE [--initial | --recalc] [--province P] [--city C] [--export OUT.xlsx] "
+                          "[--save OUT.txt]");
+}
+
+// The province and city whose formulas compute the table: those of the options
+// --province and --city, else those the file names. A file without them (versions 1.10
+// and 1.00 store none) or with a place the catalogue lacks takes the first province and
+// its first city, as the program does at start-up, and says so on standard error. A place
+// named by an option must exist.
+void loadPlace(CliEngine &cli, const DetailFileSettings &settings, const CliArgs &a, QTextStream &err)
 {
     StormEngine &engine = cli.engine();
-    QString province = settings.province;
-    QString city = settings.city;
+    const QString provinceOption = QStringLiteral("--province");
+    const QString cityOption = QStringLiteral("--city");
+    QString province = a.has(provinceOption) ? a.value(provinceOption).trimmed() : settings.province;
+    QString city = a.has(cityOption) ? a.value(cityOption).trimmed() : settings.city;
+    bool provinceMissing = false;  // the file names no province
+    bool provinceReplaced = false; // the file names one the catalogue lacks
     if (!engine.provinces().contains(province)) {
-        if (!province.isEmpty())
-            err << QStringLiteral("没有这个省/直辖市：%1，改用%2").arg(province, engine.provinces().value(0)) << "\n";
-        province = engine.provinces().value(0);
-        city.clear();
+        if (a.has(provinceOption))
+            throw StormError(QStringLiteral("没有这个省/直辖市：%1").arg(province));
+        const QString first = engine.provinces().value(0);
+        if (province.isEmpty()) {
+            provinceMissing = true;
+        } else {
+            err << QStringLiteral("没有这个省/直辖市：%1，改用%2").arg(province, first) << "\n";
+            provinceReplaced = true;
+        }
+        province = first;
+        if (!a.has(cityOption))
+            city.clear();
     }
     const QStringList cities = engine.loadCityList(province);
     if (!cities.contains(city)) {
-        if (!city.isEmpty())
-            err << QStringLiteral("%1没有这个市/地：%2，改用%3").arg(province, city, cities.value(0)) << "\n";
-        city = cities.value(0);
+        if (a.has(cityOption))
+            throw StormError(QStringLiteral("%1没有这个市/地：%2").arg(province, city));
+        const QString first = cities.value(0);
+        if (provinceMissing && city.isEmpty()) {
+            err << QStringLiteral("数据文件中没有保存省/直辖市和市/地，按%1-%2的公式计算（可用 --province、--city 指定）")
+                       .arg(province, first)
+                << "\n";
+            provinceMissing = false;
+        } else if (provinceReplaced) {
+            err << QStringLiteral("按%1-%2的公式计算（可用 --province、--city 指定）").arg(province, first) << "\n";
+        } else if (city.isEmpty()) {
+            err << QStringLiteral("数据文件中没有保存市/地，按%1-%2的公式计算（可用 --city 指定）").arg(province, first)
+                << "\n";
+        } else {
+            err << QStringLiteral("%1没有这个市/地：%2，改用%3").arg(province, city, first) << "\n";
+        }
+        city = first;
     }
+    if (provinceMissing)
+        err << QStringLiteral("数据文件中没有保存省/直辖市，按%1-%2的公式计算（可用 --province 指定）").arg(province, city)
+            << "\n";
     const CityLoadResult load = cli.loadCity(province, city, false);
     if (!load.warning.isEmpty())
         err << load.warning << "\n";
@@ -71,10 +108,12 @@ CalcRequest detailInputs(StormEngine &engine, const std::optional<DetailFileSett
 
 int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const CliArgs a = parseCliArgs(args, {QStringLiteral("--export"), QStringLiteral("--save")},
+    const CliArgs a = parseCliArgs(args,
+                                   {QStringLiteral("--export"), QStringLiteral("--save"), QStringLiteral("--province"),
+                                    QStringLiteral("--city")},
                                    {QStringLiteral("--initial"), QStringLiteral("--recalc")});
     if (a.positional.size() != 1)
-        throw StormError(QStringLiteral("用法：detail FILE [--initial | --recalc] [--export OUT.xlsx] [--save OUT.txt]"));
+        throw StormError(QStringLiteral("用法：") + usage());
     if (a.has(QStringLiteral("--initial")) && a.has(QStringLiteral("--recalc")))
         throw StormError(QStringLiteral("--initial 与 --recalc 只能选一个"));
     const QString path = a.positional.first();
@@ -87,7 +126,7 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
 
     CliEngine cli;
     StormEngine &engine = cli.engine();
-    loadPlace(cli, load.content.settings.value_or(DetailFileSettings{}), err);
+    loadPlace(cli, load.content.settings.value_or(DetailFileSettings{}), a, err);
     const CalcRequest inputs = detailInputs(engine, load.content.settings);
 
     // The table as loading leaves it, then the calculation (a recalculation, as loading
@@ -148,5 +187,4 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
 
 } // namespace
 
-STORM_CLI_COMMAND(QStringLiteral("detail"),
-                  QStringLiteral("detail FILE [--initial | --recalc] [--export OUT.xlsx] [--save OUT.txt]"), runDetail);
+STORM_CLI_COMMAND(QStringLiteral("detail"), usage(), runDetail);

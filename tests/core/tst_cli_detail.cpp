@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -134,9 +135,17 @@ private slots:
     void exportAndSave();
     void refusals_data();
     void refusals();
+    void placeOfFilesWithoutOne_data();
+    void placeOfFilesWithoutOne();
+    void placeOptions_data();
+    void placeOptions();
+    void segmentsThatCannotBeComputed_data();
+    void segmentsThatCannotBeComputed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The intensity of a place for P = 3 and t = 10 with 3 decimals, as the grid shows it.
+    QString intensity(const QString &province, const QString &city) const;
     QString path(const QString &name) const { return m_dir->filePath(name); }
     CliResult run(const QStringList &args) const
     {
@@ -350,6 +359,162 @@ void TestCliDetail::refusals()
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(!r.err.trimmed().isEmpty() && r.err.contains(error), qPrintable(r.err));
+}
+
+QString TestCliDetail::intensity(const QString &province, const QString &city) const
+{
+    const CliResult q = run({"intensity", province, city, "-P", "3", "-t", "10"});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^q=(\\S+)$"), QRegularExpression::MultilineOption).match(q.out);
+    return m.hasMatch() ? Numbers::formatDecimals(3, m.captured(1).toDouble()) : QString();
+}
+
+void TestCliDetail::placeOfFilesWithoutOne_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("notice"); // %1-%2: the place taken
+    QTest::newRow("1.10") << columnFile(true)
+                          << "数据文件中没有保存省/直辖市和市/地，按%1-%2的公式计算（可用 --province、--city 指定）";
+    QTest::newRow("1.00") << columnFile(false)
+                          << "数据文件中没有保存省/直辖市和市/地，按%1-%2的公式计算（可用 --province、--city 指定）";
+    QTest::newRow("1.30 without a place") << keyedFile("1.30", "", "", 28, chain())
+                                          << "数据文件中没有保存省/直辖市和市/地，按%1-%2的公式计算（可用 --province、--city 指定）";
+    QTest::newRow("1.30 without a city") << keyedFile("1.30", "重庆", "", 28, chain())
+                                         << "数据文件中没有保存市/地，按%1-%2的公式计算（可用 --city 指定）";
+    QTest::newRow("1.30 with a province the catalogue lacks")
+        << keyedFile("1.30", "火星", "南京", 28, chain())
+        << "没有这个省/直辖市：火星，改用%1\n按%1-%2的公式计算（可用 --province、--city 指定）";
+}
+
+void TestCliDetail::placeOfFilesWithoutOne()
+{
+    // Files of versions 1.10 and 1.00 store no place: the catalogue's first province and
+    // its first city compute them, and standard error says which.
+    QFETCH(QStringList, lines);
+    QFETCH(QString, notice);
+    const QString province = run({"provinces"}).out.section(QLatin1Char('\n'), 0, 0);
+    const QString city = run({"cities", province}).out.section(QLatin1Char('\n'), 0, 0);
+    QVERIFY(!province.isEmpty() && !city.isEmpty());
+    writeGbk(path("old.txt"), lines);
+    const CliResult r = run({"detail", path("old.txt")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err.trimmed(), notice.arg(province, city));
+    // Its formula gave the first segment's intensity (P = 3, t1 = 10 in these files).
+    QCOMPARE(parse(r.out).rows.value(1).value(12), intensity(province, city));
+}
+
+void TestCliDetail::placeOptions_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("province"); // whose formula computes; empty: refused with `error`
+    QTest::addColumn<QString>("city");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("1.10 with a place") << columnFile(true) << QStringList{"--province", "上海", "--city", "上海"}
+                                       << "上海" << "上海" << "";
+    QTest::newRow("1.00 with a place, inline") << columnFile(false)
+                                               << QStringList{"--province=广东", "--city=广州(中心城区)"} << "广东"
+                                               << "广州(中心城区)" << "";
+    QTest::newRow("options over the file's place")
+        << keyedFile("1.30", "上海", "上海", 28, chain()) << QStringList{"--province", "广东", "--city", "广州(中心城区)"}
+        << "广东" << "广州(中心城区)" << "";
+    QTest::newRow("a city of the file's province") << keyedFile("1.30", "广东", "", 28, chain())
+                                                   << QStringList{"--city", "广州(中心城区)"} << "广东"
+                                                   << "广州(中心城区)" << "";
+    QTest::newRow("unknown province") << columnFile(true) << QStringList{"--province", "火星", "--city", "上海"} << ""
+                                      << "" << "没有这个省/直辖市：火星";
+    QTest::newRow("city of another province") << keyedFile("1.30", "上海", "上海", 28, chain())
+                                              << QStringList{"--city", "广州(中心城区)"} << "" << ""
+                                              << "上海没有这个市/地：广州(中心城区)";
+    QTest::newRow("option without a value") << columnFile(true) << QStringList{"--province"} << "" << ""
+                                            << "选项 --province 缺少数值";
+}
+
+void TestCliDetail::placeOptions()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, options);
+    QFETCH(QString, province);
+    QFETCH(QString, city);
+    QFETCH(QString, error);
+    writeGbk(path("data.txt"), lines);
+    const CliResult r = run(QStringList{"detail", path("data.txt"), "--save", path("saved.txt")} + options);
+    if (province.isEmpty()) {
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err.trimmed(), error);
+        QVERIFY(!QFile::exists(path("saved.txt")));
+        return;
+    }
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(parse(r.out).rows.value(1).value(12), intensity(province, city));
+    // The saved file names the place it was computed with.
+    QFile saved(path("saved.txt"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QString text = QStringDecoder("GBK").decode(saved.readAll());
+    QVERIFY2(text.contains(QStringLiteral("\r\n省=%1\r\n市=%2\r\n").arg(province, city)), qPrintable(text));
+}
+
+void TestCliDetail::segmentsThatCannotBeComputed_data()
+{
+    QTest::addColumn<int>("segment"); // 0-based, in chain()
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("rowsAbove"); // rows printed with their new results
+    const QStringList recalc{"--export", "book.xlsx"};
+    QTest::newRow("ditch without roughness") << 2 << "roughness" << "0" << recalc
+                                             << "管段\"3-4\"数据有误：出错：[粗糙系数]数值有误，请检查！" << 2;
+    QTest::newRow("ditch without roughness, initial") << 2 << "roughness" << "0" << QStringList{"--initial"}
+                                                      << "管段\"3-4\"数据有误：出错：[粗糙系数]数值有误，请检查！" << 2;
+    QTest::newRow("return period 0") << 1 << "period" << "0" << recalc
+                                     << "管段\"2-3\"数据有误：出错：[重现期]数值有误，请检查！" << 1;
+    QTest::newRow("negative ditch slope") << 2 << "slope" << "-2" << recalc
+                                          << "管段\"3-4\"数据有误：出错：[坡度]数值有误，请检查！" << 2;
+    // Negative inputs refuse the whole table: nothing is computed.
+    QTest::newRow("negative area") << 1 << "area" << "-0.3" << recalc
+                                   << "管段\"2-3\"数据有误：出错：[本段汇水面积]数值有误，请检查！" << 0;
+    QTest::newRow("negative coefficient") << 0 << "psi" << "-0.6" << QStringList{"--initial"}
+                                          << "管段\"1-2\"数据有误：出错：[本段径流系数]数值有误，请检查！" << 0;
+    QTest::newRow("negative length") << 2 << "length" << "-60" << recalc
+                                     << "管段\"3-4\"数据有误：出错：[管段长度]数值有误，请检查！" << 0;
+    QTest::newRow("negative additional flow") << 1 << "extra" << "-2" << recalc
+                                              << "管段\"2-3\"数据有误：出错：[附加流量]数值有误，请检查！" << 0;
+    QTest::newRow("negative branch flow") << 1 << "branchFlow" << "-15" << recalc
+                                          << "管段\"2-3\"数据有误：出错：[支管设计流量]数值有误，请检查！" << 0;
+}
+
+void TestCliDetail::segmentsThatCannotBeComputed()
+{
+    QFETCH(int, segment);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QStringList, args);
+    QFETCH(QString, error);
+    QFETCH(int, rowsAbove);
+    QList<Seg> segs = chain();
+    Seg &s = segs[segment];
+    QString *target = field == "roughness" ? &s.roughness : field == "period" ? &s.period : field == "slope" ? &s.slope
+                    : field == "area" ? &s.area : field == "psi" ? &s.psi : field == "length" ? &s.length
+                    : field == "extra" ? &s.extra : &s.branchFlow;
+    *target = value;
+    writeGbk(path("data.txt"), keyedFile("1.30", "上海", "上海", 28, segs));
+    QStringList full{"detail", path("data.txt")};
+    for (const QString &arg : args)
+        full << (arg.endsWith(QLatin1String(".xlsx")) ? path(arg) : arg);
+    const CliResult r = run(full);
+    // One line on standard error, the grid as far as it was computed, nothing exported.
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, error + QLatin1Char('\n'));
+    QVERIFY(!QFile::exists(path("book.xlsx")));
+    QVERIFY2(!r.out.contains(QLatin1String("inf"), Qt::CaseInsensitive) && !r.out.contains(QLatin1String("nan"), Qt::CaseInsensitive),
+             qPrintable(r.out));
+    const Printed p = parse(r.out);
+    QCOMPARE(p.rows.size(), 4);
+    for (int i = 1; i <= rowsAbove; ++i)
+        QVERIFY2(!p.rows[i][21].isEmpty() && p.rows[i][21].toDouble() > 0, qPrintable(p.rows[i].join(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestCliDetail)
