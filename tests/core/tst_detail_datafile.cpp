@@ -394,11 +394,13 @@ void TestDetailDataFile::keysIgnoreCaseAndFirstCounts()
     QVERIFY(!s.calcByInner);
     QCOMPARE(load.content.segments, segments130());
 
-    QCOMPARE(lines[6], QStringLiteral("按内径计算=false"));
+    // The same line with other truth values: the reading follows the line.
     lines[6] = QStringLiteral("按内径计算=TRUE");
     QVERIFY(ParseDetailData(lines).content.settings->calcByInner);
     lines[6] = QStringLiteral("按内径计算=0.5");
     QVERIFY(ParseDetailData(lines).content.settings->calcByInner);
+    lines[6] = QStringLiteral("按内径计算=0");
+    QVERIFY(!ParseDetailData(lines).content.settings->calcByInner);
 }
 
 void TestDetailDataFile::badFiles_data()
@@ -497,15 +499,16 @@ void TestDetailDataFile::badFiles()
     const QString path = dir.filePath(QStringLiteral("bad.txt"));
     TextFile::writeNew(path, lines);
 
-    // The caller's table stays as it was when loading fails.
-    DetailCalcList table = segments120();
-    try {
-        table = LoadDetailData(path).content.segments;
-        QFAIL("a damaged file was loaded");
-    } catch (const StormError &e) {
-        QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+    // Loading fails as a whole, from the file and from its lines alike: no part of a damaged
+    // file comes back (that a full table keeps its rows is the panel's test).
+    for (const bool fromFile : {true, false}) {
+        try {
+            const DetailFileLoad load = fromFile ? LoadDetailData(path) : ParseDetailData(lines);
+            QFAIL(qPrintable(QStringLiteral("a damaged file was loaded with %1 segments").arg(load.content.segments.size())));
+        } catch (const StormError &e) {
+            QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+        }
     }
-    QCOMPARE(table, segments120());
 }
 
 void TestDetailDataFile::missingFile()

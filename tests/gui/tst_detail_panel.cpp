@@ -39,6 +39,7 @@ private slots:
     void loadUnknownVersion();
     void loadRefusals_data();
     void loadRefusals();
+    void loadDamagedFileOverFullTable();
     void exportBook();
     void exportNotices();
     void exportTargetBusy();
@@ -493,6 +494,54 @@ void TestDetailPanel::loadRefusals()
     }
     QVERIFY(h.restored.isEmpty());
     QCOMPARE(h.dataRows(), 1);
+}
+
+void TestDetailPanel::loadDamagedFileOverFullTable()
+{
+    // A calculated table, then a file whose second segment line is cut short: loading asks,
+    // reports the damage, and the table, its grid and its totals stay as they were.
+    h.fill({DetailTestHost::pipe(100, 0.5), DetailTestHost::pipe(80, 0.3), DetailTestHost::pipe(60, 0.2)});
+    h.panel->btn_XiangSuan4->click();
+    QCOMPARE(Seam::messages().size(), 0);
+    const DetailCalcList records = h.panel->detailCalcList();
+    const QList<QStringList> shown = h.panel->gridTexts().rows;
+    QStringList onScreen;
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 0; c < 24; ++c)
+            onScreen << h.cell(r, c);
+    }
+    QVERIFY(!h.cell(1, 12).isEmpty());
+    QCOMPARE(h.panel->edt_TotalPipeLength->text(), QStringLiteral("240.00"));
+
+    QFile damaged(h.dir->filePath(QStringLiteral("damaged.txt")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QStringEncoder("GBK").encode(QStringLiteral(
+        "室外详细计算文件，版本号1.30，x\r\n省=测试省\r\n市=手动市\r\n重现期=5\r\n地面集水时间t1=15\r\n"
+        "默认管道材质=钢筋混凝土管\r\n按内径计算=-1\r\n默认坡度=9\r\n管段数=2\r\n"
+        "1=7|0.7|0|5|0|0|0|0.7|0|0|0|0|钢筋混凝土管|0|0|0|0|d|300|300|9|0|0|0|0|0|0|0\r\n2=8|0.8|0\r\n")));
+    damaged.close();
+
+    Seam::setNextAnswer(QMessageBox::Ok);
+    Seam::setNextFileName(damaged.fileName());
+    h.panel->btn_XiangSuan3->click();
+    QCOMPARE(Seam::messages().size(), 2);
+    QCOMPARE(Seam::messages()[0].text, QStringLiteral("载入数据会使现有的数据丢失，继续吗？"));
+    const Seam::Message report = Seam::lastMessage();
+    QCOMPARE(report.title, QStringLiteral("错误"));
+    QCOMPARE(report.icon, Seam::Icon::Error);
+    QCOMPARE(report.text, QStringLiteral("出错：数据文件第11行：管段2应有28项数据，实有3项"));
+    QVERIFY(h.restored.isEmpty()); // the main window's inputs are not touched either
+    QCOMPARE(h.panel->detailCalcList(), records);
+    QCOMPARE(h.panel->gridTexts().rows, shown);
+    QCOMPARE(h.dataRows(), 3);
+    QStringList after;
+    for (int r = 1; r <= 3; ++r) {
+        for (int c = 0; c < 24; ++c)
+            after << h.cell(r, c);
+    }
+    QCOMPARE(after, onScreen);
+    QCOMPARE(h.panel->edt_TotalPipeLength->text(), QStringLiteral("240.00"));
+    QCOMPARE(h.panel->edt_TotalAreaNum->text(), QStringLiteral("1.0000"));
 }
 
 void TestDetailPanel::exportBook()
