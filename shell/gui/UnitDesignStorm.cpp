@@ -3,6 +3,7 @@
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
 #include "shell/gui/Seam.h"
+#include "shell/gui/UnitIdfCurves.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QBarCategoryAxis>
