@@ -158,6 +158,11 @@ public:
     // (city rules on P included) but without flows per pipe, book header and sizing.
     CalcOutcome calculateIntensity(const QString &province, const QString &city, double P, double t,
                                    bool showMainOnly);
+    // The same, except that a city whose intensities are read from a table gets its formula
+    // by the conditions, as when the table holds no value: for curves that must be
+    // continuous in t (the design storm).
+    CalcOutcome calculateFormulaIntensity(const QString &province, const QString &city, double P, double t,
+                                          bool showMainOnly);
     TAllData &allData();
     const TFormulaObject *currentFormula() const;
 

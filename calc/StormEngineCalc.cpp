@@ -109,6 +109,20 @@ CalcOutcome StormEngine::calculateIntensity(const QString &province, const QStri
     return result;
 }
 
+CalcOutcome StormEngine::calculateFormulaIntensity(const QString &province, const QString &city, double P, double t,
+                                                   bool showMainOnly)
+{
+    d->formulaOnly = true;
+    try {
+        CalcOutcome out = calculateIntensity(province, city, P, t, showMainOnly);
+        d->formulaOnly = false;
+        return out;
+    } catch (...) {
+        d->formulaOnly = false;
+        throw;
+    }
+}
+
 // Steps 8 to 13 of the main calculation: the city rules on P, the book, the formula step.
 CalcOutcome StormEngine::Impl::finish(CalcOutcome &out, bool showMainOnly)
 {
@@ -299,7 +313,7 @@ void StormEngine::Impl::calcByTableLookup()
     bool found = false;
     double storm = 0;
     int unitBits = 0;
-    if (row.found) {
+    if (row.found && !formulaOnly) {
         db.open(QStringLiteral("SELECT * FROM substorm WHERE autocityid=? and repeatyear=? and stormtime=?"),
                 {row.autocityid, static_cast<qint64>(std::trunc(P)), static_cast<qint64>(std::trunc(t))});
         if (!db.eof()) {
@@ -310,8 +324,10 @@ void StormEngine::Impl::calcByTableLookup()
     }
     const QString queryLine = QStringLiteral("依据重现期P=%1年，降雨历时t=%2分钟进行数据库查询……").arg(formatG(P), formatG(t));
     if (!found) {
-        book += queryLine + crlf;
-        book += QStringLiteral("没有在数据库中查询到%1-%2对应暴雨强度,按公式计算").arg(all.Province, all.City) + crlf;
+        if (!formulaOnly) {
+            book += queryLine + crlf;
+            book += QStringLiteral("没有在数据库中查询到%1-%2对应暴雨强度,按公式计算").arg(all.Province, all.City) + crlf;
+        }
         if (!chooseFormulaByPt()) {
             noFormulaState();
             return;

@@ -33,6 +33,7 @@ struct StormEngine::Impl {
     QString book;
     CalcOutcome *outcome = nullptr;
     int mode = 1;
+    bool formulaOnly = false; // calculateFormulaIntensity: no table lookup
 
     // The city's autocity row: whether there is one, its id and calc_type.
     struct AutoRow {

@@ -5,6 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-charts-dev
   libsqlcipher-dev sqlcipher
   libzip-dev zlib1g-dev zip unzip
   libssl-dev

@@ -4,6 +4,8 @@
 #include "update/gui/UnitUpdate.h"
 #include "shell/gui/PrintCommands.h"
 #include "shell/gui/UnitIdfCurves.h"
+#include "shell/gui/UnitDesignStorm.h"
+#include "shell/gui/UnitStorageTank.h"
 #include "hydraulics/gui/UnitPipeCalc.h"
 #include "hydraulics/gui/UnitPipeInfo.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
@@ -85,6 +87,10 @@ void TFormStormCalc::buildMenus()
     N12 = addItem(T1, "N12", QStringLiteral("雨水管优化计算"), 1);
     N13 = addItem(T1, "N13", QStringLiteral("矩形(梯形)明沟计算"), 2);
     menu_IdfCurves = addItem(T1, "menu_IdfCurves", QStringLiteral("暴雨强度曲线"));
+    QAction *menu_DesignStorm = addItem(T1, "menu_DesignStorm", QStringLiteral("设计暴雨雨型…"));
+    connect(menu_DesignStorm, &QAction::triggered, this, [this] { ShowDesignStorm(*this); });
+    QAction *menu_StorageTank = addItem(T1, "menu_StorageTank", QStringLiteral("雨水调蓄池…"));
+    connect(menu_StorageTank, &QAction::triggered, this, [this] { ShowStorageTank(*this); });
 
     Menu_Help = bar->addMenu(QStringLiteral("帮助(&H)"));
     Menu_Help->setObjectName(QStringLiteral("Menu_Help"));
