@@ -15,7 +15,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QHash>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <zip.h>
@@ -118,9 +120,9 @@ QUrl defaultUploadUrl()
     return uploadUrlFor(MakerSettings::makerBaseUrl());
 }
 
-QString shareFolder()
+QString shareFolderPrefix()
 {
-    return Paths::withTrailingSeparator(QDir::tempPath()) + QStringLiteral("formula_share/");
+    return QStringLiteral("formula_share-");
 }
 
 QString infoFileName()
@@ -144,8 +146,28 @@ void writeInfoFile(const QString &path, const QStringList &lines)
     TextFile::writeBytes(path, bytes);
 }
 
+qint64 attachmentBytes(const QStringList &paths)
+{
+    // The archive holds one file per name, the last of the list.
+    QHash<QString, qint64> sizes;
+    for (const QString &path : paths) {
+        const QFileInfo source(path);
+        if (source.exists() && source.isFile())
+            sizes.insert(source.fileName(), source.size());
+    }
+    qint64 total = 0;
+    for (const qint64 size : std::as_const(sizes))
+        total += size;
+    return total;
+}
+
 void copyAttachments(const QString &folder, const QStringList &paths)
 {
+    const qint64 total = attachmentBytes(paths);
+    if (total > maxAttachmentBytes)
+        throw StormError(QStringLiteral("附件共 %1 MB，超过了分享的上限 %2 MB，无法分享。请删去或压缩部分附件后再试。")
+                             .arg(QString::number(double(total) / (1024 * 1024), 'f', 1))
+                             .arg(maxAttachmentBytes / (1024 * 1024)));
     const QString target = Paths::withTrailingSeparator(folder);
     for (const QString &path : paths) {
         const QFileInfo source(path);
@@ -275,11 +297,36 @@ QByteArray userAgent()
     return QByteArrayLiteral("StormCalc/" STORM_VERSION_TEXT);
 }
 
+QString answerCutNote()
+{
+    return QStringLiteral("\n\n（服务器的回复超过 %1 KB，其余部分未显示。）").arg(maxAnswerBytes / 1024);
+}
+
+namespace {
+
+// The first `limit` bytes of a UTF-8 text at most, ending before a character that would
+// be cut.
+QByteArray utf8Prefix(const QByteArray &bytes, qsizetype limit)
+{
+    if (bytes.size() <= limit)
+        return bytes;
+    qsizetype end = limit;
+    // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
+    while (end > 0 && (uchar(bytes.at(end)) & 0xC0) == 0x80)
+        --end;
+    return bytes.left(end);
+}
+
+} // namespace
+
 QString UploadShareZip(const QString &zipPath, const QUrl &url, int connectTimeout, int responseTimeout)
 {
     QFile file(zipPath);
     if (!file.open(QIODevice::ReadOnly))
         throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(QDir::toNativeSeparators(zipPath), file.errorString()));
+    if (file.size() > maxArchiveBytes)
+        throw StormError(QStringLiteral("分享的压缩包超过 %1 MB，无法上传。请删去或压缩部分附件后再试。")
+                             .arg(maxArchiveBytes / (1024 * 1024)));
     const QByteArray archive = file.readAll();
     file.close();
 
@@ -331,6 +378,20 @@ QString UploadShareZip(const QString &zipPath, const QUrl &url, int connectTimeo
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, traffic);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, traffic);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, traffic);
+    // The answer is taken as it comes, and no more of it than is ever shown: a server (or
+    // something posing as one) that sends without end stops being read at the limit.
+    QByteArray answer;
+    bool cut = false;
+    auto take = [&] {
+        if (cut)
+            return;
+        answer += reply->read(maxAnswerBytes + 1 - answer.size());
+        if (answer.size() > maxAnswerBytes) {
+            cut = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connectTimer.start(connectTimeout);
     if (!reply->isFinished())
@@ -338,6 +399,8 @@ QString UploadShareZip(const QString &zipPath, const QUrl &url, int connectTimeo
     connectTimer.stop();
     responseTimer.stop();
 
+    if (cut)
+        return QString::fromUtf8(utf8Prefix(answer, maxAnswerBytes)) + answerCutNote();
     switch (timedOut) {
     case Timeout::Connect:
         throw StormError(QStringLiteral("连接服务器超时（%1毫秒）：%2").arg(connectTimeout).arg(url.host()));
@@ -350,22 +413,23 @@ QString UploadShareZip(const QString &zipPath, const QUrl &url, int connectTimeo
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() && reply->error() != QNetworkReply::NoError)
         throw StormError(QStringLiteral("无法连接服务器：%1").arg(reply->errorString()));
-    return QString::fromUtf8(reply->readAll());
+    take();
+    if (cut)
+        return QString::fromUtf8(utf8Prefix(answer, maxAnswerBytes)) + answerCutNote();
+    return QString::fromUtf8(answer);
 }
 
 QString shareFormula(const ShareRequest &request)
 {
-    const QString folder = shareFolder();
-    // Whatever happens below, nothing of the share stays in the temporary folder.
-    struct RemoveFolder {
-        QString path;
-        ~RemoveFolder() { Paths::removeDir(path); }
-    } cleanup{folder};
-
-    if (QFileInfo::exists(folder) && !Paths::removeDir(folder))
-        throw StormError(QStringLiteral("无法删除文件夹：%1").arg(QDir::toNativeSeparators(folder)));
-    if (!QDir().mkpath(folder))
-        throw StormError(QStringLiteral("无法创建文件夹：%1").arg(QDir::toNativeSeparators(folder)));
+    // A folder of our own, made afresh under a name nobody can know beforehand and open to
+    // this user only (mkdtemp): nothing that anyone placed in the shared temporary folder
+    // can stand in for it. It goes, with everything in it, when the share ends, also when a
+    // step throws; links inside are removed, never followed.
+    QTemporaryDir share(Paths::withTrailingSeparator(QDir::tempPath()) + shareFolderPrefix() + QStringLiteral("XXXXXX"));
+    if (!share.isValid())
+        throw StormError(QStringLiteral("无法创建临时文件夹：%1（%2）")
+                             .arg(QDir::toNativeSeparators(QDir::tempPath()), share.errorString()));
+    const QString folder = Paths::withTrailingSeparator(share.path());
 
     writeInfoFile(folder + infoFileName(), infoLines(request.memo, request.source, request.userFormulaLines));
     copyAttachments(folder, request.attachments);

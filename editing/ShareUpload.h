@@ -2,7 +2,13 @@
 // Sending a formula to the maker's server: a short information file, the user's whole
 // formulas file and the attachments are packed into a zip archive in a folder of the
 // temporary folder, and the archive is posted as a multipart form upload. The server's
-// answer comes back unchanged. The folder is removed afterwards whatever happened.
+// answer comes back unchanged (cut off when it is overlong). The folder is removed
+// afterwards whatever happened.
+//
+// The folder is made afresh for every share, under a name nobody can guess and readable by
+// this user only, so that nothing another user of the machine placed in the temporary
+// folder (a link, a folder of the same name) can take its place: a share never deletes or
+// writes anything it did not create itself.
 //
 // Everything here blocks the caller (the GUI thread) until the answer arrives or a
 // time-out ends the request; user input to the windows is held back meanwhile.
@@ -22,8 +28,9 @@ QUrl uploadUrlFor(const QString &serverBase);
 // The upload address on the maker's server of this build (MakerSettings).
 QUrl defaultUploadUrl();
 
-// ShareFolder: "formula_share/" in the system's temporary folder.
-QString shareFolder();
+// The start of the name of the share folder in the system's temporary folder; the rest of
+// the name is random ("formula_share-" followed by letters and digits).
+QString shareFolderPrefix(); // "formula_share-"
 
 // The file name of the information file inside ShareFolder.
 QString infoFileName(); // "信息.txt"
@@ -37,10 +44,21 @@ QStringList infoLines(const QString &memo, const QString &source, const QStringL
 // character in a message never stops the share. Throws StormError when it cannot be written.
 void writeInfoFile(const QString &path, const QStringList &lines);
 
+// The most the attachments of one share may hold together, in bytes (20 MB), and the most
+// the archive sent may hold (the attachments, the information file and the archive's own
+// headers), in bytes.
+constexpr qint64 maxAttachmentBytes = qint64(20) * 1024 * 1024;
+constexpr qint64 maxArchiveBytes = maxAttachmentBytes + qint64(4) * 1024 * 1024;
+
+// The bytes that the attachments which exist add to a share: of two with the same file
+// name only the later counts, as only it reaches the archive.
+qint64 attachmentBytes(const QStringList &paths);
+
 // Copies every attachment that exists into the folder under its own file name, in list
 // order, replacing a file of the same name (so the later of two equal names wins, and an
 // attachment named 信息.txt replaces the information file). A path where no file is left
-// is skipped without a word. Throws StormError when an existing file cannot be copied.
+// is skipped without a word. Throws StormError, before anything is copied, when the
+// attachments hold more than maxAttachmentBytes, and when an existing file cannot be copied.
 void copyAttachments(const QString &folder, const QStringList &paths);
 
 // "<n>.zip" for a random n from 1000 to 9998.
@@ -64,11 +82,19 @@ constexpr int responseTimeoutMs = 2000;
 // The User-Agent of the upload.
 QByteArray userAgent();
 
+// The most of the server's answer that is taken, in bytes (64 KiB); the rest is not read.
+constexpr qint64 maxAnswerBytes = qint64(64) * 1024;
+
+// The note that follows an answer cut off after maxAnswerBytes.
+QString answerCutNote();
+
 // UploadShareZip: posts the archive to `url` as multipart/form-data with one part, the form
 // field "file" carrying the archive under its file name with the type "application/zip".
 // Returns the whole response body decoded as UTF-8, whatever the HTTP status (an error
-// page is an answer too). Throws StormError when the archive cannot be read, the server
-// cannot be reached, or the connection or the answer takes longer than its time-out.
+// page is an answer too); a body longer than maxAnswerBytes is cut there (at a character's
+// start), the connection is closed and answerCutNote() follows the text. Throws StormError
+// when the archive cannot be read or holds more than maxArchiveBytes, the server cannot be
+// reached, or the connection or the answer takes longer than its time-out.
 QString UploadShareZip(const QString &zipPath, const QUrl &url, int connectTimeout = connectTimeoutMs,
                        int responseTimeout = responseTimeoutMs);
 
@@ -81,9 +107,10 @@ struct ShareRequest {
     QUrl url;                   // the upload address
 };
 
-// The whole share: a fresh ShareFolder, the information file, the attachments, the
-// archive, the upload. Returns the server's answer. The folder is removed at the end, also
-// when a step throws (the StormError goes on to the caller).
+// The whole share: a fresh private share folder, the information file, the attachments,
+// the archive, the upload. Returns the server's answer. The folder is removed at the end,
+// also when a step throws (the StormError goes on to the caller); nothing else in the
+// temporary folder is touched.
 QString shareFormula(const ShareRequest &request);
 
 } // namespace ShareUpload

@@ -3,17 +3,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include <limits>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -21,6 +27,10 @@ namespace {
 
 const QString marker = QStringLiteral(".stormcalc-");
 const QString suffix = QStringLiteral(".tmp");
+constexpr qsizetype randomDigits = 16;
+// Names are drawn from 64 random bits; a clash with a name that is there already is
+// retried, and so many clashes in a row mean something else is wrong.
+constexpr int maxNameAttempts = 100;
 
 // The file a write of `path` replaces: the target of a symbolic link, as an editor would
 // write through the link rather than replace it.
@@ -35,6 +45,43 @@ QString targetOf(const QString &path)
     return path;
 }
 
+// The temporary files of this process's writes that are open now: their names carry this
+// process's id like a leftover of an earlier run with the same id, yet they are not stray.
+struct LiveTemporaries {
+    QMutex lock;
+    QSet<QString> paths;
+};
+
+LiveTemporaries &liveTemporaries()
+{
+    static LiveTemporaries live;
+    return live;
+}
+
+QString liveKey(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void setLive(const QString &path, bool live)
+{
+    const QString key = liveKey(path);
+    LiveTemporaries &l = liveTemporaries();
+    const QMutexLocker guard(&l.lock);
+    if (live)
+        l.paths.insert(key);
+    else
+        l.paths.remove(key);
+}
+
+bool isLive(const QString &path)
+{
+    const QString key = liveKey(path);
+    LiveTemporaries &l = liveTemporaries();
+    const QMutexLocker guard(&l.lock);
+    return l.paths.contains(key);
+}
+
 bool processRuns(qint64 pid)
 {
 #ifdef Q_OS_UNIX
@@ -47,9 +94,53 @@ bool processRuns(qint64 pid)
 #endif
 }
 
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool lowerHex(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The process id in the middle part of a temporary name ("<pid>-<16 hex digits>", or
+// "<pid>" as older versions named them), or -1 when the part has another shape.
+qint64 pidOfMiddle(std::string_view middle)
+{
+    std::string_view digits = middle;
+    const std::size_t dash = middle.find('-');
+    if (dash != std::string_view::npos) {
+        const std::string_view random = middle.substr(dash + 1);
+        if (random.size() != std::size_t(randomDigits) || !lowerHex(random))
+            return -1;
+        digits = middle.substr(0, dash);
+    }
+    if (!allDigits(digits) || digits.size() > 18)
+        return -1;
+    return QByteArray(digits.data(), qsizetype(digits.size())).toLongLong();
+}
+
+// Whether the entry is a plain file of this user's (a link is not, whatever it points at).
+bool ownRegularFile(const std::string &nativePath)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    return ::lstat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+#else
+    const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(nativePath)));
+    return info.isFile() && !info.isSymLink();
+#endif
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 } // namespace
 
-AtomicFile::AtomicFile(const QString &path) : m_target(targetOf(path)), m_temp(temporaryPathOf(m_target)) {}
+AtomicFile::AtomicFile(const QString &path) : m_target(targetOf(path)) {}
 
 AtomicFile::~AtomicFile()
 {
@@ -59,7 +150,42 @@ AtomicFile::~AtomicFile()
 
 QString AtomicFile::temporaryPathOf(const QString &path)
 {
-    return path + marker + QString::number(QCoreApplication::applicationPid()) + suffix;
+    const quint64 random = QRandomGenerator::system()->generate64();
+    return path + marker + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
+        + QStringLiteral("%1").arg(random, int(randomDigits), 16, QLatin1Char('0')) + suffix;
+}
+
+bool AtomicFile::createExclusive(const QString &path, QFile &file, int mode, QString *error)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (error)
+            *error = systemError(errno);
+        return false;
+    }
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (error)
+            *error = file.errorString();
+        ::close(fd);
+        ::unlink(native.constData());
+        return false;
+    }
+    return true;
+#else
+    Q_UNUSED(mode);
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+#endif
 }
 
 void AtomicFile::removeStrayTemporaries(const QString &path)
@@ -84,15 +210,19 @@ void AtomicFile::removeStrayTemporaries(const QString &path)
             continue;
         const std::string_view middle =
             std::string_view(name).substr(prefixBytes.size(), name.size() - prefixBytes.size() - suffixBytes.size());
-        if (!std::all_of(middle.begin(), middle.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        const qint64 pid = pidOfMiddle(middle);
+        if (pid < 0)
             continue;
         // A write of another running process is left alone: its file is not stray.
-        const qint64 pid = QByteArray(middle.data(), qsizetype(middle.size())).toLongLong();
         if (pid != QCoreApplication::applicationPid() && processRuns(pid))
             continue;
-        const QFileInfo stray(QFile::decodeName(QByteArray::fromStdString(it->path().native())));
-        if (stray.isFile() && !stray.isSymLink())
-            QFile::remove(stray.filePath());
+        const QString stray = QFile::decodeName(QByteArray::fromStdString(it->path().native()));
+        if (pid == QCoreApplication::applicationPid() && isLive(stray))
+            continue;
+        // Only a file of ours goes: a link (never followed) or another user's file stays.
+        // Removing takes away the name only, never what a link points at.
+        if (ownRegularFile(it->path().native()))
+            QFile::remove(stray);
     }
 }
 
@@ -100,15 +230,38 @@ bool AtomicFile::open()
 {
     m_error.clear();
     removeStrayTemporaries(m_target);
-    if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_error = m_temp.errorString();
-        return false;
+    // The new file keeps the permissions of the one it replaces; until the commit only the
+    // user may read what is being written. A new file gets the usual permissions.
+    int createMode = 0666;
+    m_finalMode = -1;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_target).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        createMode = 0600;
+        m_finalMode = int(st.st_mode & 07777);
     }
-    // The new file keeps the permissions of the one it replaces.
-    const QFileInfo existing(m_target);
-    if (existing.exists())
-        m_temp.setPermissions(existing.permissions());
-    return true;
+#endif
+    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+        const QString name = temporaryPathOf(m_target);
+        if (createExclusive(name, m_temp, createMode, &m_error)) {
+            m_tempPath = name;
+            setLive(m_tempPath, true);
+            m_error.clear();
+#ifndef Q_OS_UNIX
+            const QFileInfo existing(m_target);
+            if (existing.exists())
+                m_temp.setPermissions(existing.permissions());
+#endif
+            return true;
+        }
+        // Only a name that is taken is worth another try; anything else will not get better.
+        const QFileInfo taken(name);
+        if (!taken.exists() && !taken.isSymLink())
+            break;
+    }
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("no free temporary file name");
+    return false;
 }
 
 bool AtomicFile::commit()
@@ -120,8 +273,14 @@ bool AtomicFile::commit()
     }
     bool ok = m_temp.flush();
 #ifdef Q_OS_UNIX
+    if (ok && m_finalMode >= 0 && ::fchmod(m_temp.handle(), mode_t(m_finalMode)) != 0) {
+        m_error = systemError(errno);
+        ok = false;
+    }
+    // The bytes reach the disk before the name does: after a power cut the file is the old
+    // one or the whole new one.
     if (ok && ::fsync(m_temp.handle()) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = systemError(errno);
         ok = false;
     }
 #endif
@@ -134,10 +293,12 @@ bool AtomicFile::commit()
         m_error = m_temp.errorString();
         ok = false;
     }
-    if (ok && !renameOver(m_temp.fileName(), m_target, &m_error))
+    if (ok && !renameOver(m_tempPath, m_target, &m_error))
         ok = false;
     if (!ok)
-        QFile::remove(m_temp.fileName());
+        QFile::remove(m_tempPath);
+    setLive(m_tempPath, false);
+    m_tempPath.clear();
     return ok;
 }
 
@@ -154,5 +315,9 @@ void AtomicFile::cancel()
 {
     if (m_temp.isOpen())
         m_temp.close();
-    QFile::remove(m_temp.fileName());
+    if (!m_tempPath.isEmpty()) {
+        QFile::remove(m_tempPath);
+        setLive(m_tempPath, false);
+    }
+    m_tempPath.clear();
 }

@@ -59,6 +59,27 @@ QList<QByteArray> splitByteLines(const QByteArray &bytes)
     return lines;
 }
 
+// A text that goes into one line of the file: each line break (CR LF, CR or LF) becomes a
+// blank, so that a value, key or section name can never add lines of its own.
+QString oneLine(const QString &text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'\r' || ch == u'\n') {
+            if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            line += u' ';
+        } else {
+            line += ch;
+        }
+    }
+    return line;
+}
+
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -269,8 +290,11 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
     return header >= 0 && findKey(header, key) >= 0;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+void IniFile::writeString(const QString &sectionText, const QString &keyText, const QString &valueText)
 {
+    const QString section = oneLine(sectionText);
+    const QString key = oneLine(keyText);
+    const QString value = oneLine(valueText);
     const int header = findSection(section);
     if (header < 0) {
         insertLine(int(m_lines.size()), QLatin1Char('[') + section + QLatin1Char(']'));

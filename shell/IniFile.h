@@ -64,7 +64,8 @@ public:
     // Replaces the value of the key in place (the key keeps its spelling in the file; a
     // line that already holds the value is left as it is); a missing key is added after
     // the last non-blank line of its section; a missing section is added at the end of the
-    // file. The value is written as given.
+    // file. The value is written as given, except that each line break in the section, key
+    // or value (CR LF, CR or LF) is written as a blank: no text adds lines to the file.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value); // 1 or 0

@@ -265,8 +265,9 @@ QString createTempDir()
         const QString path = folder + QStringLiteral("tmp") + randomHex();
         if (QFileInfo::exists(path))
             continue;
-        // mkdir fails when the name appeared in between, so the folder is ours alone.
-        if (QDir().mkdir(path))
+        // mkdir fails when the name appeared in between, so the folder is ours alone; and
+        // only the user may look into it or put anything there.
+        if (QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             return path + QLatin1Char('/');
         if (!QFileInfo::exists(path))
             break;
@@ -286,12 +287,17 @@ bool removeFile(const QString &path)
 
 bool removeDir(const QString &path)
 {
-    const QFileInfo info(path);
+    // "link/" names the link's target to the system, so the link test looks at the path
+    // without its final separators: a link is never a folder of ours to empty.
+    QString bare = QDir::fromNativeSeparators(path);
+    while (bare.size() > 1 && bare.endsWith(QLatin1Char('/')))
+        bare.chop(1);
+    const QFileInfo info(bare);
     if (!info.exists() && !info.isSymLink())
         return true;
     if (!info.isDir() || info.isSymLink())
         return false;
-    return QDir(path).removeRecursively();
+    return QDir(bare).removeRecursively();
 }
 
 } // namespace Paths

@@ -87,13 +87,16 @@ QString settingsFile();
 // other process can have it. Returns its full path; throws StormError when none can be made.
 QString createTempFile();
 
-// A new, empty folder "tmp<hex digits>" in QDir::tempPath(), ending in "/". Throws StormError.
+// A new, empty folder "tmp<hex digits>" in QDir::tempPath(), ending in "/", that only the
+// user may enter. Throws StormError.
 QString createTempDir();
 
 // Deletes a file. True when nothing is left at the path (also when it never existed).
 bool removeFile(const QString &path);
 
-// Deletes a folder with everything in it. True when nothing is left at the path.
+// Deletes a folder with everything in it. True when nothing is left at the path. A link
+// (also written with a final "/") is no folder: it and its target stay, and false is
+// returned; links inside the folder are removed, never followed.
 bool removeDir(const QString &path);
 
 // The path with a final "/" (or the given separator) appended when it has none.

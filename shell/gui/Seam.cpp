@@ -243,7 +243,12 @@ QMessageBox::StandardButton Seam::message(QWidget *parent, Icon icon, const QStr
     } else if (s.testMode) {
         record.answer = defaultAnswer(buttons, defaultButton);
     } else {
-        QMessageBox box(boxIcon(icon), title, text, buttons, parent);
+        QMessageBox box(boxIcon(icon), title, QString(), buttons, parent);
+        // The texts come from everywhere - a server's answer, the network layer's errors,
+        // names from the user's files - and are shown as they stand: read as markup they
+        // could show clickable links or load pictures.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(text);
         // The buttons speak the program's language whatever translations are installed.
         const std::pair<QMessageBox::StandardButton, const char16_t *> names[] = {
             {QMessageBox::Ok, u"确定"}, {QMessageBox::Cancel, u"取消"}, {QMessageBox::Yes, u"是"},

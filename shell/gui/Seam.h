@@ -70,7 +70,7 @@ public:
 
     // --- message boxes --------------------------------------------------------------
     // Shows a modal box with the icon, title, text and buttons ("确定", "取消"...);
-    // returns the button chosen.
+    // returns the button chosen. The text is plain text, never markup.
     static QMessageBox::StandardButton message(QWidget *parent, Icon icon, const QString &title,
                                                const QString &text,
                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,

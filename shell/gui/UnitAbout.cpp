@@ -35,6 +35,7 @@ TFormAbout::TFormAbout(QWidget *parent)
         auto *label = new QLabel(text, GroupBox5);
         label->setObjectName(QLatin1String(name));
         label->setAlignment(Qt::AlignCenter);
+        label->setTextFormat(Qt::PlainText); // the catalogue's texts, shown as they stand
         return label;
     };
     Label2 = line("Label2", QStringLiteral("澜禾最新暴雨强度公式"));

@@ -80,6 +80,8 @@ TFormIdfCurves::TFormIdfCurves(QWidget *parent) : QWidget(parent, Qt::Window)
     lbl_Source = new QLabel(this);
     lbl_Source->setObjectName(QStringLiteral("lbl_Source"));
     lbl_Source->setWordWrap(true);
+    // Province and city may come from the user formulas file: shown as they stand.
+    lbl_Source->setTextFormat(Qt::PlainText);
     top->addWidget(lbl_Source, 1);
     top->addWidget(new QLabel(QStringLiteral("单位："), this));
     cbb_Unit = new QComboBox(this);

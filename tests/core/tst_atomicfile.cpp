@@ -5,10 +5,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +50,12 @@ private slots:
     void strayTemporaries();
     void readingCleansUp();
     void namesInOtherEncodings();
+    void plantedNamesAreNotFollowed_data();
+    void plantedNamesAreNotFollowed();
+    void twoWritersOfOneFile();
+    void temporaryNamesCannotBeGuessed();
+    void strayCleanUpLeavesOthersFiles_data();
+    void strayCleanUpLeavesOthersFiles();
 };
 
 void TestAtomicFile::replacesAndKeepsNothingElse()
@@ -56,7 +65,7 @@ void TestAtomicFile::replacesAndKeepsNothingElse()
     put(path, "old");
     AtomicFile file(path);
     QVERIFY(file.open());
-    QVERIFY(QFile::exists(AtomicFile::temporaryPathOf(path)));
+    QCOMPARE(entries(dir.path()).size(), 2); // the file and the new bytes beside it
     QCOMPARE(file.write("new bytes"), qint64(9));
     QCOMPARE(contentOf(path), QByteArray("old")); // untouched until the commit
     QVERIFY(file.commit());
@@ -207,6 +216,170 @@ void TestAtomicFile::namesInOtherEncodings()
     for (const QByteArray &name : foreign) {
         QCOMPARE(::access(name.constData(), F_OK), 0); // not this file's, whatever they hold
         ::unlink(name.constData());
+    }
+}
+
+void TestAtomicFile::plantedNamesAreNotFollowed_data()
+{
+    // Someone who may write in the folder plants a link (or a file) under the name of the
+    // temporary file a write of this process would have used, pointing at a file of the
+    // user's outside: the write must neither write through it nor move it into place.
+    QTest::addColumn<QString>("planted"); // "link", "dangling link" or "hard link"
+    QTest::addColumn<bool>("throughLink"); // the file is written through a link of its own
+    for (const bool viaLink : {false, true}) {
+        const QString suffix = viaLink ? QStringLiteral(" (file given as a link)") : QString();
+        QTest::newRow(qPrintable("link" + suffix)) << "link" << viaLink;
+        QTest::newRow(qPrintable("dangling link" + suffix)) << "dangling link" << viaLink;
+        QTest::newRow(qPrintable("hard link" + suffix)) << "hard link" << viaLink;
+    }
+}
+
+void TestAtomicFile::plantedNamesAreNotFollowed()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, throughLink);
+    QTemporaryDir shared;  // a folder others can write in
+    QTemporaryDir outside; // the user's own files
+    const QString victim = outside.filePath(QStringLiteral("论文.docx"));
+    const QString absent = outside.filePath(QStringLiteral("never.txt"));
+    put(victim, "the user's work");
+
+    const QString real = shared.filePath(QStringLiteral("公式.png"));
+    put(real, "old picture");
+    QString path = real;
+    if (throughLink) {
+        path = shared.filePath(QStringLiteral("link.png"));
+        QVERIFY(QFile::link(real, path));
+    }
+    // Every name the temporary file could be given that is known beforehand: the one
+    // derived from the file and this process, for the path and for the link's target,
+    // and the one this class itself names for the file.
+    QStringList names{real + QStringLiteral(".stormcalc-%1.tmp").arg(QCoreApplication::applicationPid()),
+                      path + QStringLiteral(".stormcalc-%1.tmp").arg(QCoreApplication::applicationPid()),
+                      AtomicFile::temporaryPathOf(real), AtomicFile::temporaryPathOf(path)};
+    names.removeDuplicates();
+    for (const QString &name : std::as_const(names)) {
+        if (planted == QLatin1String("link"))
+            QVERIFY(QFile::link(victim, name));
+        else if (planted == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(absent, name));
+        else
+            QCOMPARE(::link(QFile::encodeName(victim).constData(), QFile::encodeName(name).constData()), 0);
+    }
+
+    TextFile::writeBytes(path, "new picture");
+
+    QCOMPARE(contentOf(victim), QByteArray("the user's work"));
+    QVERIFY(!QFileInfo::exists(absent) && !QFileInfo(absent).isSymLink());
+    QCOMPARE(contentOf(real), QByteArray("new picture"));
+    QVERIFY(!QFileInfo(real).isSymLink());
+    if (throughLink)
+        QCOMPARE(QFileInfo(path).symLinkTarget(), real);
+    // A planted link is not ours to remove either.
+    for (const QString &name : std::as_const(names)) {
+        if (planted != QLatin1String("hard link"))
+            QVERIFY2(QFileInfo(name).isSymLink(), qPrintable(name));
+    }
+}
+
+void TestAtomicFile::twoWritersOfOneFile()
+{
+    // Two saves of the same file at once (two windows of the program): each has its own
+    // temporary file, and the last to commit wins whole.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("options.ini"));
+    put(path, "old");
+    AtomicFile first(path);
+    AtomicFile second(path);
+    QVERIFY(first.open());
+    QVERIFY(second.open());
+    QCOMPARE(first.write("first"), qint64(5));
+    QCOMPARE(second.write("second"), qint64(6));
+    QVERIFY(first.commit());
+    QCOMPARE(contentOf(path), QByteArray("first"));
+    QVERIFY2(second.commit(), qPrintable(second.errorString()));
+    QCOMPARE(contentOf(path), QByteArray("second"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("options.ini")});
+}
+
+void TestAtomicFile::temporaryNamesCannotBeGuessed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.txt"));
+    put(path, "old");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QRegularExpression shape(QStringLiteral("^data\\.txt\\.stormcalc-%1-[0-9a-f]{16}\\.tmp$")
+                                       .arg(QCoreApplication::applicationPid()));
+    QSet<QString> seen;
+    for (int i = 0; i < 20; ++i) {
+        AtomicFile file(path);
+        QVERIFY(file.open());
+        QStringList names = entries(dir.path());
+        names.removeAll(QStringLiteral("data.txt"));
+        QCOMPARE(names.size(), 1);
+        QVERIFY2(shape.match(names.first()).hasMatch(), qPrintable(names.first()));
+        seen.insert(names.first());
+        // Made by this write alone: readable and writable by the user only until it
+        // becomes the file, which then keeps the permissions it had.
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(dir.filePath(names.first())).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_mode & 0077, mode_t(0));
+        file.write("x");
+        QVERIFY(file.commit());
+    }
+    QCOMPARE(seen.size(), 20);
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::ReadGroup | QFile::ReadOther);
+    // The names this class hands out are as random.
+    QVERIFY(AtomicFile::temporaryPathOf(path) != AtomicFile::temporaryPathOf(path));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("data.txt")});
+}
+
+void TestAtomicFile::strayCleanUpLeavesOthersFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("stopped write") << "options.ini.stormcalc-999999999-0123456789abcdef.tmp" << true;
+    QTest::newRow("stopped write of an older version") << "options.ini.stormcalc-999999999.tmp" << true;
+    QTest::newRow("short random part") << "options.ini.stormcalc-999999999-0123456789abcde.tmp" << false;
+    QTest::newRow("long random part") << "options.ini.stormcalc-999999999-0123456789abcdef0.tmp" << false;
+    QTest::newRow("capital letters") << "options.ini.stormcalc-999999999-0123456789ABCDEF.tmp" << false;
+    QTest::newRow("not hexadecimal") << "options.ini.stormcalc-999999999-0123456789abcdeg.tmp" << false;
+    QTest::newRow("no number") << "options.ini.stormcalc--0123456789abcdef.tmp" << false;
+    QTest::newRow("two dashes") << "options.ini.stormcalc-999999999--0123456789abcdef.tmp" << false;
+}
+
+void TestAtomicFile::strayCleanUpLeavesOthersFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString path = dir.filePath(QStringLiteral("options.ini"));
+    const QString victim = outside.filePath(QStringLiteral("mine.txt"));
+    put(path, "kept");
+    put(victim, "the user's");
+
+    put(dir.filePath(name), "left");
+    AtomicFile::removeStrayTemporaries(path);
+    QCOMPARE(QFile::exists(dir.filePath(name)), !removed);
+    QCOMPARE(contentOf(path), QByteArray("kept"));
+    QFile::remove(dir.filePath(name));
+
+    // A link of that name is no temporary file of ours: it stays, and so does its target.
+    QVERIFY(QFile::link(victim, dir.filePath(name)));
+    AtomicFile::removeStrayTemporaries(path);
+    QVERIFY(QFileInfo(dir.filePath(name)).isSymLink());
+    QCOMPARE(contentOf(victim), QByteArray("the user's"));
+    QFile::remove(dir.filePath(name));
+
+    // Nor is a file of another user's, whatever its name.
+    put(dir.filePath(name), "someone else's");
+    if (::geteuid() == 0) {
+        QCOMPARE(::chown(QFile::encodeName(dir.filePath(name)).constData(), 65534, 65534), 0);
+        AtomicFile::removeStrayTemporaries(path);
+        QVERIFY(QFile::exists(dir.filePath(name)));
     }
 }
 

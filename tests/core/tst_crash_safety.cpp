@@ -15,6 +15,7 @@
 #include "detail/DetailDataFile.h"
 #include "detail/ExcelExport.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/AtomicFile.h"
 #include "shell/FormulaPicture.h"
 #include "shell/IniFile.h"
 #include "shell/Settings.h"
@@ -30,7 +31,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <dlfcn.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +111,68 @@ DetailBookPlan bookPlan()
 using ArmFunction = void (*)(long, int, int);
 using DisarmFunction = long (*)();
 
+// Makes one write of the kind at `path`, calling beforeSave right before the save itself.
+// On a failed save *kept tells whether the edits are still in memory; the error goes on.
+void writeKind(const QString &kind, const QString &path, const std::function<void()> &beforeSave, bool *kept)
+{
+    if (kind == u"userformulas") {
+        UserFormulaLines lines;
+        lines.load(path);
+        const int id = lines.addFormula(QStringLiteral("江苏省"), QStringLiteral("南京市"), newFormula());
+        beforeSave();
+        try {
+            lines.save(path);
+        } catch (const StormError &) {
+            *kept = lines.lines().constLast().startsWith(QString::number(id) + QLatin1Char('|'));
+            throw;
+        }
+    } else if (kind == u"userpipes") {
+        IniFile ini(path);
+        ini.writeString(QStringLiteral("铸铁管"), QStringLiteral("Diamter"), QStringLiteral("DN100|DN150"));
+        ini.writeString(QStringLiteral("PVC-U排水管"), QStringLiteral("Prefix"), QStringLiteral("de"));
+        beforeSave();
+        try {
+            ini.save();
+        } catch (const StormError &) {
+            *kept = ini.isModified() && ini.readString(QStringLiteral("PVC-U排水管"), QStringLiteral("Prefix")) == u"de";
+            throw;
+        }
+    } else if (kind == u"options") {
+        StoredOptions options = Settings::loadOptions(path);
+        options.repeatYear = QStringLiteral("10");
+        options.city = QStringLiteral("南京市");
+        beforeSave();
+        // The settings are written as the main window closes; a failure is only reported
+        // as false, and the window has nothing left to keep the edits in.
+        if (!Settings::saveOptions(path, options))
+            throw StormError(QStringLiteral("saveOptions: false"));
+    } else if (kind == u"datafile") {
+        DetailFileSettings settings;
+        settings.province = QStringLiteral("北京");
+        settings.city = QStringLiteral("北京");
+        settings.repeatYear = QStringLiteral("3");
+        settings.stormTime = QStringLiteral("10");
+        settings.defaultSlope = QStringLiteral("3");
+        DetailCalcList list{NewDetailCalcData(), NewDetailCalcData()};
+        beforeSave();
+        SaveDetailData(path, settings, list);
+    } else if (kind == u"picture") {
+        QImage image(64, 32, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        beforeSave();
+        FormulaPicture::savePicture(image, path, FormulaPicture::Format::Png);
+    } else if (kind == u"curves") {
+        const QByteArray bytes = QStringLiteral("\uFEFF重现期,5分钟\r\n1,200\r\n").toUtf8();
+        beforeSave();
+        IdfTable::writeFile(path, bytes);
+    } else {
+        const DetailBookPlan plan = bookPlan();
+        (void)DetailBookTemplate();
+        beforeSave();
+        WriteDetailBook(path, plan);
+    }
+}
+
 // Runs one write. Prints "DONE <calls>" when the save completed, or "ERROR <message>" and
 // "KEPT" or "LOST" (the edits in memory after the failure) when it failed.
 int runWriter(const QString &kind, const QString &folder, long at, bool fail, int error)
@@ -122,62 +188,7 @@ int runWriter(const QString &kind, const QString &folder, long at, bool fail, in
     QString message;
     long calls = 0;
     try {
-        if (kind == u"userformulas") {
-            UserFormulaLines lines;
-            lines.load(path);
-            const int id = lines.addFormula(QStringLiteral("江苏省"), QStringLiteral("南京市"), newFormula());
-            arm(at, fail, error);
-            try {
-                lines.save(path);
-            } catch (const StormError &) {
-                kept = lines.lines().constLast().startsWith(QString::number(id) + QLatin1Char('|'));
-                throw;
-            }
-        } else if (kind == u"userpipes") {
-            IniFile ini(path);
-            ini.writeString(QStringLiteral("铸铁管"), QStringLiteral("Diamter"), QStringLiteral("DN100|DN150"));
-            ini.writeString(QStringLiteral("PVC-U排水管"), QStringLiteral("Prefix"), QStringLiteral("de"));
-            arm(at, fail, error);
-            try {
-                ini.save();
-            } catch (const StormError &) {
-                kept = ini.isModified() && ini.readString(QStringLiteral("PVC-U排水管"), QStringLiteral("Prefix")) == u"de";
-                throw;
-            }
-        } else if (kind == u"options") {
-            StoredOptions options = Settings::loadOptions(path);
-            options.repeatYear = QStringLiteral("10");
-            options.city = QStringLiteral("南京市");
-            arm(at, fail, error);
-            // The settings are written as the main window closes; a failure is only reported
-            // as false, and the window has nothing left to keep the edits in.
-            if (!Settings::saveOptions(path, options))
-                throw StormError(QStringLiteral("saveOptions: false"));
-        } else if (kind == u"datafile") {
-            DetailFileSettings settings;
-            settings.province = QStringLiteral("北京");
-            settings.city = QStringLiteral("北京");
-            settings.repeatYear = QStringLiteral("3");
-            settings.stormTime = QStringLiteral("10");
-            settings.defaultSlope = QStringLiteral("3");
-            DetailCalcList list{NewDetailCalcData(), NewDetailCalcData()};
-            arm(at, fail, error);
-            SaveDetailData(path, settings, list);
-        } else if (kind == u"picture") {
-            QImage image(64, 32, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            arm(at, fail, error);
-            FormulaPicture::savePicture(image, path, FormulaPicture::Format::Png);
-        } else if (kind == u"curves") {
-            const QByteArray bytes = QStringLiteral("\uFEFF重现期,5分钟\r\n1,200\r\n").toUtf8();
-            arm(at, fail, error);
-            IdfTable::writeFile(path, bytes);
-        } else {
-            const DetailBookPlan plan = bookPlan();
-            (void)DetailBookTemplate();
-            arm(at, fail, error);
-            WriteDetailBook(path, plan);
-        }
+        writeKind(kind, path, [&] { arm(at, fail, error); }, &kept);
         calls = disarm();
     } catch (const StormError &e) {
         disarm();
@@ -273,6 +284,8 @@ private slots:
     void stopAtEveryWritePoint();
     void failingDiskKeepsFileAndEdits_data();
     void failingDiskKeepsFileAndEdits();
+    void plantedTemporaryNamesAreNotFollowed_data();
+    void plantedTemporaryNamesAreNotFollowed();
 };
 
 namespace {
@@ -419,6 +432,80 @@ void TestCrashSafety::failingDiskKeepsFileAndEdits()
     nextStart(kind, path);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{fileNameOf(kind)});
+}
+
+void TestCrashSafety::plantedTemporaryNamesAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("planted"); // "link", "dangling link" or "hard link"
+    for (const char *kind : {"userformulas", "userpipes", "options", "datafile", "workbook", "picture", "curves"}) {
+        for (const char *planted : {"link", "dangling link", "hard link"}) {
+            for (const bool existing : {true, false}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2%3").arg(QLatin1String(kind), QLatin1String(planted),
+                                                                         existing ? QString() : QStringLiteral(" (new file)"))))
+                    << QString::fromLatin1(kind) << existing << QString::fromLatin1(planted);
+            }
+        }
+    }
+}
+
+void TestCrashSafety::plantedTemporaryNamesAreNotFollowed()
+{
+    // In a folder others can write in, someone plants a link (or a second name of a file of
+    // the user's) under every name a save's temporary file could be known to have: the one
+    // derived from the file and this process, and the one the atomic writer names for it.
+    // Every kind of save writes its own file and nothing else.
+    QFETCH(QString, kind);
+    QFETCH(bool, existing);
+    QFETCH(QString, planted);
+    QTemporaryDir shared;
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("论文.docx"));
+    const QString absent = outside.filePath(QStringLiteral("never.txt"));
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the user's work");
+    }
+    const QString path = shared.filePath(fileNameOf(kind));
+    const QByteArray oldContent = existing ? oldContentOf(kind) : QByteArray();
+    if (existing) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(oldContent);
+    }
+    QStringList names{path + QStringLiteral(".stormcalc-%1.tmp").arg(QCoreApplication::applicationPid()),
+                      AtomicFile::temporaryPathOf(path)};
+    names.removeDuplicates();
+    for (const QString &name : std::as_const(names)) {
+        if (planted == u"link")
+            QVERIFY(QFile::link(victim, name));
+        else if (planted == u"dangling link")
+            QVERIFY(QFile::link(absent, name));
+        else
+            QVERIFY(::link(QFile::encodeName(victim).constData(), QFile::encodeName(name).constData()) == 0);
+    }
+
+    bool kept = true;
+    try {
+        writeKind(kind, path, [] {}, &kept);
+    } catch (const StormError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+
+    QFile check(victim);
+    QVERIFY(check.open(QIODevice::ReadOnly));
+    QCOMPARE(check.readAll(), QByteArray("the user's work"));
+    QVERIFY(!QFileInfo::exists(absent) && !QFileInfo(absent).isSymLink());
+    QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+    bool exists = false;
+    const QByteArray now = contentOf(path, &exists);
+    QVERIFY(exists && !now.isEmpty() && now != oldContent);
+    for (const QString &name : std::as_const(names)) {
+        if (planted != u"hard link")
+            QVERIFY2(QFileInfo(name).isSymLink(), qPrintable(name)); // not ours to remove
+    }
 }
 
 int main(int argc, char **argv)

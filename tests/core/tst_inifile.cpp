@@ -76,6 +76,8 @@ private slots:
     void writeValueInOneStep();
     void brokenLeadByteEndsWithItsLine();
     void lookupsFollowEdits();
+    void lineBreaksStayInTheirLine_data();
+    void lineBreaksStayInTheirLine();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -462,3 +464,69 @@ void TestIniFile::lookupsFollowEdits()
 
 QTEST_GUILESS_MAIN(TestIniFile)
 #include "tst_inifile.moc"
+
+void TestIniFile::lineBreaksStayInTheirLine_data()
+{
+    // A text with a line break (pasted into a field, or a name read from a file) must not
+    // add lines to the file: each break becomes one blank, so the text keeps its line.
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("section2"); // what is stored and read back
+    QTest::addColumn<QString>("key2");
+    QTest::addColumn<QString>("value2");
+    QTest::newRow("LF adds a section") << "LASTDATA" << "省" << "江苏\n[OPTIONS]\n显示适用范围图示=0"
+                                       << "LASTDATA" << "省" << "江苏 [OPTIONS] 显示适用范围图示=0";
+    QTest::newRow("CR adds a key") << "LASTDATA" << "市" << "南京\r计算类型序号=4"
+                                   << "LASTDATA" << "市" << "南京 计算类型序号=4";
+    QTest::newRow("CR LF is one break") << "LASTDATA" << "重现期" << "5\r\n[EVIL]\r\nk=1"
+                                        << "LASTDATA" << "重现期" << "5 [EVIL] k=1";
+    QTest::newRow("breaks at both ends") << "LASTDATA" << "汇水面积" << "\n\r100\r\n"
+                                         << "LASTDATA" << "汇水面积" << "100";
+    QTest::newRow("in a section name") << "铸铁管]\r\n[OPTIONS" << "Prefix" << "DN"
+                                       << "铸铁管] [OPTIONS" << "Prefix" << "DN";
+    QTest::newRow("in a key name") << "LASTDATA" << "k\n[OPTIONS]\nj" << "1"
+                                   << "LASTDATA" << "k [OPTIONS] j" << "1";
+}
+
+void TestIniFile::lineBreaksStayInTheirLine()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, section2);
+    QFETCH(QString, key2);
+    QFETCH(QString, value2);
+    writeBytes(file(), gbk(sample));
+    const IniFile original(file());
+    {
+        IniFile ini(file());
+        ini.writeString(section, key, value);
+        QCOMPARE(ini.readString(section2, key2, QStringLiteral("<default>")), value2);
+        ini.save();
+    }
+    const QByteArray bytes = readBytes(file());
+    // As many lines as before with a key replaced, one more with a new key, two with its
+    // new section.
+    const bool newSection = !original.hasSection(section2);
+    const bool newKey = !original.hasKey(section2, key2);
+    QCOMPARE(bytes.count('\n'), gbk(sample).count('\n') + (newSection ? 1 : 0) + (newKey ? 1 : 0));
+    QCOMPARE(bytes.count('\r'), bytes.count('\n'));
+
+    const IniFile back(file());
+    QStringList sections = original.sectionNames();
+    if (newSection)
+        sections << section2;
+    QCOMPARE(back.sectionNames(), sections);
+    for (const QString &name : original.sectionNames()) {
+        QStringList keys = original.keyNames(name);
+        if (name == section2 && newKey)
+            keys << key2;
+        QCOMPARE(back.keyNames(name), keys);
+        for (const QString &k : original.keyNames(name)) {
+            if (name != section2 || k != key2)
+                QCOMPARE(back.readString(name, k), original.readString(name, k));
+        }
+    }
+    QCOMPARE(back.readString(section2, key2, QStringLiteral("<default>")), value2);
+}

@@ -40,6 +40,8 @@ private slots:
     void tempDirsAreUnique();
     void removeHelpers_data();
     void removeHelpers();
+    void removeDirNeverFollowsALink_data();
+    void removeDirNeverFollowsALink();
     void withTrailingSeparator_data();
     void withTrailingSeparator();
 
@@ -202,6 +204,9 @@ void TestPaths::tempDirsAreUnique()
         QVERIFY(info.isDir());
         QVERIFY2(name.match(info.fileName()).hasMatch(), qPrintable(info.fileName()));
         QVERIFY(QDir(dir).isEmpty());
+        // Nobody but the user may look into it or put anything there.
+        QCOMPARE(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }
 
@@ -237,6 +242,44 @@ void TestPaths::removeHelpers()
     const bool existed = QFileInfo::exists(path);
     QCOMPARE(asFolder ? Paths::removeDir(path) : Paths::removeFile(path), removed);
     QCOMPARE(QFileInfo::exists(path), existed && !removed);
+}
+
+void TestPaths::removeDirNeverFollowsALink_data()
+{
+    QTest::addColumn<QString>("suffix"); // how the link's path is written
+    QTest::addColumn<bool>("isLink");
+    QTest::newRow("link") << "" << true;
+    QTest::newRow("link with a slash") << "/" << true;
+    QTest::newRow("link with two slashes") << "//" << true;
+    QTest::newRow("folder with a slash") << "/" << false;
+}
+
+void TestPaths::removeDirNeverFollowsALink()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, isLink);
+    QTemporaryDir root;
+    QTemporaryDir work; // a folder of the user's that the link points at
+    QFile kept(work.filePath("kept.txt"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    const QString place = root.filePath("place");
+    if (isLink) {
+        QVERIFY(QFile::link(work.path(), place));
+    } else {
+        QVERIFY(QDir().mkpath(place + "/sub"));
+    }
+
+    const bool removed = Paths::removeDir(place + suffix);
+    if (isLink) {
+        // Not a folder of its own: nothing is deleted, in the link's target least of all.
+        QVERIFY(!removed);
+        QVERIFY(QFileInfo(place).isSymLink());
+        QVERIFY(QFileInfo::exists(work.filePath("kept.txt")));
+    } else {
+        QVERIFY(removed);
+        QVERIFY(!QFileInfo::exists(place));
+    }
 }
 
 void TestPaths::withTrailingSeparator_data()

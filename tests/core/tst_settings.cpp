@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +112,7 @@ private slots:
     void noModeButtonWritesNoModeKey();
     void existingFileKeepsItsOtherLines();
     void unwritablePathIsNotReported();
+    void lineBreaksInTextsAddNoLines();
 };
 
 void TestSettings::missingFileGivesDefaults()
@@ -293,3 +295,28 @@ void TestSettings::unwritablePathIsNotReported()
 
 QTEST_GUILESS_MAIN(TestSettings)
 #include "tst_settings.moc"
+
+void TestSettings::lineBreaksInTextsAddNoLines()
+{
+    // Texts with line breaks (a pasted text, a name from a damaged file) keep to their own
+    // key: each break is stored as a blank, and every other setting reads back unchanged.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("options.ini"));
+    StoredOptions o = sample();
+    o.province = QStringLiteral("江苏\r\n[OPTIONS]\r\n显示适用范围图示=0");
+    o.city = QStringLiteral("南京\n计算类型序号=4\n[EXTRA]");
+    o.repeatYear = QStringLiteral("5\r");
+    o.showAreaDefine = true;
+    QVERIFY(Settings::saveOptions(path, o));
+
+    const QStringList lines = nonEmptyLines(readBytes(path));
+    QCOMPARE(lines.size(), 21); // two section headers and every key, nothing more
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\["))),
+             QStringList({QStringLiteral("[LASTDATA]"), QStringLiteral("[OPTIONS]")}));
+
+    StoredOptions expected = o;
+    expected.province = QStringLiteral("江苏 [OPTIONS] 显示适用范围图示=0");
+    expected.city = QStringLiteral("南京 计算类型序号=4 [EXTRA]");
+    expected.repeatYear = QStringLiteral("5");
+    compare(Settings::loadOptions(path), expected);
+}

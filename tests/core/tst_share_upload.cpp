@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -104,6 +105,19 @@ QByteArray gbk(const QString &text)
     return encoder.encode(text);
 }
 
+QStringList entriesOf(const QString &dir)
+{
+    QStringList list = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    list.sort();
+    return list;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -130,6 +144,13 @@ private slots:
     void answers();
     void failuresEndTheShare_data();
     void failuresEndTheShare();
+    void plantedNamesAreLeftAlone_data();
+    void plantedNamesAreLeftAlone();
+    void shareFolderIsPrivateAndFresh();
+    void oversizedAttachmentsRefused_data();
+    void oversizedAttachmentsRefused();
+    void overlongAnswerIsCut_data();
+    void overlongAnswerIsCut();
 
 private:
     QTemporaryDir m_temp;  // stands in for the system's temporary folder
@@ -161,7 +182,7 @@ void TestShareUpload::addresses()
     const QUrl maker = ShareUpload::defaultUploadUrl();
     QCOMPARE(maker.path(), QStringLiteral("/zb_users/upload/nimbrel/upload.php"));
     QCOMPARE(maker.scheme(), QUrl(MakerSettings::makerBaseUrl()).scheme());
-    QCOMPARE(ShareUpload::shareFolder(), QDir(m_temp.path()).filePath(QStringLiteral("formula_share")) + '/');
+    QCOMPARE(ShareUpload::shareFolderPrefix(), QStringLiteral("formula_share-"));
     for (int i = 0; i < 50; ++i) {
         const QString name = ShareUpload::randomArchiveName();
         QVERIFY2(QRegularExpression(QStringLiteral("^[1-9][0-9]{3}\\.zip$")).match(name).hasMatch(), qPrintable(name));
@@ -276,7 +297,7 @@ void TestShareUpload::shareSendsArchiveAndRemovesFolder_data()
     QTest::addColumn<bool>("leftOver"); // a folder of an interrupted share is there
     QTest::newRow("no attachments") << false << false;
     QTest::newRow("attachments, one deleted, one named 信息.txt") << true << false;
-    QTest::newRow("left over from an interrupted share") << false << true;
+    QTest::newRow("an old share folder is no business of this one") << false << true;
 }
 
 void TestShareUpload::shareSendsArchiveAndRemovesFolder()
@@ -284,8 +305,9 @@ void TestShareUpload::shareSendsArchiveAndRemovesFolder()
     QFETCH(bool, withAttachments);
     QFETCH(bool, leftOver);
     m_server.setRoute(ShareUpload::uploadPath().toUtf8(), LocalHttpServer::Response::text("感谢分享！"));
+    const QString old = QDir(m_temp.path()).filePath(QStringLiteral("formula_share/"));
     if (leftOver)
-        QVERIFY(writeFile(ShareUpload::shareFolder() + QStringLiteral("old.zip"), "old"));
+        QVERIFY(writeFile(old + QStringLiteral("old.zip"), "old"));
 
     ShareUpload::ShareRequest request;
     request.memo = QStringLiteral("请收录");
@@ -306,7 +328,10 @@ void TestShareUpload::shareSendsArchiveAndRemovesFolder()
     }
 
     QCOMPARE(ShareUpload::shareFormula(request), QStringLiteral("感谢分享！"));
-    QVERIFY(!QFileInfo::exists(ShareUpload::shareFolder()));
+    if (leftOver) {
+        QCOMPARE(QDir(old).entryList(QDir::Files), QStringList{QStringLiteral("old.zip")});
+        QVERIFY(QDir(old).removeRecursively());
+    }
     QVERIFY(QDir(m_temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 
     const QList<LocalHttpServer::Part> parts =
@@ -350,7 +375,7 @@ void TestShareUpload::answers()
     request.url = uploadUrl();
     QCOMPARE(ShareUpload::shareFormula(request), QString::fromUtf8(body));
     QCOMPARE(m_server.requests("/elsewhere").size(), 0);
-    QVERIFY(!QFileInfo::exists(ShareUpload::shareFolder()));
+    QVERIFY(entriesOf(m_temp.path()).isEmpty());
 }
 
 void TestShareUpload::failuresEndTheShare_data()
@@ -389,7 +414,202 @@ void TestShareUpload::failuresEndTheShare()
     } catch (const StormError &e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
     }
-    QVERIFY(!QFileInfo::exists(ShareUpload::shareFolder()));
+    QVERIFY(entriesOf(m_temp.path()).isEmpty());
+}
+
+void TestShareUpload::plantedNamesAreLeftAlone_data()
+{
+    // What another user of the machine may have put in the shared temporary folder under
+    // the name a share folder used to have.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("link to a folder of the user's") << "link";
+    QTest::newRow("link to a folder, with a slash") << "link/";
+    QTest::newRow("a file of that name") << "file";
+    QTest::newRow("a folder of that name with files") << "folder";
+}
+
+void TestShareUpload::plantedNamesAreLeftAlone()
+{
+    QFETCH(QString, kind);
+    m_server.setRoute(ShareUpload::uploadPath().toUtf8(), LocalHttpServer::Response::text("收到"));
+    // A folder of the user's with work in it, which a share must never empty.
+    QTemporaryDir victim(m_files.filePath(QStringLiteral("work-XXXXXX")));
+    QVERIFY(victim.isValid());
+    QVERIFY(writeFile(victim.filePath(QStringLiteral("设计说明.docx")), "my work"));
+    QVERIFY(writeFile(victim.filePath(QStringLiteral("sub/计算书.txt")), "more work"));
+
+    const QString planted = QDir(m_temp.path()).filePath(QStringLiteral("formula_share"));
+    if (kind.startsWith(QLatin1String("link"))) {
+        QVERIFY(QFile::link(kind == QLatin1String("link/") ? victim.path() + '/' : victim.path(), planted));
+    } else if (kind == QLatin1String("file")) {
+        QVERIFY(writeFile(planted, "someone else's"));
+    } else {
+        QVERIFY(writeFile(planted + QStringLiteral("/old.zip"), "someone else's"));
+        QVERIFY(writeFile(planted + QStringLiteral("/信息.txt"), "someone else's info"));
+    }
+    const QStringList before = entriesOf(m_temp.path());
+
+    ShareUpload::ShareRequest request;
+    request.memo = QStringLiteral("请收录");
+    request.url = uploadUrl();
+    QString answer;
+    try {
+        answer = ShareUpload::shareFormula(request);
+    } catch (const StormError &e) {
+        answer = QStringLiteral("出错：") + e.message();
+    }
+
+    QCOMPARE(contentOf(victim.filePath(QStringLiteral("设计说明.docx"))), QByteArray("my work"));
+    QCOMPARE(contentOf(victim.filePath(QStringLiteral("sub/计算书.txt"))), QByteArray("more work"));
+    QCOMPARE(answer, QStringLiteral("收到"));
+    // What was planted is still there as it was, and the share left nothing of its own.
+    QCOMPARE(entriesOf(m_temp.path()), before);
+    if (kind.startsWith(QLatin1String("link")))
+        QVERIFY(QFileInfo(planted).isSymLink());
+    else if (kind == QLatin1String("file"))
+        QCOMPARE(contentOf(planted), QByteArray("someone else's"));
+    else
+        QCOMPARE(entriesOf(planted), QStringList({"old.zip", "信息.txt"}));
+
+    // Nothing of what was planted went into the archive.
+    const QList<ZipEntry> entries =
+        readArchive(LocalHttpServer::multipartParts(m_server.lastRequest(ShareUpload::uploadPath().toUtf8())).value(0).data);
+    QCOMPARE(names(entries), QStringList{QStringLiteral("信息.txt")});
+    QVERIFY(entryNamed(entries, QStringLiteral("信息.txt")).data.startsWith(gbk(QStringLiteral("手机=\r\n留言=请收录"))));
+
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(planted).removeRecursively());
+    else
+        QVERIFY(QFile::remove(planted));
+}
+
+void TestShareUpload::shareFolderIsPrivateAndFresh()
+{
+    // The server looks at the temporary folder while the share waits for its answer.
+    struct Seen {
+        QMutex lock;
+        QStringList names;
+        QList<QFile::Permissions> permissions;
+    };
+    auto seen = std::make_shared<Seen>();
+    const QString temp = m_temp.path();
+    m_server.setHandler(ShareUpload::uploadPath().toUtf8(), [seen, temp](const LocalHttpServer::Request &) {
+        const QMutexLocker guard(&seen->lock);
+        const QFileInfoList folders = QDir(temp).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &folder : folders) {
+            seen->names << folder.fileName();
+            seen->permissions << folder.permissions();
+        }
+        return LocalHttpServer::Response::text("ok");
+    });
+
+    ShareUpload::ShareRequest request;
+    request.url = uploadUrl();
+    QCOMPARE(ShareUpload::shareFormula(request), QStringLiteral("ok"));
+    QCOMPARE(ShareUpload::shareFormula(request), QStringLiteral("ok"));
+    QVERIFY(entriesOf(temp).isEmpty());
+
+    const QMutexLocker guard(&seen->lock);
+    QCOMPARE(seen->names.size(), 2); // one folder during each share
+    QVERIFY2(seen->names.at(0) != seen->names.at(1), qPrintable(seen->names.join(u' ')));
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (int i = 0; i < seen->names.size(); ++i) {
+        const QString &name = seen->names.at(i);
+        QVERIFY2(name.startsWith(QLatin1String("formula_share-")) && name.size() >= 14 + 6, qPrintable(name));
+        // Nobody but the user may look into it or put anything there.
+        QCOMPARE(seen->permissions.at(i) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), owner);
+    }
+}
+
+void TestShareUpload::oversizedAttachmentsRefused_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<bool>("refused");
+    const qint64 mb20 = qint64(20) * 1024 * 1024;
+    QTest::newRow("exactly 20 MB") << QList<qint64>{mb20} << false;
+    QTest::newRow("one byte over 20 MB") << QList<qint64>{mb20 + 1} << true;
+    QTest::newRow("two of 12 MB") << QList<qint64>{12 * 1024 * 1024, 12 * 1024 * 1024} << true;
+    QTest::newRow("a huge file") << QList<qint64>{qint64(2) * 1024 * 1024 * 1024} << true;
+}
+
+void TestShareUpload::oversizedAttachmentsRefused()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(bool, refused);
+    m_server.setRoute(ShareUpload::uploadPath().toUtf8(), LocalHttpServer::Response::text("收到"));
+    QTemporaryDir files(m_files.filePath(QStringLiteral("big-XXXXXX")));
+    QVERIFY(files.isValid());
+    QStringList attachments;
+    for (int i = 0; i < sizes.size(); ++i) {
+        // Sparse files: the size counts, not the disk they take.
+        const QString path = files.filePath(QStringLiteral("附件%1.bin").arg(i));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(sizes.at(i)));
+        attachments << path;
+    }
+    ShareUpload::ShareRequest request;
+    request.url = uploadUrl();
+    request.attachments = attachments;
+    if (!refused) {
+        QCOMPARE(ShareUpload::shareFormula(request), QStringLiteral("收到"));
+        QCOMPARE(m_server.requests().size(), 1);
+        QVERIFY(entriesOf(m_temp.path()).isEmpty());
+        return;
+    }
+    try {
+        ShareUpload::shareFormula(request);
+        QFAIL("the share should have been refused");
+    } catch (const StormError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("20 MB")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("附件")), qPrintable(e.message()));
+    }
+    QCOMPARE(m_server.requests().size(), 0);
+    QVERIFY(entriesOf(m_temp.path()).isEmpty());
+}
+
+void TestShareUpload::overlongAnswerIsCut_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("fill"); // this many 'x' follow the body
+    QTest::addColumn<bool>("declared"); // with a Content-Length
+    const qint64 limit = 64 * 1024;
+    const QByteArray hao = QStringLiteral("好").toUtf8(); // three bytes
+    QTest::newRow("exactly 64 KiB") << QByteArray(limit, 'a') << qint64(0) << true;
+    QTest::newRow("one byte over") << QByteArray(limit + 1, 'a') << qint64(0) << true;
+    QTest::newRow("cut inside a character") << hao.repeated(limit / 3 + 1) << qint64(0) << true;
+    QTest::newRow("30 MB without Content-Length") << QByteArray("感谢").append(QByteArray(10, '!'))
+                                                     << qint64(30) * 1024 * 1024 << false;
+}
+
+void TestShareUpload::overlongAnswerIsCut()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, fill);
+    QFETCH(bool, declared);
+    LocalHttpServer::Response response = LocalHttpServer::Response::text(body);
+    response.fillSize = fill;
+    response.contentLength = declared;
+    m_server.setRoute(ShareUpload::uploadPath().toUtf8(), response);
+
+    ShareUpload::ShareRequest request;
+    request.url = uploadUrl();
+    const QString answer = ShareUpload::shareFormula(request);
+    const qint64 limit = 64 * 1024;
+    const QByteArray whole = body + QByteArray(fill, 'x');
+    if (whole.size() <= limit) {
+        QCOMPARE(answer, QString::fromUtf8(whole));
+        return;
+    }
+    // The first 64 KiB at most, up to a character's start, then a note in Chinese.
+    const qsizetype note = answer.lastIndexOf(QStringLiteral("（服务器的回复超过 64 KB"));
+    QVERIFY2(note > 0, qPrintable(answer.right(80)));
+    const QByteArray shown = answer.left(note).trimmed().toUtf8();
+    QVERIFY(shown.size() <= limit);
+    QVERIFY(shown.size() > limit - 4);
+    QVERIFY(whole.startsWith(shown));
+    QVERIFY(!answer.contains(QChar::ReplacementCharacter));
+    QVERIFY(entriesOf(m_temp.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestShareUpload)

@@ -355,7 +355,7 @@ void TestFormulaDialog::addWithShareSavesFirstThenUploads()
     QCOMPARE(answer.title, QStringLiteral("信息"));
     QCOMPARE(answer.icon, Seam::Icon::Information);
     QCOMPARE(answer.text, QStringLiteral("分享成功，谢谢！"));
-    QVERIFY(!QFileInfo::exists(ShareUpload::shareFolder()));
+    QVERIFY(QDir(m_temp.path()).entryList({ShareUpload::shareFolderPrefix() + u'*'}, QDir::AllEntries | QDir::Hidden).isEmpty());
     QCOMPARE(selected(w->ComboBoxFormulaInCity), QStringLiteral("公式二 自定义"));
 }
 
@@ -383,7 +383,7 @@ void TestFormulaDialog::failedShareKeepsFormula()
     QCOMPARE(userLines(), QStringList({"50001|甘肃|兰州|4369|1200|0.9||8|0.8"}));
     QCOMPARE(selected(w->cbb_City), QStringLiteral("兰州"));
     QCOMPARE(selected(w->ComboBoxFormulaInCity), QStringLiteral("公式二 自定义"));
-    QVERIFY(!QFileInfo::exists(ShareUpload::shareFolder()));
+    QVERIFY(QDir(m_temp.path()).entryList({ShareUpload::shareFolderPrefix() + u'*'}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 void TestFormulaDialog::modifyType4402RoundTrip()

@@ -4,6 +4,7 @@
 // under the mouse; saving the chart (PNG, SVG) and the table (CSV, xlsx) and copying it.
 #include "detail/ZipArchive.h"
 #include "shell/Numbers.h"
+#include "shell/TextFile.h"
 #include "shell/gui/UnitIdfCurves.h"
 #include "tests/common/TestPaths.h"
 #include "tests/gui/MainWindowFixture.h"
@@ -29,6 +30,7 @@ private slots:
     void readOutUnderMouse();
     void savesAndCopies();
     void unusableCatalogue();
+    void namesFromTheUserFileArePlainText();
 
 private:
     std::unique_ptr<FixtureCatalogue> m_engineFixture;
@@ -298,6 +300,18 @@ void TestIdfWindow::unusableCatalogue()
     s.query.city = QStringLiteral("无此市");
     QVERIFY(!form.setSource(s));
     QVERIFY(Seam::lastMessage().text.contains(QStringLiteral("无此市")));
+}
+
+void TestIdfWindow::namesFromTheUserFileArePlainText()
+{
+    // A city name in the user formulas file that looks like markup is shown as it stands.
+    TextFile::writeNew(m_programDir->filePath(QStringLiteral("自定义暴雨强度公式.txt")),
+                       {QStringLiteral("50001|江苏|<b>样例</b><img src=\"x.png\">|4369|2000|0.5||10|0.7")});
+    start();
+    selectCity(QStringLiteral("江苏"), QStringLiteral("<b>样例</b><img src=\"x.png\">"));
+    TFormIdfCurves *form = ShowIdfCurves(*w);
+    QVERIFY(form->lbl_Source->text().startsWith(QStringLiteral("江苏-<b>样例</b><img src=\"x.png\">")));
+    QCOMPARE(form->lbl_Source->textFormat(), Qt::PlainText);
 }
 
 QTEST_MAIN(TestIdfWindow)
