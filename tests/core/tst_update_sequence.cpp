@@ -275,9 +275,13 @@ void TestUpdateSequence::cliSignedPackageInstallsEndToEnd()
     // The program: download, signature, verification, unpacking, installation, clean-up.
     QList<QPair<Stage, qint64>> stages;
     UpdateDownload http;
-    const UpdateSequence::Outcome outcome = UpdateSequence::install(
-        settings(builtKey), packageUrl(), http,
-        [&stages](Stage stage, qint64 value) { stages.append({stage, value}); }, [] { return false; });
+    UpdateSequence::Outcome outcome = UpdateSequence::Outcome::Stopped;
+    const QString message = errorOf([&] {
+        outcome = UpdateSequence::install(
+            settings(builtKey), packageUrl(), http,
+            [&stages](Stage stage, qint64 value) { stages.append({stage, value}); }, [] { return false; });
+    });
+    QCOMPARE(message, QString());
     QCOMPARE(outcome, UpdateSequence::Outcome::Installed);
 
     const QString program = programDir();
