@@ -11,6 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace UpdateInstall {
 
 namespace {
@@ -43,6 +50,71 @@ bool sameContent(const QString &a, const QString &b)
 {
     const QByteArray x = fileHash(a);
     return !x.isEmpty() && x == fileHash(b);
+}
+
+// Forces the file's bytes onto the disk.
+bool syncHandle(int handle)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(handle) == 0;
+#else
+    return ::fsync(handle) == 0;
+#endif
+}
+
+// Makes a rename inside the folder durable (the folder entry itself reaches the disk).
+void syncFolder(const QString &folder)
+{
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+// Copies `source` over `target` so that a stop at any point (a crash, a power cut) leaves
+// the old file or the complete new one: the bytes go into a new file beside the target,
+// are flushed to the disk, and that file is renamed over the target. The permissions of
+// the source (the executable bit of a program) come along.
+bool copyDurably(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QString temporary = AtomicFile::temporaryPathOf(target);
+    QFile::remove(temporary);
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, in.permissions()))
+        return false;
+    bool ok = true;
+    QByteArray buffer;
+    while (ok && !in.atEnd()) {
+        buffer = in.read(1 << 20);
+        ok = !buffer.isEmpty() && out.write(buffer) == buffer.size();
+    }
+    ok = ok && in.error() == QFileDevice::NoError && out.flush() && syncHandle(out.handle());
+    out.close();
+    ok = ok && out.error() == QFileDevice::NoError && out.setPermissions(in.permissions())
+        && AtomicFile::renameOver(temporary, target);
+    if (!ok) {
+        QFile::remove(temporary);
+        return false;
+    }
+    syncFolder(QFileInfo(target).absolutePath());
+    return true;
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
 }
 
 QString shellQuote(const QString &text)
@@ -109,6 +181,36 @@ void removeCurrentFiles(const QString &programDir, const QStringList &builtInLis
     }
 }
 
+void refuseRunningProgram(const QString &programDir, const QList<UpdateLogic::InstallStep> &plan,
+                          const QString &runningExecutable)
+{
+    if (runningExecutable.isEmpty())
+        return;
+    const QFileInfo running(runningExecutable);
+    const QString runningPaths[] = {running.canonicalFilePath(), QDir::cleanPath(running.absoluteFilePath())};
+    const QString program = Paths::withTrailingSeparator(programDir);
+    for (const UpdateLogic::InstallStep &step : plan) {
+        const QFileInfo target(program + step.path);
+        // The target's folder with every link resolved, and the plain path as written.
+        const QString folder = canonicalOrEmpty(target.absolutePath());
+        const QString targetPaths[] = {folder.isEmpty() ? QString() : folder + u'/' + target.fileName(),
+                                       QDir::cleanPath(target.absoluteFilePath())};
+        for (const QString &t : targetPaths) {
+            for (const QString &r : runningPaths) {
+                if (!t.isEmpty() && !r.isEmpty() && samePath(t, r))
+                    throw StormError(QStringLiteral("升级包中的程序与正在运行的程序同名，已拒绝安装：%1")
+                                         .arg(QDir::toNativeSeparators(step.path)));
+            }
+        }
+    }
+}
+
+bool hasUpdateIni(const QString &programDir)
+{
+    const QFileInfo info(updateFolder(programDir) + QStringLiteral("update.ini"));
+    return info.isFile() && !info.isSymLink();
+}
+
 QStringList readUpdateIni(const QString &programDir)
 {
     QFile file(updateFolder(programDir) + QStringLiteral("update.ini"));
@@ -143,13 +245,9 @@ InstallResult installFiles(const QString &programDir, const QList<UpdateLogic::I
             result.failed.append(step.path);
             continue;
         }
-        // The new file is copied beside the old one and renamed over it: a stop at any
-        // point leaves the old program file or the new one, never none.
-        const QString temporary = AtomicFile::temporaryPathOf(target);
-        QFile::remove(temporary);
-        const bool copied = QFile::copy(source, temporary) && AtomicFile::renameOver(temporary, target);
-        if (!copied)
-            QFile::remove(temporary);
+        // The new file is copied beside the old one, flushed and renamed over it: a stop at
+        // any point leaves the old program file or the new one, never none.
+        const bool copied = copyDurably(source, target);
         if (copied) {
             result.copied.append(step.path);
             QFile::remove(source);
@@ -158,13 +256,25 @@ InstallResult installFiles(const QString &programDir, const QList<UpdateLogic::I
         } else {
             result.failed.append(step.path);
         }
-        if (step.start && (copied || sameContent(source, target))) {
+        if (step.start && (copied || sameContent(source, target)))
             result.started.append(target);
-            if (start)
-                start(target);
-        }
+    }
+    // Programs start only when every file is in place: a new program that finishes the
+    // update at its start (PendingUpdate) must not find the update half done.
+    if (start) {
+        for (const QString &program : std::as_const(result.started))
+            start(program);
     }
     return result;
+}
+
+void discardUpdateFolder(const QString &programDir)
+{
+    const QString folder = updateFolder(programDir).chopped(1);
+    if (QFileInfo(folder).isSymLink())
+        QFile::remove(folder);
+    else
+        Paths::removeDir(folder);
 }
 
 void removeUpdateFolder(const QString &programDir)

@@ -39,6 +39,16 @@ UpdateUnpack::Result unpackPackage(const QString &programDir);
 void removeCurrentFiles(const QString &programDir, const QStringList &builtInList,
                         const QString &runningExecutable);
 
+// Refuses a plan that would put a file where the running program is: the clean-up script
+// deletes that file once this program has ended, so the new program would go with it.
+// Throws StormError "升级包中的程序与正在运行的程序同名，已拒绝安装：<path>"; called before
+// anything of the current version is removed.
+void refuseRunningProgram(const QString &programDir, const QList<UpdateLogic::InstallStep> &plan,
+                          const QString &runningExecutable);
+
+// Whether the unpacked package brought update.ini (a plain file, no link).
+bool hasUpdateIni(const QString &programDir);
+
 // update.ini of the unpacked package as lines. Throws StormError "升级包中没有update.ini"
 // when the package brought none.
 QStringList readUpdateIni(const QString &programDir);
@@ -50,12 +60,17 @@ struct InstallResult {
 };
 
 // For each step in order: creates the target's folder, copies update/<path> over
-// <programDir><path>, deletes the source when that worked (and its folder when empty).
-// A program file is started with `start` when it was copied, or when the copy failed but
-// the file in place is byte for byte the one the package brought. Nothing is ever written
-// outside the program folder; every failure only skips its line.
+// <programDir><path> (into a new file beside it, flushed to the disk, then renamed over
+// it), deletes the source when that worked (and its folder when empty). Once every step is
+// done, each program file is started with `start`, in plan order, when it was copied, or
+// when the copy failed but the file in place is byte for byte the one the package brought.
+// Nothing is ever written outside the program folder; every failure only skips its line.
 InstallResult installFiles(const QString &programDir, const QList<UpdateLogic::InstallStep> &plan,
                            const std::function<void(const QString &path)> &start);
+
+// Deletes the update folder with everything in it (a refused package leaves nothing that
+// the next start would pick up).
+void discardUpdateFolder(const QString &programDir);
 
 // Removes empty folders inside the update folder and then the folder itself when empty.
 void removeUpdateFolder(const QString &programDir);

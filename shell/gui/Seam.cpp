@@ -9,11 +9,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QProcess>
 #include <QQueue>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -153,6 +158,7 @@ struct SeamState {
     QList<Seam::Balloon> balloons;
     QList<Seam::FileRequest> files;
     QList<Seam::DialogRecord> dialogs;
+    QList<Seam::ProcessRecord> processes;
     QPointer<BalloonWidget> balloon;
 };
 
@@ -222,6 +228,7 @@ void Seam::clearRecords()
     s.balloons.clear();
     s.files.clear();
     s.dialogs.clear();
+    s.processes.clear();
 }
 
 Seam::Message Seam::lastMessage() { return state().messages.isEmpty() ? Message{} : state().messages.last(); }
@@ -231,6 +238,7 @@ Seam::Balloon Seam::lastBalloon() { return state().balloons.isEmpty() ? Balloon{
 QList<Seam::Balloon> Seam::balloons() { return state().balloons; }
 QList<Seam::FileRequest> Seam::fileRequests() { return state().files; }
 QList<Seam::DialogRecord> Seam::dialogs() { return state().dialogs; }
+QList<Seam::ProcessRecord> Seam::startedProcesses() { return state().processes; }
 
 QMessageBox::StandardButton Seam::message(QWidget *parent, Icon icon, const QString &title, const QString &text,
                                           QMessageBox::StandardButtons buttons,
@@ -323,6 +331,25 @@ bool Seam::openUrl(const QUrl &url)
     if (state().testMode)
         return true;
     return QDesktopServices::openUrl(url);
+}
+
+bool Seam::startProcess(const QString &program, const QStringList &arguments, const QString &workingDir)
+{
+    state().processes.append(ProcessRecord{program, arguments, workingDir});
+    if (state().testMode)
+        return true;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDir);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_WIN
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NO_WINDOW; });
+#endif
+    return process.startDetached();
 }
 
 int Seam::execDialog(QDialog *dialog)

@@ -44,6 +44,12 @@ public:
         QString answer;
     };
 
+    struct ProcessRecord {
+        QString program;
+        QStringList arguments;
+        QString workingDir;
+    };
+
     struct DialogRecord {
         QString objectName;
         QString title;
@@ -67,6 +73,7 @@ public:
     static QList<Balloon> balloons();
     static QList<FileRequest> fileRequests();
     static QList<DialogRecord> dialogs();
+    static QList<ProcessRecord> startedProcesses();
 
     // --- message boxes --------------------------------------------------------------
     // Shows a modal box with the icon, title, text and buttons ("确定", "取消"...);
@@ -101,6 +108,11 @@ public:
     // --- the shell's default "open" action (browser, associated program) --------------
     // The result is not checked by callers; in test mode nothing is started.
     static bool openUrl(const QUrl &url);
+
+    // --- starting a program -----------------------------------------------------------
+    // Starts the program detached (nobody waits for it), in `workingDir`, without a console
+    // window and with no standard input or output. In test mode nothing is started.
+    static bool startProcess(const QString &program, const QStringList &arguments, const QString &workingDir);
 
     // --- our own modal dialogs ------------------------------------------------------
     // exec() of the dialog; in test mode the dialog is shown without a modal loop and the

@@ -20,6 +20,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using UpdateTestPackage::File;
 using namespace TestFiles;
 
@@ -27,7 +32,66 @@ namespace {
 
 const QString beijingPicture = QStringLiteral("res/北京-北京.jpg");
 
+// Every flush to the disk of this process while armed: the file (device and inode) and the
+// name it had at that moment. Armed with failSyncs set, every flush fails as on a disk
+// that cannot write (EIO) and is not made.
+struct SyncRecord {
+    dev_t device = 0;
+    ino_t inode = 0;
+    QString name;
+};
+bool syncsArmed = false;
+bool failSyncs = false;
+QList<SyncRecord> syncs;
+
+int recordSync(int fd, const char *realName)
+{
+    if (syncsArmed) {
+        struct stat st {};
+        char link[4096] = {};
+        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), link,
+                                     sizeof link - 1);
+        if (::fstat(fd, &st) == 0)
+            syncs.append({st.st_dev, st.st_ino, QFile::decodeName(QByteArray(link, n > 0 ? int(n) : 0))});
+        if (failSyncs) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    using Sync = int (*)(int);
+    static const Sync fsyncReal = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
+    static const Sync fdatasyncReal = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fdatasync"));
+    return (qstrcmp(realName, "fsync") == 0 ? fsyncReal : fdatasyncReal)(fd);
+}
+
+// Arms the record for its lifetime.
+struct SyncWatch {
+    explicit SyncWatch(bool fail = false)
+    {
+        syncs.clear();
+        failSyncs = fail;
+        syncsArmed = true;
+    }
+    ~SyncWatch()
+    {
+        syncsArmed = false;
+        failSyncs = false;
+    }
+};
+
 } // namespace
+
+// This program's own fsync and fdatasync stand in front of the C library's (the program's
+// symbols come first), record the call and pass it on.
+extern "C" int fsync(int fd)
+{
+    return recordSync(fd, "fsync");
+}
+
+extern "C" int fdatasync(int fd)
+{
+    return recordSync(fd, "fdatasync");
+}
 
 class TestUpdateInstall : public QObject {
     Q_OBJECT
@@ -44,6 +108,11 @@ private slots:
     void removeCurrentFilesSparesRunningProgram();
     void installFilesCopiesOnlyPlannedFiles();
     void installStartsUnchangedProgramWhenCopyFails();
+    void programsStartAfterEveryFileIsInPlace();
+    void installedFilesReachTheDiskBeforeTheirRename();
+    void failedFlushKeepsOldFile();
+    void runningProgramIsRefused_data();
+    void runningProgramIsRefused();
     void missingUpdateIni();
     void refusedPackageLeavesNoUpdateFolder();
     void cleanupBatchLines();
@@ -249,22 +318,158 @@ void TestUpdateInstall::installStartsUnchangedProgramWhenCopyFails()
     QVERIFY(started.isEmpty());
     QVERIFY(QFileInfo::exists(update + QStringLiteral("blocked.exe"))); // the source stays
 
-    // A program that cannot be replaced but is already byte for byte the package's one (an
-    // earlier try copied it) is started, as the installation always has.
+    // A program that cannot be replaced (the disk refuses to take the new copy) but is
+    // already byte for byte the package's one (an earlier try copied it) is started, as the
+    // installation always has.
     QVERIFY(writeBytes(update + QStringLiteral("ro/same.exe"), "program"));
     QVERIFY(writeBytes(program + QStringLiteral("ro/same.exe"), "program"));
-    const QString roFolder = program + QStringLiteral("ro");
-    QFile::setPermissions(roFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool folderProtects = !QFile(program + QStringLiteral("ro/same.exe")).remove();
-    if (folderProtects) {
+    {
+        SyncWatch failing(true);
         result = UpdateInstall::installFiles(
             program, UpdateLogic::planInstall({QStringLiteral("ro/same.exe")}, {QStringLiteral("ro/same.exe")}), start);
-        QCOMPARE(result.failed, QStringList{QStringLiteral("ro/same.exe")});
-        QCOMPARE(started, QStringList{program + QStringLiteral("ro/same.exe")});
     }
-    QFile::setPermissions(roFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!folderProtects)
-        QSKIP("read-only folders do not stop this user (root) from deleting files");
+    QCOMPARE(result.failed, QStringList{QStringLiteral("ro/same.exe")});
+    QCOMPARE(started, QStringList{program + QStringLiteral("ro/same.exe")});
+    QCOMPARE(filesUnder(program + QStringLiteral("ro")), QStringList{QStringLiteral("same.exe")});
+}
+
+void TestUpdateInstall::programsStartAfterEveryFileIsInPlace()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.path() + QStringLiteral("/program/");
+    const QString update = UpdateInstall::updateFolder(program);
+    const QString newProgram = QStringLiteral("澜禾最新暴雨强度公式Ver2.33.exe");
+    // The program comes first in update.ini, the rest after it; the old copies of the rest
+    // are already gone, as the installation removes them before.
+    const QStringList lines{newProgram, QStringLiteral("更新日志.txt"), QStringLiteral("软件说明书.docx"), beijingPicture};
+    for (const QString &line : lines)
+        QVERIFY(writeBytes(update + line, "2.33: " + line.toUtf8()));
+
+    // The new program, once started, finishes a pending update at its start: it moves the
+    // pictures left in update/res and deletes the update folder with whatever is in it.
+    QStringList inPlaceAtStart;
+    const auto start = [&](const QString &path) {
+        inPlaceAtStart = filesUnder(program);
+        PendingUpdate::finish(program);
+        Q_UNUSED(path);
+    };
+    const UpdateInstall::InstallResult result =
+        UpdateInstall::installFiles(program, UpdateLogic::planInstall(lines, QSet<QString>(lines.cbegin(), lines.cend())),
+                                    start);
+    QCOMPARE(result.started, QStringList{program + newProgram});
+    QStringList expected = lines;
+    expected.sort();
+    QCOMPARE(inPlaceAtStart, expected);
+    QCOMPARE(filesUnder(program), expected);
+    for (const QString &line : lines)
+        QCOMPARE(readBytes(program + line), "2.33: " + line.toUtf8());
+}
+
+void TestUpdateInstall::installedFilesReachTheDiskBeforeTheirRename()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.path() + QStringLiteral("/program/");
+    const QString update = UpdateInstall::updateFolder(program);
+    const QStringList lines{QStringLiteral("澜禾最新暴雨强度公式Ver2.33.exe"), beijingPicture};
+    for (const QString &line : lines) {
+        QVERIFY(writeBytes(update + line, "new " + line.toUtf8()));
+        QVERIFY(writeBytes(program + line, "old " + line.toUtf8()));
+    }
+    UpdateInstall::InstallResult result;
+    {
+        SyncWatch watch;
+        result = UpdateInstall::installFiles(
+            program, UpdateLogic::planInstall(lines, QSet<QString>(lines.cbegin(), lines.cend())), {});
+    }
+    QCOMPARE(result.copied, lines);
+    for (const QString &line : lines) {
+        const QString target = program + line;
+        QCOMPARE(readBytes(target), "new " + line.toUtf8());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        // The file now in place was flushed while it still had another name, that is before
+        // the rename made it the program's file...
+        const QString canonicalTarget = QFileInfo(target).canonicalFilePath();
+        bool flushedBeforeRename = false;
+        for (const SyncRecord &sync : std::as_const(syncs)) {
+            if (sync.device == st.st_dev && sync.inode == st.st_ino && sync.name != canonicalTarget)
+                flushedBeforeRename = true;
+        }
+        QVERIFY2(flushedBeforeRename, qPrintable(line));
+        // ... and its folder afterwards, so that the new name itself is on the disk.
+        const QString folder = QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath();
+        bool folderFlushed = false;
+        for (const SyncRecord &sync : std::as_const(syncs))
+            folderFlushed = folderFlushed || sync.name == folder;
+        QVERIFY2(folderFlushed, qPrintable(folder));
+    }
+}
+
+void TestUpdateInstall::failedFlushKeepsOldFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.path() + QStringLiteral("/program/");
+    const QString update = UpdateInstall::updateFolder(program);
+    QVERIFY(writeBytes(update + beijingPicture, "new picture"));
+    QVERIFY(writeBytes(program + beijingPicture, "old picture"));
+    UpdateInstall::InstallResult result;
+    {
+        SyncWatch failing(true);
+        result = UpdateInstall::installFiles(
+            program, UpdateLogic::planInstall({beijingPicture}, {beijingPicture}), {});
+    }
+    // A copy that could not reach the disk is no copy: the old file stays whole, the new one
+    // waits in the update folder, and no temporary file is left beside the old one.
+    QCOMPARE(result.failed, QStringList{beijingPicture});
+    QCOMPARE(readBytes(program + beijingPicture), QByteArray("old picture"));
+    QCOMPARE(readBytes(update + beijingPicture), QByteArray("new picture"));
+    QCOMPARE(filesUnder(program + QStringLiteral("res")), QStringList{QStringLiteral("北京-北京.jpg")});
+}
+
+void TestUpdateInstall::runningProgramIsRefused_data()
+{
+    QTest::addColumn<QString>("running"); // relative to the temporary folder
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("refused");
+    const QString oldProgram = QStringLiteral("澜禾最新暴雨强度公式Ver2.32.exe");
+    const QString newProgram = QStringLiteral("澜禾最新暴雨强度公式Ver2.33.exe");
+    QTest::newRow("same name") << QStringLiteral("program/") + oldProgram << QStringList{newProgram, oldProgram} << true;
+    QTest::newRow("same name with backslashes") << QStringLiteral("program/bin/stormcalc")
+                                                << QStringList{QStringLiteral("bin\\stormcalc")} << true;
+    QTest::newRow("new name") << QStringLiteral("program/") + oldProgram << QStringList{newProgram, beijingPicture}
+                              << false;
+    QTest::newRow("same name elsewhere") << QStringLiteral("other/") + oldProgram << QStringList{oldProgram} << false;
+    QTest::newRow("through a linked folder") << QStringLiteral("program/") + oldProgram
+                                             << QStringList{QStringLiteral("here/") + oldProgram} << true;
+}
+
+void TestUpdateInstall::runningProgramIsRefused()
+{
+    QFETCH(QString, running);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.path() + QStringLiteral("/program/");
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(writeBytes(dir.filePath(running), "running program"));
+    QVERIFY(QFile::link(program, program + QStringLiteral("here")));
+    QSet<QString> unpacked;
+    for (const QString &line : lines)
+        unpacked.insert(UpdateLogic::normalizePath(line));
+    const QList<UpdateLogic::InstallStep> plan = UpdateLogic::planInstall(lines, unpacked);
+    QCOMPARE(plan.size(), lines.size());
+    const QString message =
+        errorOf([&] { UpdateInstall::refuseRunningProgram(program, plan, dir.filePath(running)); });
+    if (refused) {
+        QVERIFY2(message.startsWith(QStringLiteral("升级包中的程序与正在运行的程序同名，已拒绝安装：")),
+                 qPrintable(message));
+    } else {
+        QCOMPARE(message, QString());
+    }
 }
 
 void TestUpdateInstall::missingUpdateIni()

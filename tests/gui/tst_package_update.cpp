@@ -79,8 +79,7 @@ UpdateConfig TestPackageUpdate::config(bool packageInstall) const
     c.runningExecutable = c.programDir + QStringLiteral("stormcalc");
     c.readTimeoutMs = 10000;
     c.settleMs = 0;
-    c.startFile = [](const QString &) {};
-    c.startScript = [](const QString &) {};
+    c.starter = std::make_shared<SeamProcessStarter>();
     c.endApplication = [](QWidget *) {};
     c.packageInstall = packageInstall;
     return c;

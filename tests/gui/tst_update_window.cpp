@@ -110,8 +110,10 @@ private:
     std::unique_ptr<LocalHttpServer> m_server;
     QTemporaryDir m_root;
     qint64 m_endedPid = 0;
-    QStringList m_started;
-    QStringList m_scripts;
+    // What the installation started through the dialog seam: program files opened with the
+    // shell's open action, and the clean-up scripts started with the shell.
+    static QStringList started();
+    static QStringList scripts();
     int m_ended = 0;
 };
 
@@ -129,8 +131,6 @@ void TestUpdateWindow::initTestCase()
 void TestUpdateWindow::init()
 {
     Seam::clearRecords();
-    m_started.clear();
-    m_scripts.clear();
     m_ended = 0;
     m_server = std::make_unique<LocalHttpServer>();
     QVERIFY(m_server->listen());
@@ -163,10 +163,33 @@ UpdateConfig TestUpdateWindow::config() const
     c.readTimeoutMs = 10000; // generous: a busy machine must not turn an answer into a time-out
     c.settleMs = 0;
     auto *self = const_cast<TestUpdateWindow *>(this);
-    c.startFile = [self](const QString &path) { self->m_started.append(path); };
-    c.startScript = [self](const QString &path) { self->m_scripts.append(path); };
+    c.starter = std::make_shared<SeamProcessStarter>(); // records in the seam's test mode
     c.endApplication = [self](QWidget *) { ++self->m_ended; };
     return c;
+}
+
+QStringList TestUpdateWindow::started()
+{
+    QStringList files;
+    for (const QUrl &url : Seam::openedUrls())
+        files.append(url.toLocalFile());
+    for (const Seam::ProcessRecord &process : Seam::startedProcesses()) {
+        if (process.program != QStringLiteral("/bin/sh") && process.program != QStringLiteral("cmd.exe"))
+            files.append(process.program);
+    }
+    return files;
+}
+
+QStringList TestUpdateWindow::scripts()
+{
+    QStringList files;
+    for (const Seam::ProcessRecord &process : Seam::startedProcesses()) {
+        if (process.program == QStringLiteral("/bin/sh"))
+            files.append(process.arguments.value(0));
+        else if (process.program == QStringLiteral("cmd.exe"))
+            files.append(QDir::fromNativeSeparators(process.arguments.value(1)));
+    }
+    return files;
 }
 
 void TestUpdateWindow::serveAnswer(const QByteArray &version)
@@ -312,7 +335,7 @@ void TestUpdateWindow::installReplacesProgram()
 
     // The new files are in place, the new program has been started.
     QCOMPARE(readBytes(program + newProgram), QByteArray("new program 2.33"));
-    QCOMPARE(m_started, QStringList{program + newProgram});
+    QCOMPARE(started(), QStringList{program + newProgram});
     QCOMPARE(readBytes(program + QStringLiteral("res/北京-北京.jpg")), QByteArray("new Beijing picture"));
     QCOMPARE(readBytes(program + QStringLiteral("res/新城-新城.jpg")), QByteArray("new city picture"));
     QCOMPARE(readBytes(program + QStringLiteral("更新日志.txt")), QByteArray("2.33 changes"));
@@ -333,7 +356,7 @@ void TestUpdateWindow::installReplacesProgram()
     // then the program ended with a full progress bar.
     QVERIFY(QFileInfo::exists(program + oldProgram));
     const QString script = program + UpdateInstall::cleanupScriptName();
-    QCOMPARE(m_scripts, QStringList{script});
+    QCOMPARE(scripts(), QStringList{script});
     QCOMPARE(m_ended, 1);
     QCOMPARE(form.ProgressBar1->value(), form.ProgressBar1->maximum());
     QCOMPARE(m_server->requests(packagePath).size(), 1);
@@ -373,8 +396,8 @@ void TestUpdateWindow::packageWithoutUpdateIni()
     QVERIFY(QFileInfo::exists(program + oldProgram));
     QVERIFY(QFileInfo::exists(program + QStringLiteral("自定义暴雨强度公式.txt")));
     QVERIFY(!QFileInfo::exists(program + newProgram));
-    QVERIFY(m_started.isEmpty());
-    QVERIFY(m_scripts.isEmpty());
+    QVERIFY(started().isEmpty());
+    QVERIFY(scripts().isEmpty());
     QVERIFY(!QFileInfo::exists(program + UpdateInstall::cleanupScriptName()));
     QCOMPARE(m_ended, 0);
 }
@@ -409,8 +432,8 @@ void TestUpdateWindow::cancelDuringDownload()
     QVERIFY(after.contains(QStringLiteral("update/update.zip")));
     after.remove(QStringLiteral("update/update.zip"));
     QCOMPARE(after, before);
-    QVERIFY(m_started.isEmpty());
-    QVERIFY(m_scripts.isEmpty());
+    QVERIFY(started().isEmpty());
+    QVERIFY(scripts().isEmpty());
     QCOMPARE(m_ended, 0);
     QCOMPARE(m_server->requests(packagePath + ".sig").size(), 0);
 }
@@ -436,6 +459,12 @@ void TestUpdateWindow::refusedPackages_data()
     linked.append({QStringLiteral("res/link.jpg"), {}, QStringLiteral("../../outside.txt")});
     const QByteArray link = buildPackage(linked);
     const QByteArray html("<html>maintenance</html>");
+    // A package that brings a program under the running program's name: installed and
+    // started, it would be deleted by the clean-up script once this program has ended.
+    QList<File> sameName = packageFiles();
+    sameName.first().content = QStringEncoder("GBK").encode(oldProgram + QStringLiteral("\r\nres\\北京-北京.jpg\r\n"));
+    sameName.append({oldProgram, QByteArray("new program under the old name")});
+    const QByteArray runningName = buildPackage(sameName);
 
     const QString mismatch = QStringLiteral("出错：升级包的签名不符，升级包可能被篡改，已拒绝安装");
     QTest::newRow("tampered") << tampered << good << false << true << QString() << mismatch;
@@ -450,6 +479,9 @@ void TestUpdateWindow::refusedPackages_data()
                                    << QStringLiteral("出错：升级包含有不安全的文件，已拒绝安装：res/link.jpg（符号链接）");
     QTest::newRow("not a zip") << html << html << false << true << QString()
                                << QStringLiteral("出错：升级包不是有效的zip文件");
+    QTest::newRow("ships the running program")
+        << runningName << runningName << false << true << QString()
+        << QStringLiteral("出错：升级包中的程序与正在运行的程序同名，已拒绝安装：") + oldProgram;
     QTest::newRow("package on another host") << good << good << false << true << QStringLiteral("localhost")
                                              << QStringLiteral("出错：升级包不在软件官网");
     QTest::newRow("package missing") << QByteArray() << good << false << true << QString()
@@ -501,8 +533,8 @@ void TestUpdateWindow::refusedPackages()
     QCOMPARE(after, before);
     QCOMPARE(QDir(m_root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("program")});
-    QVERIFY(m_started.isEmpty());
-    QVERIFY(m_scripts.isEmpty());
+    QVERIFY(started().isEmpty());
+    QVERIFY(scripts().isEmpty());
     QCOMPARE(m_ended, 0);
     if (!withKey || !packageHost.isEmpty())
         QCOMPARE(m_server->requests(packagePath).size(), 0);

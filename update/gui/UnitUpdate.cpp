@@ -6,7 +6,7 @@
 #include "update/MakerSettings.h"
 #include "update/UpdateInstall.h"
 #include "update/UpdateLogic.h"
-#include "update/UpdateSignature.h"
+#include "update/UpdateSequence.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -24,9 +23,6 @@
 #include <optional>
 #include <utility>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -36,48 +32,8 @@ std::optional<UpdateConfig> &overrideConfig()
     return config;
 }
 
-// The shell's open action for a program the package brought. A program for this system
-// without the ".exe" of the Windows packages (marked executable in the package) is started
-// directly, since the shell would only show it.
-void startFileForReal(const QString &path)
-{
-#ifndef Q_OS_WIN
-    if (!Seam::testMode() && !UpdateLogic::isProgramFileName(path) && QFileInfo(path).isExecutable()) {
-        QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
-        return;
-    }
-#endif
-    Seam::openUrl(QUrl::fromLocalFile(path));
-}
-
-void startScriptForReal(const QString &scriptPath)
-{
-    if (Seam::testMode())
-        return;
-#ifdef Q_OS_WIN
-    QProcess process;
-    process.setProgram(QStringLiteral("cmd.exe"));
-    process.setArguments({QStringLiteral("/c"), QDir::toNativeSeparators(scriptPath)});
-    process.setWorkingDirectory(QFileInfo(scriptPath).absolutePath());
-    process.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NO_WINDOW; });
-    process.startDetached();
-#else
-    QProcess process;
-    process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({scriptPath});
-    process.setWorkingDirectory(QFileInfo(scriptPath).absolutePath());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.startDetached();
-#endif
-}
-
 void endApplicationForReal(QWidget *mainWindow)
 {
-    if (Seam::testMode())
-        return;
     if (mainWindow)
         mainWindow->close();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -106,8 +62,7 @@ UpdateConfig UpdateConfig::fromBuild()
     config.packageInstall = Paths::isPackageInstall(config.programDir);
     config.runningExecutable = QCoreApplication::applicationFilePath();
     config.runningPid = QCoreApplication::applicationPid();
-    config.startFile = startFileForReal;
-    config.startScript = startScriptForReal;
+    config.starter = std::make_shared<SeamProcessStarter>();
     config.endApplication = endApplicationForReal;
     return config;
 }
@@ -125,6 +80,28 @@ void UpdateConfig::setCurrent(const UpdateConfig &config)
 void UpdateConfig::resetCurrent()
 {
     overrideConfig().reset();
+}
+
+UpdateSequence::Settings UpdateConfig::sequenceSettings() const
+{
+    UpdateSequence::Settings settings;
+    settings.serverBase = serverBase;
+    settings.publicKey = publicKey;
+    settings.programDir = programDir;
+    settings.runningExecutable = runningExecutable;
+    settings.runningPid = runningPid;
+    settings.starter = starter.get();
+    return settings;
+}
+
+void SeamProcessStarter::openFile(const QString &path)
+{
+    Seam::openUrl(QUrl::fromLocalFile(path));
+}
+
+void SeamProcessStarter::startDetached(const QString &program, const QStringList &arguments, const QString &workingDir)
+{
+    Seam::startProcess(program, arguments, workingDir);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -250,10 +227,7 @@ void TFormUpdate::reject()
 
 void TFormUpdate::WriteUpdateBat()
 {
-    const QString script =
-        UpdateInstall::writeCleanupScript(m_config.programDir, m_config.runningExecutable, m_config.runningPid);
-    if (m_config.startScript)
-        m_config.startScript(script);
+    UpdateSequence::writeAndStartCleanupScript(m_config.sequenceSettings());
 }
 
 void TFormUpdate::Button_OKClick()
@@ -273,103 +247,32 @@ void TFormUpdate::Button_OKClick()
         m_config.endApplication(parentWidget());
 }
 
-// Steps up to the clean-up script; false when the installation stopped.
+void TFormUpdate::showStage(UpdateSequence::Stage stage, qint64 value)
+{
+    using UpdateSequence::Stage;
+    switch (stage) {
+    case Stage::DownloadBegin: IdHTTP1WorkBegin(value); break;
+    case Stage::Download: IdHTTP1Work(value); break;
+    case Stage::Unpacked:
+    case Stage::OldFilesRemoved: addProgress(450000); break;
+    case Stage::Installed:
+    case Stage::ScriptStarted: break;
+    }
+}
+
+// The installation up to the clean-up script; false when it stopped or failed.
 bool TFormUpdate::install()
 {
-    const QString programDir = m_config.programDir;
-    QUrl packageUrl;
-    QUrl signatureUrl;
     try {
-        // Nothing is fetched for a package that could not be verified.
-        UpdateSignature::requireKey(m_config.publicKey);
-        packageUrl = UpdateLogic::checkedServerUrl(ini_DownZipURL, m_config.serverBase);
-        signatureUrl = UpdateLogic::signatureUrl(ini_DownZipURL, m_config.serverBase);
-        UpdateInstall::prepareUpdateFolder(programDir);
+        const auto outcome = UpdateSequence::install(
+            m_config.sequenceSettings(), ini_DownZipURL, IdHTTP1,
+            [this](UpdateSequence::Stage stage, qint64 value) { showStage(stage, value); },
+            [this] { return Bool_UserAbort; });
+        return outcome == UpdateSequence::Outcome::Installed;
     } catch (const StormError &e) {
         showError(e.message());
         return false;
     }
-
-    // The download.
-    QFile package(UpdateInstall::packagePath(programDir));
-    if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        showError(QStringLiteral("无法写入文件：%1（%2）")
-                      .arg(QDir::toNativeSeparators(package.fileName()), package.errorString()));
-        return false;
-    }
-    QByteArray signature;
-    try {
-        IdHTTP1.get(packageUrl, &package, UpdateLogic::maxPackageBytes);
-    } catch (const StormError &e) {
-        package.close();
-        if (!Bool_UserAbort)
-            showError(e.message());
-        return false;
-    }
-    package.close();
-    if (Bool_UserAbort)
-        return false;
-
-    // The signature beside it, checked before anything is unpacked.
-    const auto workBegin = std::exchange(IdHTTP1.onWorkBegin, nullptr);
-    const auto work = std::exchange(IdHTTP1.onWork, nullptr);
-    try {
-        signature = IdHTTP1.get(signatureUrl, UpdateLogic::maxSignatureBytes);
-    } catch (const StormError &e) {
-        IdHTTP1.onWorkBegin = workBegin;
-        IdHTTP1.onWork = work;
-        if (!Bool_UserAbort)
-            showError(QStringLiteral("升级包没有签名，已拒绝安装（%1）").arg(e.message()));
-        QFile::remove(package.fileName());
-        return false;
-    }
-    IdHTTP1.onWorkBegin = workBegin;
-    IdHTTP1.onWork = work;
-    if (Bool_UserAbort)
-        return false;
-
-    try {
-        {
-            QFile data(package.fileName());
-            if (!data.open(QIODevice::ReadOnly))
-                throw StormError(QStringLiteral("无法读取文件：%1（%2）")
-                                     .arg(QDir::toNativeSeparators(data.fileName()), data.errorString()));
-            const qint64 size = data.size();
-            uchar *mapped = size > 0 ? data.map(0, size) : nullptr;
-            const QByteArray bytes = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size)
-                                            : data.readAll();
-            UpdateSignature::verify(bytes, signature, m_config.publicKey);
-        }
-
-        // Unpack; an unsafe package is refused whole and leaves no update folder.
-        const UpdateUnpack::Result unpacked = UpdateInstall::unpackPackage(programDir);
-        addProgress(450000);
-        if (Bool_UserAbort)
-            return false;
-
-        // The current version's files go.
-        UpdateInstall::removeCurrentFiles(programDir, UpdateLogic::builtInFileList(), m_config.runningExecutable);
-        addProgress(450000);
-        if (Bool_UserAbort)
-            return false;
-
-        // The new files come, only those update.ini lists and the package brought.
-        const QStringList lines = UpdateInstall::readUpdateIni(programDir);
-        const QSet<QString> files(unpacked.files.cbegin(), unpacked.files.cend());
-        UpdateInstall::installFiles(programDir, UpdateLogic::planInstall(lines, files, unpacked.executables),
-                                    m_config.startFile);
-        if (Bool_UserAbort)
-            return false;
-        UpdateInstall::removeUpdateFolder(programDir);
-        if (Bool_UserAbort)
-            return false;
-        WriteUpdateBat();
-    } catch (const StormError &e) {
-        QFile::remove(package.fileName());
-        showError(e.message());
-        return false;
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------

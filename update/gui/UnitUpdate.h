@@ -8,6 +8,7 @@
 // program, writes the clean-up script and ends this program. Every failure shows "出错："
 // with the reason; nothing from a package whose signature fails is ever unpacked.
 #include "update/UpdateDownload.h"
+#include "update/UpdateSequence.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QGroupBox;
 class QPlainTextEdit;
@@ -23,7 +25,7 @@ class QPushButton;
 
 // Everything the update needs from outside. The program uses UpdateConfig::current(),
 // which is fromBuild() unless a test has set its own (a local server, the test key, a
-// program folder of its own and starters that only record).
+// program folder of its own).
 struct UpdateConfig {
     QUrl queryUrl;             // the version query
     QUrl serverBase;           // the maker's server: packages must come from its scheme, host, port
@@ -37,20 +39,29 @@ struct UpdateConfig {
     // which brings the updates; the update command then only says so.
     bool packageInstall = false;
 
-    // Starts a program file that the package brought (the shell's open action).
-    std::function<void(const QString &path)> startFile;
-    // Starts the clean-up script in a hidden window, without waiting for it.
-    std::function<void(const QString &scriptPath)> startScript;
+    // Starts the new program and the clean-up script (through the dialog seam, which
+    // records instead of starting in its test mode); none: nothing is started.
+    std::shared_ptr<UpdateSequence::ProcessStarter> starter;
     // Ends the application after a completed installation (the main window closes in the
     // ordinary way, so the settings are saved).
     std::function<void(QWidget *mainWindow)> endApplication;
 
-    // The build's settings (MakerSettings), Paths::programDir(), this process, and starters
-    // that do the real thing (nothing is started or ended in Seam's test mode).
+    // The build's settings (MakerSettings), Paths::programDir(), this process, the starter
+    // of the dialog seam and an end that closes the main window and quits.
     static UpdateConfig fromBuild();
     static UpdateConfig current();
     static void setCurrent(const UpdateConfig &config);
     static void resetCurrent();
+
+    // The part the installation itself needs.
+    UpdateSequence::Settings sequenceSettings() const;
+};
+
+// Starts processes through the dialog seam (Seam::openUrl, Seam::startProcess).
+class SeamProcessStarter : public UpdateSequence::ProcessStarter {
+public:
+    void openFile(const QString &path) override;
+    void startDetached(const QString &program, const QStringList &arguments, const QString &workingDir) override;
 };
 
 class TFormUpdate : public QDialog {
@@ -71,7 +82,7 @@ public:
     // The version check: asks the server and fills the window, or tells that there is
     // nothing newer (UpdateAvailable cleared) or what went wrong (UpdateAvailable stays set).
     void FormCreate();
-    // The installation.
+    // The installation (UpdateSequence::install); the window shows its progress.
     void Button_OKClick();
     // Breaks off a running transfer and closes the window.
     void Button_CancleClick();
@@ -88,6 +99,7 @@ private:
     QWidget *messageParent();
     void addProgress(int amount);
     void showError(const QString &message);
+    void showStage(UpdateSequence::Stage stage, qint64 value);
     bool install();
 
     UpdateConfig m_config;

@@ -1,0 +1,394 @@
+// The installation of an update without a window, against a real HTTP server on 127.0.0.1
+// and a program folder of its own: the whole road from the key to the clean-up script, with
+// a key pair made and a package signed by stormcalc-cli, the public key carried the way a
+// build carries it; stopping after the download; and a package that would replace the
+// running program, refused before anything is removed.
+#include "shell/StormError.h"
+#include "update/UpdateDownload.h"
+#include "update/UpdateInstall.h"
+#include "update/UpdateSequence.h"
+#include "update/UpdateSignature.h"
+#include "update/UpdateSigning.h"
+
+#include "tests/common/CliRunner.h"
+#include "tests/common/LocalHttpServer.h"
+#include "tests/common/TestFiles.h"
+#include "tests/common/TestPaths.h"
+#include "tests/common/UpdateTestPackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using Response = LocalHttpServer::Response;
+using UpdateSequence::Stage;
+using UpdateTestPackage::File;
+using namespace TestFiles;
+
+namespace {
+
+const QByteArray packagePath = "/files/update233.zip";
+const QString oldProgram = QStringLiteral("澜禾最新暴雨强度公式Ver2.32.exe");
+const QString newProgram = QStringLiteral("澜禾最新暴雨强度公式Ver2.33.exe");
+
+// Records what the installation would start.
+class RecordingStarter : public UpdateSequence::ProcessStarter {
+public:
+    void openFile(const QString &path) override { opened.append(path); }
+    void startDetached(const QString &program, const QStringList &arguments, const QString &) override
+    {
+        detached.append(QStringList{program} + arguments);
+    }
+    QStringList opened;
+    QList<QStringList> detached;
+};
+
+// The package of version 2.33 as the maker builds it.
+QList<File> packageFiles(const QString &program = newProgram)
+{
+    return {
+        {QStringLiteral("update.ini"),
+         QStringEncoder("GBK").encode(program + QStringLiteral("\r\nres\\北京-北京.jpg\r\nres\\新城-新城.jpg\r\n"
+                                                               "更新日志.txt\r\nupdate.ini\r\n"))},
+        {program, QByteArray("new program 2.33")},
+        {QStringLiteral("res/北京-北京.jpg"), QByteArray("new Beijing picture")},
+        {QStringLiteral("res/新城-新城.jpg"), QByteArray("new city picture")},
+        {QStringLiteral("更新日志.txt"), QByteArray("2.33 changes")},
+    };
+}
+
+QByteArray buildPackage(const QList<File> &files)
+{
+    return UpdateTestPackage::markNamesUtf8(UpdateTestPackage::buildZip(files));
+}
+
+// Every file under a folder with its bytes.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : filesUnder(folder))
+        files.insert(name, readBytes(folder + u'/' + name));
+    return files;
+}
+
+// The public key text that a build configured with STORM_UPDATE_PUBLIC_KEY=<file> carries:
+// the build's own CMake code writes the header, and the text of its key macro is returned.
+QByteArray keyAsBuilt(const QString &publicKeyFile, const QString &folder)
+{
+    const QString header = folder + QStringLiteral("/StormMakerSettings.h");
+    QProcess cmake;
+    cmake.start(QStringLiteral(STORM_CMAKE_COMMAND),
+                {QStringLiteral("-DSTORM_MAKER_HOST=https://www.nimbrel.example"),
+                 QStringLiteral("-DSTORM_UPDATE_PUBLIC_KEY=") + publicKeyFile,
+                 QStringLiteral("-DSTORM_MAKER_SETTINGS_OUTPUT=") + header, QStringLiteral("-P"),
+                 TestPaths::sourceDir() + QStringLiteral("/resources/StormMakerSettings.cmake")});
+    if (!cmake.waitForFinished(60000) || cmake.exitCode() != 0) {
+        qWarning() << cmake.readAllStandardError();
+        return {};
+    }
+    const QByteArray text = readBytes(header);
+    const QByteArray open = "#define STORM_UPDATE_PUBLIC_KEY_TEXT R\"storm(";
+    const qsizetype from = text.indexOf(open);
+    const qsizetype to = text.indexOf(")storm\"", from);
+    if (from < 0 || to < 0)
+        return {};
+    return text.mid(from + open.size(), to - from - open.size()).trimmed();
+}
+
+} // namespace
+
+class TestUpdateSequence : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cliMakesKeyPair();
+    void cliUsageErrors_data();
+    void cliUsageErrors();
+    void cliSignedPackageInstallsEndToEnd();
+    void cliSignatureOnlyFitsItsPackageAndKey_data();
+    void cliSignatureOnlyFitsItsPackageAndKey();
+    void stopAfterDownload();
+    void runningProgramRefusedBeforeAnythingIsRemoved();
+
+private:
+    UpdateSequence::Settings settings(const QByteArray &publicKey);
+    void servePackage(const QByteArray &zip, const QByteArray &signatureFile);
+    QString programDir() const { return m_root->path() + QStringLiteral("/program/"); }
+    QString workDir() const { return m_root->path() + QStringLiteral("/maker"); }
+    QString packageUrl() const { return m_server->url(QString::fromLatin1(packagePath)).toString(); }
+
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_root;
+    RecordingStarter m_starter;
+    qint64 m_endedPid = 0;
+};
+
+void TestUpdateSequence::initTestCase()
+{
+    // A process that has ended stands for the running program that the script waits for.
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    QVERIFY(ended.waitForStarted(10000));
+    m_endedPid = ended.processId();
+    QVERIFY(ended.waitForFinished(10000));
+}
+
+void TestUpdateSequence::init()
+{
+    m_starter = RecordingStarter();
+    m_server = std::make_unique<LocalHttpServer>();
+    QVERIFY(m_server->listen());
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    QVERIFY(QDir().mkpath(workDir()));
+    // The installed version 2.32 and the user's own files.
+    for (const QString &name : {oldProgram, QStringLiteral("软件说明书.docx"), QStringLiteral("res/北京-北京.jpg"),
+                                QStringLiteral("res/广东-广州.jpg"), QStringLiteral("更新日志.txt"),
+                                QStringLiteral("update.ini"), QStringLiteral("自定义暴雨强度公式.txt"),
+                                QStringLiteral("res/用户-自己.jpg")})
+        QVERIFY(writeBytes(programDir() + name, "2.32: " + name.toUtf8()));
+}
+
+void TestUpdateSequence::cleanup()
+{
+    m_server.reset();
+    m_root.reset();
+}
+
+UpdateSequence::Settings TestUpdateSequence::settings(const QByteArray &publicKey)
+{
+    UpdateSequence::Settings s;
+    s.serverBase = m_server->baseUrl();
+    s.publicKey = publicKey;
+    s.programDir = programDir();
+    s.runningExecutable = programDir() + oldProgram;
+    s.runningPid = m_endedPid;
+    s.starter = &m_starter;
+    return s;
+}
+
+void TestUpdateSequence::servePackage(const QByteArray &zip, const QByteArray &signatureFile)
+{
+    m_server->setRoute(packagePath, Response::bytes(zip, "application/zip"));
+    m_server->setRoute(packagePath + ".sig", Response::bytes(signatureFile));
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TestUpdateSequence::cliMakesKeyPair()
+{
+    const QString key = workDir() + QStringLiteral("/maker.key");
+    const CliResult made = runCli({QStringLiteral("sign-update"), QStringLiteral("--new-key"), key});
+    QCOMPARE(made.exitCode, 0);
+    QVERIFY2(made.err.isEmpty(), qPrintable(made.err));
+    const QString publicKey = key + QStringLiteral(".pub");
+    QVERIFY(made.out.contains(QStringLiteral("-DSTORM_UPDATE_PUBLIC_KEY=") + QFileInfo(publicKey).absoluteFilePath()));
+
+    // The private key is its owner's alone; the public key is a PEM Ed25519 key that the
+    // program reads, and the same one the CLI shows in base64.
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(key).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    QVERIFY(readBytes(key).startsWith("-----BEGIN PRIVATE KEY-----"));
+    const QByteArray pem = readBytes(publicKey);
+    QVERIFY(pem.startsWith("-----BEGIN PUBLIC KEY-----"));
+    QCOMPARE(UpdateSigning::publicKeyOf(readBytes(key)), pem);
+    const QByteArray raw = UpdateSignature::parsePublicKey(pem);
+    QVERIFY(made.out.contains(QStringLiteral("公钥（base64）：") + QString::fromLatin1(raw.toBase64())));
+
+    // A key is never overwritten.
+    const QByteArray before = readBytes(key);
+    const CliResult again = runCli({QStringLiteral("sign-update"), QStringLiteral("--new-key"), key});
+    QCOMPARE(again.exitCode, 1);
+    QVERIFY2(again.err.contains(QStringLiteral("文件已存在，不会覆盖")), qPrintable(again.err));
+    QCOMPARE(readBytes(key), before);
+    QCOMPARE(readBytes(publicKey), pem);
+    // Neither when only the public half is in the way.
+    QVERIFY(QFile::remove(key));
+    const CliResult halfway = runCli({QStringLiteral("sign-update"), QStringLiteral("--new-key"), key});
+    QCOMPARE(halfway.exitCode, 1);
+    QVERIFY(!QFileInfo::exists(key));
+    QCOMPARE(readBytes(publicKey), pem);
+
+    // The help names both forms.
+    const CliResult help = runCli({QStringLiteral("--help")});
+    QVERIFY(help.out.contains(QStringLiteral("sign-update --new-key KEY | --key KEY PACKAGE")));
+}
+
+void TestUpdateSequence::cliUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QString usage = QStringLiteral("stormcalc-cli sign-update --key KEY PACKAGE");
+    QTest::newRow("nothing") << QStringList{} << usage;
+    QTest::newRow("both forms") << QStringList{QStringLiteral("--new-key"), QStringLiteral("a"), QStringLiteral("--key"),
+                                               QStringLiteral("b"), QStringLiteral("c")}
+                                << usage;
+    QTest::newRow("no package") << QStringList{QStringLiteral("--key"), QStringLiteral("k")} << usage;
+    QTest::newRow("missing key file") << QStringList{QStringLiteral("--key"), QStringLiteral("missing.key"),
+                                                     QStringLiteral("p.zip")}
+                                      << QStringLiteral("无法读取文件");
+    QTest::newRow("public key given") << QStringList{QStringLiteral("--key"), TestPaths::testData(QStringLiteral("update/test_update_public.pem")),
+                                                     TestPaths::testData(QStringLiteral("update/test_update_public.pem"))}
+                                      << QStringLiteral("不是Ed25519私钥");
+}
+
+void TestUpdateSequence::cliUsageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const CliResult result = runCli(QStringList{QStringLiteral("sign-update")} + args, workDir());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QCOMPARE(filesUnder(workDir()), QStringList());
+}
+
+void TestUpdateSequence::cliSignedPackageInstallsEndToEnd()
+{
+    // The maker: a fresh key pair, a build that carries its public key, a signed package.
+    const QString key = workDir() + QStringLiteral("/maker.key");
+    QCOMPARE(runCli({QStringLiteral("sign-update"), QStringLiteral("--new-key"), key}).exitCode, 0);
+    const QByteArray builtKey = keyAsBuilt(key + QStringLiteral(".pub"), workDir());
+    QVERIFY(!builtKey.isEmpty());
+    const QString package = workDir() + QStringLiteral("/update233.zip");
+    const QByteArray zip = buildPackage(packageFiles());
+    QVERIFY(writeBytes(package, zip));
+    const CliResult signedIt = runCli({QStringLiteral("sign-update"), QStringLiteral("--key"), key, package});
+    QCOMPARE(signedIt.exitCode, 0);
+    QCOMPARE(signedIt.out, QStringLiteral("签名：%1\n").arg(QDir::toNativeSeparators(package + QStringLiteral(".sig"))));
+
+    // The server: the package and its signature side by side.
+    servePackage(readBytes(package), readBytes(package + QStringLiteral(".sig")));
+
+    // The program: download, signature, verification, unpacking, installation, clean-up.
+    QList<QPair<Stage, qint64>> stages;
+    UpdateDownload http;
+    UpdateSequence::Outcome outcome = UpdateSequence::Outcome::Stopped;
+    const QString message = errorOf([&] {
+        outcome = UpdateSequence::install(
+            settings(builtKey), packageUrl(), http,
+            [&stages](Stage stage, qint64 value) { stages.append({stage, value}); }, [] { return false; });
+    });
+    QCOMPARE(message, QString());
+    QCOMPARE(outcome, UpdateSequence::Outcome::Installed);
+
+    const QString program = programDir();
+    QCOMPARE(readBytes(program + newProgram), QByteArray("new program 2.33"));
+    QCOMPARE(readBytes(program + QStringLiteral("res/北京-北京.jpg")), QByteArray("new Beijing picture"));
+    QCOMPARE(readBytes(program + QStringLiteral("res/新城-新城.jpg")), QByteArray("new city picture"));
+    QCOMPARE(readBytes(program + QStringLiteral("更新日志.txt")), QByteArray("2.33 changes"));
+    QVERIFY(!QFileInfo::exists(program + QStringLiteral("软件说明书.docx")));
+    QVERIFY(!QFileInfo::exists(program + QStringLiteral("res/广东-广州.jpg")));
+    QCOMPARE(readBytes(program + QStringLiteral("自定义暴雨强度公式.txt")), QByteArray("2.32: 自定义暴雨强度公式.txt"));
+    QVERIFY(!QFileInfo::exists(program + QStringLiteral("update")));
+    // The running program stays for the clean-up script, which was written and started.
+    QVERIFY(QFileInfo::exists(program + oldProgram));
+    const QString script = program + UpdateInstall::cleanupScriptName();
+    QCOMPARE(readBytes(script), UpdateInstall::updateShellScript(program + oldProgram, m_endedPid));
+    QCOMPARE(m_starter.opened, QStringList{program + newProgram});
+    QCOMPARE(m_starter.detached, (QList<QStringList>{{QStringLiteral("/bin/sh"), script}}));
+
+    // The stages in order: the download's progress up to the package's size, then the rest.
+    QVERIFY(stages.size() >= 6);
+    QCOMPARE(stages.first(), qMakePair(Stage::DownloadBegin, qint64(zip.size())));
+    QCOMPARE(stages.at(stages.size() - 5), qMakePair(Stage::Download, qint64(zip.size())));
+    QCOMPARE(stages.mid(stages.size() - 4),
+             (QList<QPair<Stage, qint64>>{{Stage::Unpacked, 0}, {Stage::OldFilesRemoved, 0}, {Stage::Installed, 0},
+                                          {Stage::ScriptStarted, 0}}));
+    QCOMPARE(m_server->requests(packagePath).size(), 1);
+    QCOMPARE(m_server->requests(packagePath + ".sig").size(), 1);
+}
+
+void TestUpdateSequence::cliSignatureOnlyFitsItsPackageAndKey_data()
+{
+    QTest::addColumn<bool>("tamper");   // a byte of the package changes after signing
+    QTest::addColumn<bool>("otherKey"); // the build carries another key than the signer's
+    QTest::newRow("changed package") << true << false;
+    QTest::newRow("other key") << false << true;
+}
+
+void TestUpdateSequence::cliSignatureOnlyFitsItsPackageAndKey()
+{
+    QFETCH(bool, tamper);
+    QFETCH(bool, otherKey);
+    const QString key = workDir() + QStringLiteral("/maker.key");
+    const QString other = workDir() + QStringLiteral("/other.key");
+    QCOMPARE(runCli({QStringLiteral("sign-update"), QStringLiteral("--new-key"), key}).exitCode, 0);
+    QCOMPARE(runCli({QStringLiteral("sign-update"), QStringLiteral("--new-key"), other}).exitCode, 0);
+    const QString package = workDir() + QStringLiteral("/update233.zip");
+    QVERIFY(writeBytes(package, buildPackage(packageFiles())));
+    QCOMPARE(runCli({QStringLiteral("sign-update"), QStringLiteral("--key"), key, package}).exitCode, 0);
+    QByteArray zip = readBytes(package);
+    if (tamper)
+        zip[zip.size() / 2] = char(zip.at(zip.size() / 2) ^ 0x01);
+    servePackage(zip, readBytes(package + QStringLiteral(".sig")));
+    const QByteArray builtKey = keyAsBuilt((otherKey ? other : key) + QStringLiteral(".pub"), workDir());
+    QVERIFY(!builtKey.isEmpty());
+    const QMap<QString, QByteArray> before = snapshot(programDir());
+
+    UpdateDownload http;
+    const QString message = errorOf([&] { UpdateSequence::install(settings(builtKey), packageUrl(), http); });
+    QCOMPARE(message, QStringLiteral("升级包的签名不符，升级包可能被篡改，已拒绝安装"));
+    QMap<QString, QByteArray> after = snapshot(programDir());
+    QCOMPARE(after, before);
+    QVERIFY(m_starter.opened.isEmpty());
+    QVERIFY(m_starter.detached.isEmpty());
+}
+
+void TestUpdateSequence::stopAfterDownload()
+{
+    const QByteArray zip = buildPackage(packageFiles());
+    servePackage(zip, UpdateTestPackage::sign(zip));
+    const QMap<QString, QByteArray> before = snapshot(programDir());
+    bool stopNow = false;
+    UpdateDownload http;
+    const auto outcome = UpdateSequence::install(
+        settings(UpdateTestPackage::publicKeyPem()), packageUrl(), http,
+        [&stopNow](Stage stage, qint64) {
+            if (stage == Stage::Download)
+                stopNow = true; // as "取消" clicked while the package arrives
+        },
+        [&stopNow] { return stopNow; });
+    QCOMPARE(outcome, UpdateSequence::Outcome::Stopped);
+    // The package was downloaded and nothing more: no signature asked for, nothing changed.
+    QCOMPARE(m_server->requests(packagePath + ".sig").size(), 0);
+    QMap<QString, QByteArray> after = snapshot(programDir());
+    QCOMPARE(after.take(QStringLiteral("update/update.zip")), zip);
+    QCOMPARE(after, before);
+    QVERIFY(m_starter.opened.isEmpty());
+    QVERIFY(m_starter.detached.isEmpty());
+}
+
+void TestUpdateSequence::runningProgramRefusedBeforeAnythingIsRemoved()
+{
+    // The package brings a program under the running program's name: installed and started,
+    // it would be deleted by the clean-up script once this program has ended, leaving none.
+    const QByteArray zip = buildPackage(packageFiles(oldProgram));
+    servePackage(zip, UpdateTestPackage::sign(zip));
+    const QMap<QString, QByteArray> before = snapshot(programDir());
+    UpdateDownload http;
+    const QString message =
+        errorOf([&] { UpdateSequence::install(settings(UpdateTestPackage::publicKeyPem()), packageUrl(), http); });
+    QCOMPARE(message, QStringLiteral("升级包中的程序与正在运行的程序同名，已拒绝安装：") + oldProgram);
+    // Nothing of the current version was removed or replaced, nothing waits in the update
+    // folder for the next start, nothing was started.
+    QCOMPARE(snapshot(programDir()), before);
+    QVERIFY(!QFileInfo::exists(programDir() + QStringLiteral("update")));
+    QVERIFY(m_starter.opened.isEmpty());
+    QVERIFY(m_starter.detached.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestUpdateSequence)
+#include "tst_update_sequence.moc"
