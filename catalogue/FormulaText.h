@@ -34,9 +34,7 @@ bool EvalRangeVariables(const TFormulaObject &current, TFormulaObject &work, dou
 bool rangeVariablesApply(const TFormulaObject &formula);
 
 // The rewriting of a built expression for the evaluator: "*" before a "(" that follows a
-// digit, "*" before every P (case kept), then lg/ln before P become the "g" operator, with
-// a "*" between the logarithm and a factor written straight against it ("0.8lnP" gives
-// "0.8*(egP)"), since the evaluator does not multiply juxtaposed values.
+// digit, "*" before every P (case kept), then lg/ln before P become the "g" operator.
 QString rewriteExpression(const QString &expression);
 
 // Width of the denominator label so that the denominator sits centred under the bar with

@@ -21,7 +21,7 @@ QString formatHash5(double value);
 double roundDecimals(int decimals, double value);
 
 // FormatDecimals: text with exactly d decimals, rounded as Int(v / f + 0.5) * f in
-// extended precision (1.005 gives "1.00", 1.045 "1.04", 2.345 gives "2.35", -2.345 gives "-2.35").
+// extended precision (1.005 gives "1.00", 2.345 gives "2.35", -2.345 gives "-2.35").
 QString formatDecimals(int decimals, double value);
 
 // ConvertIntensity: completes the other two from the first non-zero one in the order
