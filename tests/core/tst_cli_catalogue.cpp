@@ -1,9 +1,32 @@
 // The command-line program over the built-in catalogue: the lists, the intensity of the
 // formula step, the book and the catalogue self-test.
 #include "tests/common/CliRunner.h"
+#include "tests/common/TestPaths.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// Runs the program against a program folder and a data folder of its own, so a user formulas
+// file or user pipes file beside the built program (or in the user's data folder) never
+// changes what the built-in catalogue gives. userFormulas, when given, is copied in as the
+// user formulas file.
+CliResult runIsolated(const QStringList &args, const QString &userFormulas = {}, const QString &workDir = {},
+                      const QStringList &extraEnv = {})
+{
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    if (!userFormulas.isEmpty())
+        QFile::copy(userFormulas, programDir.filePath(QStringLiteral("自定义暴雨强度公式.txt")));
+    QStringList env{QStringLiteral("STORMCALC_PROGRAM_DIR=") + programDir.path(),
+                    QStringLiteral("STORMCALC_DATA_DIR=") + dataDir.path(),
+                    QStringLiteral("STORMCALC_LAYOUT=portable")};
+    return runCli(args, workDir, env + extraEnv);
+}
+
+} // namespace
 
 class TestCliCatalogue : public QObject {
     Q_OBJECT
@@ -18,6 +41,8 @@ private slots:
     void bookModes();
     void selftestHasNoErrors();
     void noTemporaryCatalogueLeft();
+    void userFileBesideProgramIsIgnored();
+    void citiesDifferingInWidthStayApart();
 };
 
 void TestCliCatalogue::lists_data()
@@ -39,7 +64,7 @@ void TestCliCatalogue::lists()
     QFETCH(QStringList, args);
     QFETCH(QString, firstLine);
     QFETCH(QString, contains);
-    const CliResult r = runCli(args);
+    const CliResult r = runIsolated(args);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out.section(QLatin1Char('\n'), 0, 0), firstLine);
     QVERIFY(r.out.contains(contains));
@@ -65,7 +90,7 @@ void TestCliCatalogue::intensity()
     QFETCH(QStringList, args);
     QFETCH(QString, q);
     QFETCH(QString, bookLine);
-    const CliResult r = runCli(QStringList{"intensity"} + args);
+    const CliResult r = runIsolated(QStringList{"intensity"} + args);
     QCOMPARE(r.exitCode, 0);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.contains(bookLine));
@@ -94,7 +119,7 @@ void TestCliCatalogue::refusals()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
-    const CliResult r = runCli(args);
+    const CliResult r = runIsolated(args);
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err.trimmed(), message);
 }
@@ -117,7 +142,7 @@ void TestCliCatalogue::bookModes()
 {
     QFETCH(QStringList, args);
     QFETCH(QStringList, sections);
-    const CliResult r = runCli(QStringList{"book", "上海", "上海"} + args);
+    const CliResult r = runIsolated(QStringList{"book", "上海", "上海"} + args);
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.startsWith(QStringLiteral("计算过程：\n暴雨强度公式：\n      q=1600(1+0.846lgP)/(t+7)^0.656 (L/s.ha)\n")));
     qsizetype at = 0;
@@ -131,7 +156,7 @@ void TestCliCatalogue::bookModes()
 void TestCliCatalogue::selftestHasNoErrors()
 {
     QTemporaryDir dir;
-    const CliResult r = runCli({"selftest", "--out", dir.filePath("testResult.txt")});
+    const CliResult r = runIsolated({"selftest", "--out", dir.filePath("testResult.txt")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QVERIFY(r.out.contains(QStringLiteral("\n错误：0\n")));
     QVERIFY(QFile::exists(dir.filePath("testResult.txt")));
@@ -140,9 +165,56 @@ void TestCliCatalogue::selftestHasNoErrors()
 void TestCliCatalogue::noTemporaryCatalogueLeft()
 {
     QTemporaryDir tmp;
-    const CliResult r = runCli({"provinces"}, {}, {QStringLiteral("TMPDIR=") + tmp.path()});
+    const CliResult r = runIsolated({"provinces"}, {}, {}, {QStringLiteral("TMPDIR=") + tmp.path()});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList());
+}
+
+// The isolation above holds: a user formulas file beside the program does not reach a run
+// made through runIsolated(), but does reach one that names that folder.
+void TestCliCatalogue::userFileBesideProgramIsIgnored()
+{
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    QVERIFY(QFile::copy(TestPaths::testData(QStringLiteral("userformulas/width_city.txt")),
+                        programDir.filePath(QStringLiteral("自定义暴雨强度公式.txt"))));
+    const QStringList env{QStringLiteral("STORMCALC_PROGRAM_DIR=") + programDir.path(),
+                          QStringLiteral("STORMCALC_DATA_DIR=") + dataDir.path(),
+                          QStringLiteral("STORMCALC_LAYOUT=portable")};
+    const CliResult withFile = runCli({"formulas", "重庆", "渝中区"}, {}, env);
+    QCOMPARE(withFile.exitCode, 0);
+    QVERIFY2(withFile.out.contains(QStringLiteral("自定义\tq=1800(1+0.6lgP)/(t+8)^0.65 (L/s.ha)")),
+             qPrintable(withFile.out));
+    const CliResult isolated = runIsolated({"formulas", "重庆", "渝中区"});
+    QCOMPARE(isolated.exitCode, 0);
+    QVERIFY(!isolated.out.contains(QStringLiteral("自定义")));
+}
+
+// A user city whose name differs from a catalogue city only in the width of its brackets is
+// a city of its own: it is listed beside the catalogue city and its formula can be chosen.
+void TestCliCatalogue::citiesDifferingInWidthStayApart()
+{
+    const QString file = TestPaths::testData(QStringLiteral("userformulas/width_city.txt"));
+    const CliResult cities = runIsolated({"cities", "重庆"}, file);
+    QCOMPARE(cities.exitCode, 0);
+    const QStringList names = cities.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const qsizetype half = names.indexOf(QStringLiteral("北碚区(嘉陵江以北)"));
+    const qsizetype full = names.indexOf(QStringLiteral("北碚区（嘉陵江以北）"));
+    QVERIFY2(half >= 0 && full >= 0, qPrintable(cities.out));
+    QCOMPARE(full, half + 1); // side by side, the half-width one first
+    QCOMPARE(names.count(QStringLiteral("渝中区")), 1); // the same name is one city
+
+    const CliResult user = runIsolated({"formulas", "重庆", "北碚区（嘉陵江以北）"}, file);
+    QCOMPARE(user.exitCode, 0);
+    QCOMPARE(user.out, QStringLiteral("公式一 自定义\tq=2000(1+0.5lgP)/(t+10)^0.7 (L/s.ha)\t\n"));
+    const CliResult catalogue = runIsolated({"formulas", "重庆", "北碚区(嘉陵江以北)"}, file);
+    QCOMPARE(catalogue.exitCode, 0);
+    QCOMPARE(catalogue.out, QStringLiteral("公式一 总公式\tq=1111(1+0.945lgP)/(t+9.713)^0.561 (L/s.ha)\t\n"));
+
+    // Its intensity is its own formula's: 2000*(1+0.5*lg 5)/(10+10)^0.7 = 331.49506009714
+    const CliResult q = runIsolated({"intensity", "重庆", "北碚区（嘉陵江以北）", "-P", "5", "-t", "10"}, file);
+    QCOMPARE(q.exitCode, 0);
+    QVERIFY2(q.out.contains(QStringLiteral("\nq=331.4950600971")), qPrintable(q.out));
 }
 
 QTEST_MAIN(TestCliCatalogue)
