@@ -420,9 +420,9 @@ void TestRuleChecks::booksCiteNoUncheckedClause()
     const qsizetype at = r.out.indexOf(QStringLiteral("[规范校核]\n"));
     QVERIFY2(at >= 0, qPrintable(r.out));
     const QString section = r.out.mid(at);
-    QVERIFY2(section.contains(standard + QLatin1Char('\n')), qPrintable(section));
     QVERIFY2(!section.contains(QStringLiteral("请核对")), qPrintable(section));
     QVERIFY2(!section.contains(kClauseNumber), qPrintable(section));
+    QVERIFY2(section.contains(standard + QLatin1Char('\n')), qPrintable(section));
 }
 
 QTEST_MAIN(TestRuleChecks)
