@@ -154,15 +154,6 @@ QString quantityName(Quantity q)
     return {};
 }
 
-QString standardTitle(const QString &standard)
-{
-    if (standard == outdoor)
-        return QStringLiteral("《室外排水设计标准》");
-    if (standard == building)
-        return QStringLiteral("《建筑给水排水设计标准》");
-    return {};
-}
-
 QString unitOf(Quantity q)
 {
     switch (q) {
@@ -221,7 +212,7 @@ QString findingText(const Finding &f)
         text += QStringLiteral("（") + l.note + QStringLiteral("）");
     // The rule is cited by what it sets (the subject above) and its standard; a clause number
     // only when it was checked against the standard's text.
-    text += QStringLiteral("（") + l.standard + standardTitle(l.standard);
+    text += QStringLiteral("（") + l.standard;
     if (l.clauseChecked && !l.clause.isEmpty())
         text += QLatin1Char(' ') + l.clause;
     text += QStringLiteral("）");

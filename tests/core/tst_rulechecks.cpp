@@ -18,8 +18,8 @@ Q_DECLARE_METATYPE(RuleChecks::Quantity)
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const QString kOutdoor = QStringLiteral("（GB 50014-2021《室外排水设计标准》）");
-const QString kBuilding = QStringLiteral("（GB 50015-2019《建筑给水排水设计标准》）");
+const QString kOutdoor = QStringLiteral("（GB 50014-2021）");
+const QString kBuilding = QStringLiteral("（GB 50015-2019）");
 // A clause or section number ("第5.2.7条", "第5.2节"): none was checked, so none is cited.
 const QRegularExpression kClauseNumber(QStringLiteral("第\\d"));
 }
