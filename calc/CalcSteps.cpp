@@ -130,6 +130,17 @@ void AppendFormulaHeader(QString &book, const TFormulaObject &f)
         book += QStringLiteral("      适用条件：") + f.A_condition + crlf;
 }
 
+void WriteLookupIntensityBook(QString &book, const TAllData &d, double q,
+                              const std::function<int(const QString &)> &measure)
+{
+    book += QStringLiteral("其中：") + crlf;
+    book += BookText::PadToWidth(QStringLiteral("      重现期         P = %1年").arg(formatG(d.A_重现期)), 220,
+                                 QLatin1Char(' '), measure)
+            + QStringLiteral("  降雨历时 t = %1分钟").arg(formatG(d.A_降雨历时)) + crlf;
+    book += QStringLiteral("计算 ： ") + crlf;
+    book += QStringLiteral("      暴雨强度q = %1(L/S.ha)").arg(formatG(Numbers::roundDecimals(3, q))) + crlf;
+}
+
 void WriteLookupFlowBook(QString &book, const TAllData &d, double q,
                          const std::function<int(const QString &)> &measure)
 {

@@ -38,4 +38,9 @@ void AppendFormulaHeader(QString &book, const TFormulaObject &formula);
 void WriteLookupFlowBook(QString &book, const TAllData &data, double q,
                          const std::function<int(const QString &)> &measure);
 
+// The same book without the flow, for the formula step alone (P and t are its only
+// inputs): the P and t line and the intensity.
+void WriteLookupIntensityBook(QString &book, const TAllData &data, double q,
+                              const std::function<int(const QString &)> &measure);
+
 } // namespace CalcSteps

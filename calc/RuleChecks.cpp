@@ -19,81 +19,83 @@ constexpr double kTolerance = 1e-9;
 
 } // namespace
 
-// The limits, with the clause of the standard beside each.
+// The limits, each cited by its standard and by what it sets. No clause numbers are cited:
+// none was checked against the standards' text here, and a calculation book must not carry a
+// citation it cannot stand behind. A limit whose clause has been checked may name it in
+// `clause` with `clauseChecked` set; the message then cites it.
 //
-// GB 50014-2021 (checked against the standard's text of section 5.2 "水力计算"):
-//   5.2.5  maximum velocity of drainage pipes: metal 10.0 m/s, non-metal 5.0 m/s;
-//   5.2.6  maximum velocity of rainwater open channels, table 5.2.6, for water depths of
-//          0.4 m to 1.0 m; below 0.4 m × 0.85, above 1.0 m and below 2.0 m × 1.25, from
-//          2.0 m × 1.40. The ditch's lining is not known here, so the table's highest value
-//          (concrete; limestone and medium sandstone, 4.0 m/s) is used: a ditch over it is
-//          too fast whatever its lining;
-//   5.2.7  minimum velocity: rainwater pipes at full flow 0.75 m/s, open channels 0.4 m/s;
-//   5.2.10 minimum size and the slope that goes with it, table 5.2.10: rainwater pipes
-//          300 mm, slope 0.002 for plastic pipes and 0.003 for other pipes. The slope is
-//          that of the minimum size, so it is held against pipes of that size class only
-//          (nominal diameter below 350 mm: DN300, dn315, D325); larger pipes answer to the
-//          velocity minimum alone.
-// GB 50015-2019 (section 5.2 "建筑雨水"; the clause numbers could not be checked against
-// the text, so the messages name the section): a gravity roof drainage suspended pipe is
-// designed for part-full flow (filling not above 0.8) with a velocity of at least
-// 0.75 m/s, and the buried discharge pipe may be designed full with a velocity of at least
-// 0.75 m/s. The standard's table of minimum sizes and slopes of rainwater pipes in
-// buildings is not encoded: its values could not be checked.
+// GB 50014-2021 《室外排水设计标准》, its hydraulic calculation of sewers and channels:
+//   maximum velocity of drainage pipes: metal 10.0 m/s, non-metal 5.0 m/s;
+//   maximum velocity of rainwater open channels by lining, for water depths of 0.4 m to
+//          1.0 m; below 0.4 m × 0.85, above 1.0 m and below 2.0 m × 1.25, from 2.0 m × 1.40.
+//          The ditch's lining is not known here, so the highest value (concrete; limestone
+//          and medium sandstone, 4.0 m/s) is used: a ditch over it is too fast whatever its
+//          lining;
+//   minimum velocity: rainwater pipes at full flow 0.75 m/s, open channels 0.4 m/s;
+//   minimum size and the slope that goes with it: rainwater pipes 300 mm, slope 0.002 for
+//          plastic pipes and 0.003 for other pipes. The slope is that of the minimum size,
+//          so it is held against pipes of that size class only (nominal diameter below
+//          350 mm: DN300, dn315, D325); larger pipes answer to the velocity minimum alone.
+// GB 50015-2019 《建筑给水排水设计标准》, its rainwater drainage of buildings: a gravity roof
+// drainage suspended pipe is designed for part-full flow (filling not above 0.8) with a
+// velocity of at least 0.75 m/s, and the buried discharge pipe may be designed full with a
+// velocity of at least 0.75 m/s. The standard's table of minimum sizes and slopes of
+// rainwater pipes in buildings is not encoded: its values could not be checked.
 const QList<Limit> &limits()
 {
     static const QList<Limit> table = [] {
         QList<Limit> t;
+        // No limit cites a clause (see above).
         auto add = [&t](Element e, Quantity q, Bound b, MaterialClass m, double value, const QString &standard,
-                        const QString &clause, const QString &subject, bool checked, const QString &note = {}) {
-            Limit l{e, q, b, m, value, standard, clause, subject, checked, note};
+                        const QString &subject, const QString &note = {}) {
+            Limit l{e, q, b, m, value, standard, QString(), subject, false, note};
             t << l;
             return &t.last();
         };
         // Outdoor rainwater pipes.
         add(Element::OutdoorPipe, Quantity::Velocity, Bound::Min, MaterialClass::Any, 0.75, outdoor,
-            QStringLiteral("第5.2.7条"), QStringLiteral("雨水管道满流时的最小设计流速"), true);
+            QStringLiteral("雨水管道满流时的最小设计流速"));
         add(Element::OutdoorPipe, Quantity::Velocity, Bound::Max, MaterialClass::Metal, 10.0, outdoor,
-            QStringLiteral("第5.2.5条"), QStringLiteral("金属管道的最大设计流速"), true);
+            QStringLiteral("金属管道的最大设计流速"));
         add(Element::OutdoorPipe, Quantity::Velocity, Bound::Max, MaterialClass::NonMetal, 5.0, outdoor,
-            QStringLiteral("第5.2.5条"), QStringLiteral("非金属管道的最大设计流速"), true);
+            QStringLiteral("非金属管道的最大设计流速"));
         add(Element::OutdoorPipe, Quantity::Diameter, Bound::Min, MaterialClass::Any, 300, outdoor,
-            QStringLiteral("第5.2.10条"), QStringLiteral("雨水管的最小管径"), true);
+            QStringLiteral("雨水管的最小管径"));
         add(Element::OutdoorPipe, Quantity::Slope, Bound::Min, MaterialClass::Plastic, 2, outdoor,
-            QStringLiteral("第5.2.10条"), QStringLiteral("最小管径塑料雨水管的最小设计坡度"), true)
+            QStringLiteral("最小管径塑料雨水管的最小设计坡度"))
             ->diameterBelow = 350;
         add(Element::OutdoorPipe, Quantity::Slope, Bound::Min, MaterialClass::NonPlastic, 3, outdoor,
-            QStringLiteral("第5.2.10条"), QStringLiteral("最小管径雨水管（非塑料管）的最小设计坡度"), true)
+            QStringLiteral("最小管径雨水管（非塑料管）的最小设计坡度"))
             ->diameterBelow = 350;
         // Outdoor open channels.
         add(Element::OpenChannel, Quantity::Velocity, Bound::Min, MaterialClass::Any, 0.4, outdoor,
-            QStringLiteral("第5.2.7条"), QStringLiteral("明渠的最小设计流速"), true);
+            QStringLiteral("明渠的最小设计流速"));
         const QString lining = QStringLiteral("按混凝土护面");
         Limit *l = add(Element::OpenChannel, Quantity::Velocity, Bound::Max, MaterialClass::Any, 3.4, outdoor,
-                       QStringLiteral("第5.2.6条"), QStringLiteral("雨水明渠的最大设计流速"), true,
+                       QStringLiteral("雨水明渠的最大设计流速"),
                        lining + QStringLiteral("，水深小于0.4m乘以0.85"));
         l->depthTo = 0.4;
         l = add(Element::OpenChannel, Quantity::Velocity, Bound::Max, MaterialClass::Any, 4.0, outdoor,
-                QStringLiteral("第5.2.6条"), QStringLiteral("雨水明渠的最大设计流速"), true,
+                QStringLiteral("雨水明渠的最大设计流速"),
                 lining + QStringLiteral("，水深0.4m～1.0m"));
         l->depthFrom = 0.4;
         l->depthTo = 1.0;
         l->depthToIncluded = true;
         l = add(Element::OpenChannel, Quantity::Velocity, Bound::Max, MaterialClass::Any, 5.0, outdoor,
-                QStringLiteral("第5.2.6条"), QStringLiteral("雨水明渠的最大设计流速"), true,
+                QStringLiteral("雨水明渠的最大设计流速"),
                 lining + QStringLiteral("，水深大于1.0m且小于2.0m乘以1.25"));
         l->depthFrom = 1.0;
         l->depthFromIncluded = false;
         l->depthTo = 2.0;
         l = add(Element::OpenChannel, Quantity::Velocity, Bound::Max, MaterialClass::Any, 5.6, outdoor,
-                QStringLiteral("第5.2.6条"), QStringLiteral("雨水明渠的最大设计流速"), true,
+                QStringLiteral("雨水明渠的最大设计流速"),
                 lining + QStringLiteral("，水深不小于2.0m乘以1.40"));
         l->depthFrom = 2.0;
         // Gravity roof drainage in buildings.
         add(Element::RoofSuspendedPipe, Quantity::Velocity, Bound::Min, MaterialClass::Any, 0.75, building,
-            QStringLiteral("第5.2节"), QStringLiteral("重力流屋面雨水悬吊管的最小流速"), false);
+            QStringLiteral("重力流屋面雨水悬吊管的最小流速"));
         add(Element::RoofDischargePipe, Quantity::Velocity, Bound::Min, MaterialClass::Any, 0.75, building,
-            QStringLiteral("第5.2节"), QStringLiteral("重力流屋面雨水埋地管（满流）的最小流速"), false);
+            QStringLiteral("重力流屋面雨水埋地管（满流）的最小流速"));
         return t;
     }();
     return table;
@@ -208,7 +210,12 @@ QString findingText(const Finding &f)
                    + QLatin1Char(' ') + value + QLatin1Char(' ') + verb + l.subject + QLatin1Char(' ') + limit;
     if (!l.note.isEmpty())
         text += QStringLiteral("（") + l.note + QStringLiteral("）");
-    text += QStringLiteral("（") + l.standard + QLatin1Char(' ') + l.clause + QStringLiteral("）");
+    // The rule is cited by what it sets (the subject above) and its standard; a clause number
+    // only when it was checked against the standard's text.
+    text += QStringLiteral("（") + l.standard;
+    if (l.clauseChecked && !l.clause.isEmpty())
+        text += QLatin1Char(' ') + l.clause;
+    text += QStringLiteral("）");
     return text;
 }
 
@@ -276,11 +283,6 @@ QString bookSection(const TAllData &all, int mode)
         out += QStringLiteral("  暗沟：标准未单列暗渠的流速限值，未作校核") + crlf;
     else if (findings.isEmpty())
         out += QStringLiteral("  没有可校核的计算结果") + crlf;
-    bool unchecked = false;
-    for (const Finding &f : findings)
-        unchecked = unchecked || !f.limit.clauseChecked;
-    if (unchecked)
-        out += QStringLiteral("  注：GB 50015-2019 的限值按第5.2节（建筑雨水）引用，请核对条文号") + crlf;
     return out + crlf;
 }
 

@@ -5,7 +5,8 @@
 // never stop a calculation: the book gets a closing section "[规范校核]" and the segment
 // table highlighted cells with the message as tooltip.
 //
-// Every limit lives in one table (limits()) with its clause beside it. A value is compared
+// Every limit lives in one table (limits()) with its standard and what it sets, which the
+// messages cite; a clause number only where it was checked against the standard. A value is compared
 // as the book and the grid show it: velocities rounded to 2 decimals; a value equal to a
 // limit meets it.
 #include "calc/AllData.h"
@@ -39,7 +40,7 @@ struct Limit {
     MaterialClass material;
     double value;                 // m/s, mm or ‰
     QString standard;             // "GB 50014-2021"
-    QString clause;               // "第5.2.7条"
+    QString clause;               // clause number, cited only when clauseChecked; empty: none
     QString subject;              // what the clause sets, for the message
     bool clauseChecked;           // the clause and value were checked against the standard's text
     QString note;                 // shown after the limit, may be empty
@@ -84,8 +85,8 @@ struct Finding {
 // Every limit of the table that applies to the element, met or not, in table order.
 QList<Finding> check(const Measured &measured);
 
-// "√ …" for a met limit, "× …" for a violated one: part, quantity, value, the limit and the
-// standard with its clause.
+// "√ …" for a met limit, "× …" for a violated one: part, quantity, value, what the limit
+// sets, the limit and the standard (with its clause only when that was checked).
 QString findingText(const Finding &finding);
 
 // The elements a calculation of modes 1 to 3 sized, read from the calculation record; an

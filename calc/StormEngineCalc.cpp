@@ -27,6 +27,7 @@ CalcOutcome StormEngine::calculate(const CalcRequest &request)
     d->book.clear();
     d->outcome = &out;
     d->mode = request.mode;
+    d->intensityOnly = false;
     const bool outdoorOrRoof = request.mode >= 1 && request.mode <= 3;
 
     a.A_管道数量 = 1;
@@ -97,6 +98,7 @@ CalcOutcome StormEngine::calculateIntensity(const QString &province, const QStri
     d->book.clear();
     d->outcome = &out;
     d->mode = 4;
+    d->intensityOnly = true;
     a.A_管道数量 = 1;
     a.A_流量校正系数 = 1;
     a.Province = province;
@@ -138,8 +140,14 @@ CalcOutcome StormEngine::Impl::finish(CalcOutcome &out, bool showMainOnly)
     out.showBook = mode != 4;
     try {
         if (a.Province == QStringLiteral("海南") && a.City == QStringLiteral("海口")) {
-            a.A_重现期 = CalcSteps::ReturnPeriodPM(a.A_重现期);
-            qDebug().noquote() << QStringLiteral("海南海口, 修正重现期=%1").arg(a.A_重现期, 0, 'f', 6);
+            const double given = a.A_重现期;
+            a.A_重现期 = CalcSteps::ReturnPeriodPM(given);
+            if (!loggedPeriodCorrections.contains(given)) {
+                if (loggedPeriodCorrections.size() >= 1000)
+                    loggedPeriodCorrections.clear();
+                loggedPeriodCorrections.insert(given);
+                qDebug().noquote() << QStringLiteral("海南海口, 修正重现期=%1").arg(a.A_重现期, 0, 'f', 6);
+            }
         }
         book = QStringLiteral("计算过程：") + crlf;
         book.reserve(4096);
@@ -352,7 +360,10 @@ void StormEngine::Impl::calcByTableLookup()
         if (!current->A_Area.trimmed().isEmpty())
             book += QStringLiteral("适用地区：") + current->A_Area + crlf;
     }
-    CalcSteps::WriteLookupFlowBook(book, all, q, measure);
+    if (intensityOnly)
+        CalcSteps::WriteLookupIntensityBook(book, all, q, measure);
+    else
+        CalcSteps::WriteLookupFlowBook(book, all, q, measure);
     outcome->lookupIntensity = q;
     outcome->lookedUp = true;
     renameLastEntry(QStringLiteral("直接查表"));

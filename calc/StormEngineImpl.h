@@ -4,6 +4,7 @@
 #include "calc/StormEngine.h"
 
 #include <QHash>
+#include <QSet>
 
 struct StormEngine::Impl {
     CatalogueDb db;
@@ -34,6 +35,12 @@ struct StormEngine::Impl {
     CalcOutcome *outcome = nullptr;
     int mode = 1;
     bool formulaOnly = false; // calculateFormulaIntensity: no table lookup
+    // The formula step alone (calculateIntensity): k, ψ and F are not inputs, so a book of a
+    // looked-up intensity names no flow.
+    bool intensityOnly = false;
+    // The return periods whose Haikou correction was written to the debug output: each is
+    // written once, not at every calculation (a key release, a self-test sweep).
+    QSet<double> loggedPeriodCorrections;
 
     // The city's autocity row: whether there is one, its id and calc_type.
     struct AutoRow {

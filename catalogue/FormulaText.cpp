@@ -16,6 +16,56 @@ bool isDigit(QChar ch)
     return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
 }
 
+bool isOperatorOrParen(QChar ch)
+{
+    switch (ch.unicode()) {
+    case u'+': case u'-': case u'*': case u'/': case u'^': case u'g': case u'(': case u')':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The last non-blank character of the text, or a null QChar.
+QChar lastNonBlank(const QString &text)
+{
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        if (text.at(i) != QLatin1Char(' '))
+            return text.at(i);
+    }
+    return {};
+}
+
+// The next non-blank character from position i on, or a null QChar.
+QChar nextNonBlank(const QString &text, qsizetype i)
+{
+    for (; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char(' '))
+            return text.at(i);
+    }
+    return {};
+}
+
+// True when a value ends just before: an operand character (a digit, ".", a letter other
+// than the "g" operator, a constant) or a closing parenthesis.
+bool endsValue(QChar ch)
+{
+    return !ch.isNull() && (ch == QLatin1Char(')') || !isOperatorOrParen(ch));
+}
+
+// True when a value starts here: an operand character or an opening parenthesis.
+bool startsValue(QChar ch)
+{
+    return !ch.isNull() && (ch == QLatin1Char('(') || !isOperatorOrParen(ch));
+}
+
+// True when the last non-blank character of the text is a digit.
+bool endsInDigit(const QString &text)
+{
+    const QChar ch = lastNonBlank(text);
+    return !ch.isNull() && isDigit(ch);
+}
+
 // Quantity text from the type bits: i wins over q when both are set.
 QString quantityText(int type)
 {
@@ -96,11 +146,13 @@ QString numberText(double value)
 
 namespace {
 
-// The parameter text for the evaluator, in capitals: every "LN" becomes "*eg" and every
-// "LG" "*10g" (the evaluator has no functions: logarithms are its "g" operator with base
-// e or 10), then every P and every T becomes its number. One pass does what the four
-// replacements in that order do: the two patterns cannot overlap, and neither the
-// replacements nor the number texts hold a letter that a later replacement looks for.
+// The parameter text for the evaluator, in capitals: every "LN" becomes "eg" and every
+// "LG" "10g" (the evaluator has no functions: logarithms are its "g" operator with base
+// e or 10), with a "*" before it when a factor stands there; then every P and every T
+// becomes its number, again with a "*" after a factor, and a "*" goes between a number and
+// a "(" that follows it. One pass
+// does what the replacements in that order do: the two patterns cannot overlap, and neither
+// the replacements nor the number texts hold a letter that a later replacement looks for.
 QString paramText(const QString &parameter, const QString &pText, const QString &tText)
 {
     const QString upper = parameter.toUpper();
@@ -108,17 +160,24 @@ QString paramText(const QString &parameter, const QString &pText, const QString 
     text.reserve(upper.size() + 16);
     for (qsizetype i = 0; i < upper.size(); ++i) {
         const char16_t ch = upper.at(i).unicode();
-        if (ch == u'L' && i + 1 < upper.size() && upper.at(i + 1) == u'N') {
-            text += QLatin1String("*eg");
+        if (ch == u'L' && i + 1 < upper.size() && (upper.at(i + 1) == u'N' || upper.at(i + 1) == u'G')) {
+            // The "*" is the product with a factor written before the logarithm (0.05LGP);
+            // with none before it ("(1+LGP)", "LGP") a "*" would leave the product without
+            // its left operand.
+            if (endsValue(lastNonBlank(text)))
+                text += QLatin1Char('*');
+            text += upper.at(i + 1) == u'N' ? QLatin1String("eg") : QLatin1String("10g");
             ++i;
-        } else if (ch == u'L' && i + 1 < upper.size() && upper.at(i + 1) == u'G') {
-            text += QLatin1String("*10g");
-            ++i;
-        } else if (ch == u'P') {
-            text += pText;
-        } else if (ch == u'T') {
-            text += tText;
+        } else if (ch == u'P' || ch == u'T') {
+            // "0.05P" is a product: without the "*" the digits would run together (0.052).
+            if (endsValue(lastNonBlank(text)))
+                text += QLatin1Char('*');
+            text += ch == u'P' ? pText : tText;
         } else {
+            // A number straight before "(" is a product ("2(1+LGP)", "P(1+T)" once P is
+            // in); the evaluator would drop the number and give the bracket's value.
+            if (ch == u'(' && endsInDigit(text))
+                text += QLatin1Char('*');
             text += upper.at(i);
         }
     }
@@ -192,6 +251,54 @@ bool EvalRangeVariables(const TFormulaObject &current, TFormulaObject &work, dou
     return true;
 }
 
+namespace {
+
+// lg*P, lg(*P, ln*P and ln(*P (any case) become (10gP), 10g(P, (egP) and eg(P. A written
+// form puts a factor straight against the logarithm ("0.8lnP", "100LGP", "lgP(t+1)"); the
+// evaluator does not multiply juxtaposed values (it gives the value of its last operator,
+// so 0.8(egP) would silently be ln P), so the product gets its "*" on either side.
+QString rewriteLogarithms(const QString &text)
+{
+    struct Pattern {
+        QLatin1String from;
+        QLatin1String to;
+        bool closed; // the replacement is a whole value, so a factor may follow it
+    };
+    static const Pattern patterns[] = {
+        {QLatin1String("lg*P"), QLatin1String("(10gP)"), true},
+        {QLatin1String("lg(*P"), QLatin1String("10g(P"), false},
+        {QLatin1String("ln*P"), QLatin1String("(egP)"), true},
+        {QLatin1String("ln(*P"), QLatin1String("eg(P"), false},
+    };
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const Pattern *found = nullptr;
+        if (text.at(i) == QLatin1Char('l') || text.at(i) == QLatin1Char('L')) {
+            for (const Pattern &p : patterns) {
+                if (QStringView(text).mid(i, p.from.size()).compare(p.from, Qt::CaseInsensitive) == 0) {
+                    found = &p;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            out += text.at(i++);
+            continue;
+        }
+        if (endsValue(lastNonBlank(out)))
+            out += QLatin1Char('*');
+        out += found->to;
+        i += found->from.size();
+        if (found->closed && startsValue(nextNonBlank(text, i)))
+            out += QLatin1Char('*');
+    }
+    return out;
+}
+
+} // namespace
+
 QString rewriteExpression(const QString &expression)
 {
     // The evaluator does not multiply a number standing before "(" (2(3) is no product),
@@ -200,7 +307,11 @@ QString rewriteExpression(const QString &expression)
     out.reserve(expression.size() + 8);
     for (qsizetype i = 0; i < expression.size(); ++i) {
         const QChar ch = expression.at(i);
-        if (ch == QLatin1Char('(') && i > 0 && isDigit(expression.at(i - 1)))
+        // The evaluator skips blanks, so "2 (3)" is the same juxtaposition as "2(3)".
+        if (ch == QLatin1Char('(') && endsInDigit(out))
+            out += QLatin1Char('*');
+        // "2t" is a product too; once t is put in, the digits would run together (210).
+        if ((ch == QLatin1Char('t') || ch == QLatin1Char('T')) && endsValue(lastNonBlank(out)))
             out += QLatin1Char('*');
         out += ch;
     }
@@ -215,11 +326,7 @@ QString rewriteExpression(const QString &expression)
     // Every pattern begins with "l".
     if (!out.contains(QLatin1Char('l'), Qt::CaseInsensitive))
         return out;
-    out.replace(QStringLiteral("lg*P"), QStringLiteral("(10gP)"), Qt::CaseInsensitive);
-    out.replace(QStringLiteral("lg(*P"), QStringLiteral("10g(P"), Qt::CaseInsensitive);
-    out.replace(QStringLiteral("ln*P"), QStringLiteral("(egP)"), Qt::CaseInsensitive);
-    out.replace(QStringLiteral("ln(*P"), QStringLiteral("eg(P"), Qt::CaseInsensitive);
-    return out;
+    return rewriteLogarithms(out);
 }
 
 Captions BuildFormulaText(TFormulaObject &formula)

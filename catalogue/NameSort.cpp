@@ -28,24 +28,30 @@ const QCollator &nameCollator()
 
 int compareNames(const QString &a, const QString &b)
 {
-    return nameCollator().compare(a, b);
+    // The names are one entry only when they are the same text but for letter case; the
+    // collator, set to ignore case, also ignores width ("（" and "(" collate equal), so two
+    // names it cannot tell apart are put in a fixed order by their characters instead.
+    const int exact = a.compare(b, Qt::CaseInsensitive);
+    if (exact == 0)
+        return 0;
+    const int collated = nameCollator().compare(a, b);
+    if (collated != 0)
+        return collated;
+    return exact < 0 ? -1 : 1;
 }
 
 bool namesEqual(const QString &a, const QString &b)
 {
-    return compareNames(a, b) == 0;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QStringList sortedUniqueNames(const QStringList &names)
 {
-    const QCollator &collator = nameCollator();
     QStringList sorted = names;
     // Stable, so that of equal names the first one given survives the de-duplication.
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-    const auto end = std::unique(sorted.begin(), sorted.end(), [&collator](const QString &a, const QString &b) {
-        return collator.compare(a, b) == 0;
-    });
+                     [](const QString &a, const QString &b) { return compareNames(a, b) < 0; });
+    const auto end = std::unique(sorted.begin(), sorted.end(), namesEqual);
     sorted.erase(end, sorted.end());
     return sorted;
 }

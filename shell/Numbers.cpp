@@ -226,20 +226,24 @@ QString formatDecimals(int decimals, double value)
         return formatG(value);
     if (decimals < 0)
         decimals = 0;
-    // Rounded on the stored value: the value as its 15-digit text, read back, scaled by
-    // 10^d in double precision and cut as Int(v + 0.5) (Int(v - 0.5) below zero). A
-    // decimal half stored below itself rounds down: 1.005 gives "1.00", 2.345 "2.35".
+    // Rounded on the stored value: the value as its 15-digit text, read back, then cut as
+    // Int(v / f + 0.5) (Int(v / f - 0.5) below zero) with f = 10^-d, all in extended
+    // precision. A decimal half stored below itself rounds down (1.005 gives "1.00", 1.045
+    // "1.04", 0.15 with one decimal "0.1"); one stored above it rounds up (2.345 gives
+    // "2.35"). Scaling in double instead would round 1.045 * 100 to exactly 104.5 and
+    // wrongly give "1.05".
     double x = 0;
     parseNumber(formatG(value), &x);
-    double scale = 1.0;
+    long double power = 1.0L;
     for (int i = 0; i < decimals; ++i)
-        scale *= 10.0;
-    const double scaled = x * scale;
-    const double cut = scaled >= 0 ? std::trunc(scaled + 0.5) : std::trunc(scaled - 0.5);
-    if (!(std::fabs(cut) < 1e300))
+        power *= 10.0L;
+    const long double f = 1.0L / power;
+    const long double scaled = static_cast<long double>(x) / f;
+    const long double cut = scaled >= 0 ? truncl(scaled + 0.5L) : truncl(scaled - 0.5L);
+    if (!(fabsl(cut) < 1e300L))
         return formatG(value);
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.0f", std::fabs(cut));
+    std::snprintf(buf, sizeof buf, "%.0Lf", fabsl(cut));
     std::string digits = buf;
     std::string text = digits == "0" ? std::string("0") : digits;
     text = fixedText(text, decimals);

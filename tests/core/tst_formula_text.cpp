@@ -3,6 +3,8 @@
 #include "shell/StormError.h"
 #include "tests/common/CliRunner.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -28,6 +30,11 @@ constexpr double kE = 2.71828;
 
 double lg(double x) { return std::log(x) / std::log(10.0); }
 double lnE(double x) { return std::log(x) / std::log(kE); }
+
+// Hand values below are literals worked out apart from this code (python3 and bc -l, with
+// ln x = ln x / ln 2.71828 as the evaluator's constant e gives it); they agree to about
+// 1e-13 with what the evaluator's doubles give.
+bool closeTo(double got, double want) { return std::fabs(got - want) <= 1e-11 * std::fabs(want); }
 
 } // namespace
 
@@ -62,6 +69,13 @@ private slots:
     void cli();
     void cliErrors_data();
     void cliErrors();
+    void factorsAgainstLogarithms_data();
+    void factorsAgainstLogarithms();
+    void factorsAgainstLogarithmsCli_data();
+    void factorsAgainstLogarithmsCli();
+    void factorsAgainstLogarithmsInUserFormula();
+    void logarithmWithoutReadingRefused_data();
+    void logarithmWithoutReadingRefused();
 };
 
 void TestFormulaText::evalParamExpression_data()
@@ -83,6 +97,18 @@ void TestFormulaText::evalParamExpression_data()
     QTest::newRow("mixed case, P inside lg") << "(2lG(P*5))" << 2.0 << 10.0 << "2";
     QTest::newRow("both letters twice") << "(t+T+p+P)" << 1.0 << 2.5 << "7";
     QTest::newRow("ln and lg together") << "3lN100-2Lg100" << 2.0 << 10.0 << "9.81552";
+    // A number straight before "(" multiplies it: 2*(1+lg 2), 167*(1+0.8 ln 2), 2*(1+10).
+    QTest::newRow("number before bracket with lg") << "2(1+LGP)" << 2.0 << 10.0 << "2.60206";
+    QTest::newRow("number before bracket with ln") << "167(1+0.8lnP)" << 2.0 << 10.0 << "259.60453";
+    QTest::newRow("P before bracket") << "P(1+T)" << 2.0 << 10.0 << "22";
+    QTest::newRow("number, blank, bracket") << "2 (1+LGP)" << 2.0 << 10.0 << "2.60206";
+    // A logarithm with no factor before it is the logarithm alone: lg 2, 1 + lg 2.
+    QTest::newRow("lg without factor") << "LGP" << 2.0 << 10.0 << "0.30103";
+    QTest::newRow("lg after plus") << "(1+LGP)" << 2.0 << 10.0 << "1.30103";
+    // A number written against P or t multiplies it: 2000 + 100*2, 8 + 0.1*10.
+    QTest::newRow("number before P") << "(2000+100P)" << 2.0 << 10.0 << "2200";
+    QTest::newRow("number before t") << "(8+0.1T)" << 2.0 << 10.0 << "9";
+    QTest::newRow("bracket before P") << "(1+1)P" << 2.0 << 10.0 << "4";
 }
 
 void TestFormulaText::evalParamExpression()
@@ -92,7 +118,13 @@ void TestFormulaText::evalParamExpression()
     QFETCH(double, t);
     QFETCH(QString, result);
     QString book = QStringLiteral("before\r\n");
-    QCOMPARE(EvalParamExpression(parameter, P, t, &book), result);
+    QString got;
+    try {
+        got = EvalParamExpression(parameter, P, t, &book);
+    } catch (const StormError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QCOMPARE(got, result);
     QCOMPARE(book, QStringLiteral("before\r\n") + result + QStringLiteral("\r\n"));
     // Without a book the value is the same.
     QCOMPARE(EvalParamExpression(parameter, P, t, nullptr), result);
@@ -103,8 +135,6 @@ void TestFormulaText::evalParamExpressionFailure_data()
     QTest::addColumn<QString>("parameter");
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown letter") << "(1+Q)" << "出错：无法识别的数值!";
-    // LG turns into "*10g", which needs a factor in front of it.
-    QTest::newRow("lg without factor") << "LGP" << "出错：Unbalanced stack or queue operation";
     QTest::newRow("empty") << "" << "无效的表达式";
 }
 
@@ -493,6 +523,17 @@ void TestFormulaText::rewriteExpression_data()
     QTest::newRow("ln before paren") << "ln(p)" << "eg(P)";
     QTest::newRow("t untouched") << "(t+8)" << "(t+8)";
     QTest::newRow("empty") << "" << "";
+    // A factor written straight against a logarithm keeps its product.
+    QTest::newRow("number before ln") << "0.8lnP" << "0.8*(egP)";
+    QTest::newRow("number before LG") << "100LGP" << "100*(10gP)";
+    QTest::newRow("number before lg(") << "0.8lg(P+1)" << "0.8*10g(P+1)";
+    QTest::newRow("bracket before ln") << "(2)lnP" << "(2)*(egP)";
+    QTest::newRow("blank before ln") << "0.8 lnP" << "0.8 *(egP)";
+    QTest::newRow("bracket after ln") << "lnP(t+1)" << "(egP)*(t+1)";
+    QTest::newRow("operator around lg") << "1+lgP-2" << "1+(10gP)-2";
+    QTest::newRow("number, blank, bracket") << "2 (3)" << "2 *(3)";
+    QTest::newRow("number before t") << "(2t+10)" << "(2*t+10)";
+    QTest::newRow("t after operator") << "(t+10)^0.7" << "(t+10)^0.7";
 }
 
 void TestFormulaText::rewriteExpression()
@@ -709,6 +750,144 @@ void TestFormulaText::cliErrors()
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.out.isEmpty());
+}
+
+// Parameters that put a factor straight against lg or ln (0.8lnP, 100LGP): the product is
+// kept, so they evaluate to their mathematical value. P = 5 and t = 10 unless given.
+void TestFormulaText::factorsAgainstLogarithms_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("params"); // a1, c, a1c, b, n
+    QTest::addColumn<double>("P");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<double>("value");
+    // Quotient: (c)/(a1c) = 167*(1+0.8*ln 5)/(10+10)^0.7.
+    QTest::newRow("quotient, 0.8lnP") << 0x11 << QStringList{"@", "167(1+0.8lnP)", "(t+10)^0.7", "", ""} << 5.0
+                                      << 10.0 << 46.92089598515479;
+    QTest::newRow("quotient, upper case and blanks")
+        << 0x11 << QStringList{"@", "167 (1+0.8 LNP)", "(t+10)^0.7", "", ""} << 5.0 << 10.0 << 46.92089598515479;
+    // 167*(1+0.8*lg 6)/20^0.7.
+    QTest::newRow("quotient, 0.8lg(P+1)") << 0x11 << QStringList{"@", "167(1+0.8lg(P+1))", "(t+10)^0.7", "", ""}
+                                          << 5.0 << 10.0 << 33.28019028449095;
+    // 2011*(1+0.811*lg 5)/18^0.711, the worked example written as one quotient.
+    QTest::newRow("quotient, 0.811lgP") << 0x11 << QStringList{"@", "2011(1+0.811lgP)", "(t+8)^0.711", "", ""}
+                                        << 5.0 << 10.0 << 403.59409975083236;
+    // An a1c of 1 means c alone: 100*ln 5*(10+1).
+    QTest::newRow("quotient, factor after lnP") << 0x11 << QStringList{"@", "100lnP(t+1)", "1", "", ""} << 5.0
+                                                << 10.0 << 1770.3828945303762;
+    // Style one with c "0" builds a1/(t+b)^(n): (2000+100*lg 5)/(10+8)^(0.6+0.05*lg 5). The b
+    // has no bracket, so these are no range variables and go into the expression as written.
+    QTest::newRow("style one, 100LGP and 0.05LGP")
+        << 0x1111 << QStringList{"(2000+100LGP)", "0", "", "8", "(0.6+0.05LGP)"} << 5.0 << 10.0
+        << 330.3051466540985;
+    QTest::newRow("style one, P 3 t 20")
+        << 0x1111 << QStringList{"(2000+100LGP)", "0", "", "8", "(0.6+0.05LGP)"} << 3.0 << 20.0
+        << 256.1241855332581;
+    // A factor against t in the denominator: 167*(1+0.8*ln 5)/(2*10+10)^0.7.
+    QTest::newRow("quotient, 2t") << 0x11 << QStringList{"@", "167(1+0.8lnP)", "(2t+10)^0.7", "", ""} << 5.0
+                                  << 10.0 << 35.32664672648296;
+    // Style two with a1c "0" builds (a1)/(t+b)^(n): (2000+100*ln 5)/(10+10)^0.7.
+    QTest::newRow("style two, 100LNP") << 0x2211 << QStringList{"(2000+100LNP)", "", "0", "10", "0.7"} << 5.0
+                                       << 10.0 << 265.4131860233236;
+}
+
+void TestFormulaText::factorsAgainstLogarithms()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, params);
+    QFETCH(double, P);
+    QFETCH(double, t);
+    QFETCH(double, value);
+    TFormulaObject f = makeFormula(type, params.value(0), params.value(1), params.value(2), params.value(3), params.value(4));
+    BuildFormulaText(f);
+    double got = 0;
+    try {
+        got = Evaluate(f, P, t);
+    } catch (const StormError &e) {
+        QFAIL(qPrintable(f.A_计算公式 + QStringLiteral(": ") + e.message()));
+    }
+    QVERIFY2(closeTo(got, value), qPrintable(f.A_计算公式 + QStringLiteral(" = ") + QString::number(got, 'g', 17)));
+}
+
+// The same parameters through the command line's formula command.
+void TestFormulaText::factorsAgainstLogarithmsCli_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<double>("value");
+    QTest::newRow("quotient")
+        << QStringList{"formula", "--type", "17", "--a1", "@", "--c", "167(1+0.8lnP)", "--a1c", "(t+10)^0.7", "-P", "5",
+                       "-t", "10"}
+        << 46.92089598515479;
+    QTest::newRow("style one")
+        << QStringList{"formula", "--type", "4369", "--a1", "(2000+100LGP)", "--c", "0", "--b", "8", "--n",
+                       "(0.6+0.05LGP)", "-P", "5", "-t", "10"}
+        << 330.3051466540985;
+    // Range variables (a1, b and n bracketed): a1 = 167*(1+0.8*lg 2) = 207.21761 (five
+    // decimals kept), then 207.21761/(10+8)^0.7.
+    QTest::newRow("range variable with a factor before its bracket")
+        << QStringList{"formula", "--type", "4369", "--a1", "(167(1+0.8LGP))", "--c", "0", "--b", "(8)", "--n", "(0.7)",
+                       "-P", "2", "-t", "10"}
+        << 27.399075353282125;
+}
+
+void TestFormulaText::factorsAgainstLogarithmsCli()
+{
+    QFETCH(QStringList, args);
+    QFETCH(double, value);
+    const CliResult r = runCli(args);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    double got = 0;
+    QVERIFY(Numbers::parseNumber(lines[2], &got));
+    QVERIFY2(closeTo(got, value), qPrintable(lines[1] + QStringLiteral(" = ") + lines[2]));
+}
+
+// A user formula of that kind, as the main calculation evaluates it (the intensity command).
+void TestFormulaText::factorsAgainstLogarithmsInUserFormula()
+{
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    QFile file(programDir.filePath(QStringLiteral("自定义暴雨强度公式.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // GBK bytes of "50001|重庆|测试市|17|@|167(1+0.8lnP)|(t+10)^0.7||".
+    file.write(QByteArray("50001|\xd6\xd8\xc7\xec|\xb2\xe2\xca\xd4\xca\xd0|17|@|167(1+0.8lnP)|(t+10)^0.7||\r\n"));
+    file.close();
+    const QStringList env{QStringLiteral("STORMCALC_PROGRAM_DIR=") + programDir.path(),
+                          QStringLiteral("STORMCALC_DATA_DIR=") + dataDir.path(),
+                          QStringLiteral("STORMCALC_LAYOUT=portable")};
+    const CliResult r = runCli({"intensity", "重庆", "测试市", "-P", "5", "-t", "10"}, {}, env);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 3);
+    QVERIFY2(lines.at(lines.size() - 3).startsWith(QStringLiteral("q=")), qPrintable(r.out));
+    double q = 0;
+    QVERIFY(Numbers::parseNumber(lines.at(lines.size() - 3).mid(2), &q));
+    QVERIFY2(closeTo(q, 46.92089598515479), qPrintable(r.out));
+}
+
+// A logarithm of something the rewriting does not know (t, or nothing) has no sound
+// reading: the evaluator refuses it instead of giving a value.
+void TestFormulaText::logarithmWithoutReadingRefused_data()
+{
+    QTest::addColumn<QStringList>("params");
+    QTest::newRow("ln of t") << QStringList{"@", "167(1+0.8lnt)", "(t+10)^0.7", "", ""};
+    QTest::newRow("lg of a number") << QStringList{"@", "167(1+0.8lg10)", "(t+10)^0.7", "", ""};
+    QTest::newRow("lg of nothing") << QStringList{"@", "167(1+0.8lg)", "(t+10)^0.7", "", ""};
+    QTest::newRow("ln of 2P") << QStringList{"@", "167(1+0.8ln(2P))", "(t+10)^0.7", "", ""};
+}
+
+void TestFormulaText::logarithmWithoutReadingRefused()
+{
+    QFETCH(QStringList, params);
+    TFormulaObject f = makeFormula(0x11, params.value(0), params.value(1), params.value(2), params.value(3), params.value(4));
+    BuildFormulaText(f);
+    try {
+        const double v = Evaluate(f, 5, 10);
+        QFAIL(qPrintable(f.A_计算公式 + QStringLiteral(" gave ") + QString::number(v, 'g', 17)));
+    } catch (const StormError &e) {
+        QCOMPARE(e.message(), QStringLiteral("出错：无法识别的数值!"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFormulaText)

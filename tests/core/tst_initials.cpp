@@ -280,6 +280,13 @@ void TestInitials::sortedUniqueNames_data()
                                             << QStringList{u"a"_qs, u"b"_qs, u"C"_qs};
     QTest::newRow("case doubles keep the first") << QStringList{u"Abc"_qs, u"abc"_qs, u"ABC"_qs}
                                                  << QStringList{u"Abc"_qs};
+    // Full-width brackets make another name: both stay, side by side, half-width first.
+    QTest::newRow("width keeps both") << QStringList{u"北碚区(嘉陵江以南)"_qs, u"北碚区（嘉陵江以北）"_qs,
+                                                     u"北碚区(嘉陵江以北)"_qs}
+                                      << QStringList{u"北碚区(嘉陵江以北)"_qs, u"北碚区（嘉陵江以北）"_qs,
+                                                     u"北碚区(嘉陵江以南)"_qs};
+    QTest::newRow("full-width letters are not half-width")
+        << QStringList{u"ＡＢ"_qs, u"ab"_qs, u"ａｂ"_qs} << QStringList{u"ab"_qs, u"ＡＢ"_qs};
 }
 
 void TestInitials::sortedUniqueNames()
@@ -299,6 +306,9 @@ void TestInitials::namesEqual_data()
     QTest::newRow("case only") << u"abc"_qs << u"ABC"_qs << true;
     QTest::newRow("accent differs") << u"a"_qs << u"á"_qs << false;
     QTest::newRow("longer") << u"重庆"_qs << u"重庆市"_qs << false;
+    QTest::newRow("full-width bracket") << u"北碚区（嘉陵江以北）"_qs << u"北碚区(嘉陵江以北)"_qs << false;
+    QTest::newRow("full-width letter") << u"Ａ区"_qs << u"A区"_qs << false;
+    QTest::newRow("full-width case only") << u"Ａ区"_qs << u"ａ区"_qs << true;
 }
 
 void TestInitials::namesEqual()

@@ -153,6 +153,19 @@ void TestNumbers::formatDecimals_data()
     QTest::newRow("exact half") << 2 << 0.125 << "0.13";
     QTest::newRow("0.285 stored below") << 2 << 0.285 << "0.28";
     QTest::newRow("large") << 2 << 123456.789 << "123456.79";
+    // Halves stored a little below themselves, which a scaling in double would round up
+    // (1.045 * 100 is 104.5 exactly in double). The texts are those of the exact stored
+    // values rounded half away from zero: 1.045 is stored as 1.04499999999999992894...,
+    // 0.15 as 0.14999999999999999444..., 0.0045 as 0.00449999999999999965...
+    QTest::newRow("1.045 stored below") << 2 << 1.045 << "1.04";
+    QTest::newRow("-1.045 stored below") << 2 << -1.045 << "-1.04";
+    QTest::newRow("0.245 stored below") << 2 << 0.245 << "0.24";
+    QTest::newRow("0.075 stored below") << 2 << 0.075 << "0.07";
+    QTest::newRow("0.15 one decimal") << 1 << 0.15 << "0.1";
+    QTest::newRow("-0.35 one decimal") << 1 << -0.35 << "-0.3";
+    QTest::newRow("10.45 one decimal") << 1 << 10.45 << "10.4";
+    QTest::newRow("0.0045 three decimals") << 3 << 0.0045 << "0.004";
+    QTest::newRow("0.0075 three decimals") << 3 << 0.0075 << "0.007";
 }
 
 void TestNumbers::formatDecimals()

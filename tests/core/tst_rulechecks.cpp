@@ -6,6 +6,7 @@
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -17,6 +18,10 @@ Q_DECLARE_METATYPE(RuleChecks::Quantity)
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const QString kOutdoor = QStringLiteral("（GB 50014-2021）");
+const QString kBuilding = QStringLiteral("（GB 50015-2019）");
+// A clause or section number ("第5.2.7条", "第5.2节"): none was checked, so none is cited.
+const QRegularExpression kClauseNumber(QStringLiteral("第\\d"));
 }
 
 class TestRuleChecks : public QObject {
@@ -35,17 +40,20 @@ private slots:
     void appliesOnlyToSizedBooks();
     void segmentCells();
     void cliChecksFlag();
+    void booksCiteNoUncheckedClause_data();
+    void booksCiteNoUncheckedClause();
 };
 
 void TestRuleChecks::limitsTable()
 {
     for (const Limit &l : RuleChecks::limits()) {
         QVERIFY(l.standard == QStringLiteral("GB 50014-2021") || l.standard == QStringLiteral("GB 50015-2019"));
-        QVERIFY2(l.clause.startsWith(QStringLiteral("第")), qPrintable(l.clause));
+        // A rule is cited by what it sets; no clause number was checked against the
+        // standards' text, so none is given.
+        QVERIFY2(l.clause.isEmpty(), qPrintable(l.clause));
+        QVERIFY(!l.clauseChecked);
         QVERIFY(!l.subject.isEmpty());
         QVERIFY(l.value > 0);
-        // Only the building standard's clauses are cited by section.
-        QCOMPARE(l.clauseChecked, l.standard == QStringLiteral("GB 50014-2021"));
     }
 }
 
@@ -59,7 +67,7 @@ void TestRuleChecks::limits_data()
     QTest::addColumn<double>("depth");
     QTest::addColumn<bool>("violated");
     QTest::addColumn<double>("limit");
-    QTest::addColumn<QString>("clause");
+    QTest::addColumn<QString>("citation");
 
     struct Case {
         const char *name;
@@ -71,24 +79,24 @@ void TestRuleChecks::limits_data()
         double diameter;
         double depth;
         bool isMin;
-        const char *clause;
+        bool building;
     };
     const QList<Case> cases = {
-        {"outdoor pipe min velocity", Element::OutdoorPipe, "钢筋混凝土管", Quantity::Velocity, 0.75, 0.01, 300, kNaN, true, "第5.2.7条"},
-        {"metal pipe max velocity", Element::OutdoorPipe, "球墨铸铁管", Quantity::Velocity, 10, 0.01, 300, kNaN, false, "第5.2.5条"},
-        {"non-metal pipe max velocity", Element::OutdoorPipe, "PVC-U埋地排水管", Quantity::Velocity, 5, 0.01, 315, kNaN, false, "第5.2.5条"},
-        {"concrete pipe max velocity", Element::OutdoorPipe, "钢筋混凝土管", Quantity::Velocity, 5, 0.01, 300, kNaN, false, "第5.2.5条"},
-        {"minimum diameter", Element::OutdoorPipe, "钢筋混凝土管", Quantity::Diameter, 300, 1, kNaN, kNaN, true, "第5.2.10条"},
-        {"plastic slope", Element::OutdoorPipe, "HDPE双壁波纹管", Quantity::Slope, 2, 0.01, 300, kNaN, true, "第5.2.10条"},
-        {"other pipe slope", Element::OutdoorPipe, "钢筋混凝土管", Quantity::Slope, 3, 0.01, 300, kNaN, true, "第5.2.10条"},
-        {"channel min velocity", Element::OpenChannel, "矩形明沟", Quantity::Velocity, 0.4, 0.01, kNaN, 0.5, true, "第5.2.7条"},
-        {"channel max, shallow", Element::OpenChannel, "梯形明沟", Quantity::Velocity, 3.4, 0.01, kNaN, 0.39, false, "第5.2.6条"},
-        {"channel max, 0.4 m", Element::OpenChannel, "梯形明沟", Quantity::Velocity, 4, 0.01, kNaN, 0.4, false, "第5.2.6条"},
-        {"channel max, 1.0 m", Element::OpenChannel, "梯形明沟", Quantity::Velocity, 4, 0.01, kNaN, 1.0, false, "第5.2.6条"},
-        {"channel max, 1.5 m", Element::OpenChannel, "矩形明沟", Quantity::Velocity, 5, 0.01, kNaN, 1.5, false, "第5.2.6条"},
-        {"channel max, 2.0 m", Element::OpenChannel, "矩形明沟", Quantity::Velocity, 5.6, 0.01, kNaN, 2.0, false, "第5.2.6条"},
-        {"roof suspended pipe", Element::RoofSuspendedPipe, "PVC-U排水管", Quantity::Velocity, 0.75, 0.01, 160, kNaN, true, "第5.2节"},
-        {"roof discharge pipe", Element::RoofDischargePipe, "排水铸铁管", Quantity::Velocity, 0.75, 0.01, 300, kNaN, true, "第5.2节"},
+        {"outdoor pipe min velocity", Element::OutdoorPipe, "钢筋混凝土管", Quantity::Velocity, 0.75, 0.01, 300, kNaN, true, false},
+        {"metal pipe max velocity", Element::OutdoorPipe, "球墨铸铁管", Quantity::Velocity, 10, 0.01, 300, kNaN, false, false},
+        {"non-metal pipe max velocity", Element::OutdoorPipe, "PVC-U埋地排水管", Quantity::Velocity, 5, 0.01, 315, kNaN, false, false},
+        {"concrete pipe max velocity", Element::OutdoorPipe, "钢筋混凝土管", Quantity::Velocity, 5, 0.01, 300, kNaN, false, false},
+        {"minimum diameter", Element::OutdoorPipe, "钢筋混凝土管", Quantity::Diameter, 300, 1, kNaN, kNaN, true, false},
+        {"plastic slope", Element::OutdoorPipe, "HDPE双壁波纹管", Quantity::Slope, 2, 0.01, 300, kNaN, true, false},
+        {"other pipe slope", Element::OutdoorPipe, "钢筋混凝土管", Quantity::Slope, 3, 0.01, 300, kNaN, true, false},
+        {"channel min velocity", Element::OpenChannel, "矩形明沟", Quantity::Velocity, 0.4, 0.01, kNaN, 0.5, true, false},
+        {"channel max, shallow", Element::OpenChannel, "梯形明沟", Quantity::Velocity, 3.4, 0.01, kNaN, 0.39, false, false},
+        {"channel max, 0.4 m", Element::OpenChannel, "梯形明沟", Quantity::Velocity, 4, 0.01, kNaN, 0.4, false, false},
+        {"channel max, 1.0 m", Element::OpenChannel, "梯形明沟", Quantity::Velocity, 4, 0.01, kNaN, 1.0, false, false},
+        {"channel max, 1.5 m", Element::OpenChannel, "矩形明沟", Quantity::Velocity, 5, 0.01, kNaN, 1.5, false, false},
+        {"channel max, 2.0 m", Element::OpenChannel, "矩形明沟", Quantity::Velocity, 5.6, 0.01, kNaN, 2.0, false, false},
+        {"roof suspended pipe", Element::RoofSuspendedPipe, "PVC-U排水管", Quantity::Velocity, 0.75, 0.01, 160, kNaN, true, true},
+        {"roof discharge pipe", Element::RoofDischargePipe, "排水铸铁管", Quantity::Velocity, 0.75, 0.01, 300, kNaN, true, true},
     };
     for (const Case &c : cases) {
         const double values[] = {c.limit - c.step, c.limit, c.limit + c.step};
@@ -98,14 +106,14 @@ void TestRuleChecks::limits_data()
             QTest::addRow("%s, %s", c.name, names[i])
                 << c.e << QString::fromUtf8(c.material) << c.q << values[i]
                 << (c.q == Quantity::Diameter ? values[i] : c.diameter) << c.depth << violated << c.limit
-                << QString::fromUtf8(c.clause);
+                << (c.building ? kBuilding : kOutdoor);
         }
     }
     // Velocities are compared as the book shows them, to 2 decimals.
     QTest::newRow("0.745 shows as 0.75") << Element::OutdoorPipe << QStringLiteral("钢筋混凝土管") << Quantity::Velocity
-                                         << 0.745 << 300.0 << kNaN << false << 0.75 << QStringLiteral("第5.2.7条");
+                                         << 0.745 << 300.0 << kNaN << false << 0.75 << kOutdoor;
     QTest::newRow("0.7449 shows as 0.74") << Element::OutdoorPipe << QStringLiteral("钢筋混凝土管") << Quantity::Velocity
-                                          << 0.7449 << 300.0 << kNaN << true << 0.75 << QStringLiteral("第5.2.7条");
+                                          << 0.7449 << 300.0 << kNaN << true << 0.75 << kOutdoor;
 }
 
 void TestRuleChecks::limits()
@@ -118,7 +126,7 @@ void TestRuleChecks::limits()
     QFETCH(double, depth);
     QFETCH(bool, violated);
     QFETCH(double, limit);
-    QFETCH(QString, clause);
+    QFETCH(QString, citation);
 
     Measured m;
     m.element = element;
@@ -146,10 +154,11 @@ void TestRuleChecks::limits()
     QCOMPARE(sameBound.size(), 1);
     const Finding &f = sameBound.first();
     QCOMPARE(f.violated, violated);
-    QCOMPARE(f.limit.clause, clause);
     const QString text = findingText(f);
     QVERIFY(text.startsWith(violated ? QStringLiteral("× ") : QStringLiteral("√ ")));
-    QVERIFY(text.contains(f.limit.standard + QLatin1Char(' ') + clause));
+    QVERIFY2(text.endsWith(citation), qPrintable(text));
+    QVERIFY2(text.contains(f.limit.subject), qPrintable(text));
+    QVERIFY2(!text.contains(kClauseNumber), qPrintable(text));
 }
 
 void TestRuleChecks::notApplicable_data()
@@ -221,11 +230,12 @@ void TestRuleChecks::messageText()
     QStringList texts;
     for (const Finding &x : f)
         texts << findingText(x);
-    QVERIFY2(texts.contains(QStringLiteral("× 管道流速 0.62m/s 小于雨水管道满流时的最小设计流速 0.75m/s（GB 50014-2021 第5.2.7条）")),
+    QVERIFY2(texts.contains(QStringLiteral("× 管道流速 0.62m/s 小于雨水管道满流时的最小设计流速 0.75m/s")
+                            + kOutdoor),
              qPrintable(texts.join('\n')));
-    QVERIFY(texts.contains(QStringLiteral("√ 管道流速 0.62m/s 不大于非金属管道的最大设计流速 5m/s（GB 50014-2021 第5.2.5条）")));
-    QVERIFY(texts.contains(QStringLiteral("√ 管道管径 300mm 不小于雨水管的最小管径 300mm（GB 50014-2021 第5.2.10条）")));
-    QVERIFY(texts.contains(QStringLiteral("× 管道坡度 2.5‰ 小于最小管径雨水管（非塑料管）的最小设计坡度 3‰（GB 50014-2021 第5.2.10条）")));
+    QVERIFY(texts.contains(QStringLiteral("√ 管道流速 0.62m/s 不大于非金属管道的最大设计流速 5m/s") + kOutdoor));
+    QVERIFY(texts.contains(QStringLiteral("√ 管道管径 300mm 不小于雨水管的最小管径 300mm") + kOutdoor));
+    QVERIFY(texts.contains(QStringLiteral("× 管道坡度 2.5‰ 小于最小管径雨水管（非塑料管）的最小设计坡度 3‰") + kOutdoor));
 }
 
 static TAllData roofData(double velocity, double suspendedVelocity)
@@ -250,9 +260,12 @@ void TestRuleChecks::bookSectionByMode()
     QString s = bookSection(roofData(0.5, 0.3), 1);
     QVERIFY(s.startsWith(QStringLiteral("[规范校核]") + crlf));
     QVERIFY(s.endsWith(crlf + crlf));
-    QVERIFY(s.contains(QStringLiteral("  × 排出管流速 0.5m/s 小于重力流屋面雨水埋地管（满流）的最小流速 0.75m/s（GB 50015-2019 第5.2节）")));
+    QVERIFY2(s.contains(QStringLiteral("  × 排出管流速 0.5m/s 小于重力流屋面雨水埋地管（满流）的最小流速 0.75m/s")
+                        + kBuilding + crlf),
+             qPrintable(s));
     QVERIFY(!s.contains(QStringLiteral("悬吊管")));
-    QVERIFY(s.contains(QStringLiteral("请核对条文号")));
+    QVERIFY(!s.contains(QStringLiteral("请核对")));
+    QVERIFY(!s.contains(kClauseNumber));
     // Mode 2: the suspended pipe too.
     s = bookSection(roofData(1.2, 0.3), 2);
     QVERIFY(s.contains(QStringLiteral("  √ 排出管流速 1.2m/s")));
@@ -275,7 +288,8 @@ void TestRuleChecks::bookSectionByMode()
     ditch.A_明沟水深_m = 0.3;
     s = bookSection(ditch, 3);
     QVERIFY2(s.contains(QStringLiteral("× 明沟流速 3.5m/s 大于雨水明渠的最大设计流速 3.4m/s")), qPrintable(s));
-    QVERIFY(!s.contains(QStringLiteral("请核对条文号")));
+    QVERIFY(!s.contains(QStringLiteral("请核对")));
+    QVERIFY(!s.contains(kClauseNumber));
     // Mode 4 has no book.
     QVERIFY(bookSection(roofData(0.5, 0.5), 4).isEmpty());
 }
@@ -376,7 +390,39 @@ void TestRuleChecks::cliChecksFlag()
     QVERIFY(checked.out.startsWith(plain.out));
     const QString section = checked.out.mid(plain.out.size());
     QVERIFY2(section.startsWith(QStringLiteral("[规范校核]\n")), qPrintable(section));
-    QVERIFY(section.contains(QStringLiteral("GB 50014-2021 第5.2.7条")));
+    QVERIFY(section.contains(QStringLiteral("雨水管道满流时的最小设计流速 0.75m/s") + kOutdoor));
+    QVERIFY2(!section.contains(kClauseNumber), qPrintable(section));
+}
+
+// The checks section of every book of modes 1 to 3 cites each rule by what it sets and its
+// standard: no clause number the program has not checked, and no note asking the reader to
+// check one.
+void TestRuleChecks::booksCiteNoUncheckedClause_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("standard");
+    QTest::newRow("mode 1") << QStringList{"--mode", "1"} << kBuilding;
+    QTest::newRow("mode 2") << QStringList{"--mode", "2"} << kBuilding;
+    QTest::newRow("mode 3 pipe") << QStringList{"--mode", "3"} << kOutdoor;
+    QTest::newRow("mode 3 open ditch") << QStringList{"--mode", "3", "--material", "梯形明沟"} << kOutdoor;
+}
+
+void TestRuleChecks::booksCiteNoUncheckedClause()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, standard);
+    QTemporaryDir programDir;
+    QTemporaryDir dataDir;
+    const CliResult r = runCli(QStringList{"book", "上海", "上海", "--checks"} + args, {},
+                               {QStringLiteral("STORMCALC_PROGRAM_DIR=") + programDir.path(),
+                                QStringLiteral("STORMCALC_DATA_DIR=") + dataDir.path()});
+    QCOMPARE(r.exitCode, 0);
+    const qsizetype at = r.out.indexOf(QStringLiteral("[规范校核]\n"));
+    QVERIFY2(at >= 0, qPrintable(r.out));
+    const QString section = r.out.mid(at);
+    QVERIFY2(!section.contains(QStringLiteral("请核对")), qPrintable(section));
+    QVERIFY2(!section.contains(kClauseNumber), qPrintable(section));
+    QVERIFY2(section.contains(standard + QLatin1Char('\n')), qPrintable(section));
 }
 
 QTEST_MAIN(TestRuleChecks)

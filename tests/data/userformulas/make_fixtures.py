@@ -36,6 +36,15 @@ UTF16_LINES = [
 ]
 
 
+# User cities that differ from a catalogue city only in the width of their brackets, and one
+# that is a catalogue city (the same name: it merges with it). GBK, CR LF.
+WIDTH_LINES = [
+    "// 全角括号的城市名与目录中半角括号的城市名不是同一个城市",
+    "50001|重庆|北碚区（嘉陵江以北）|4369|2000|0.5||10|0.7",
+    "50002|重庆|渝中区|4369|1800|0.6||8|0.65",
+]
+
+
 def write(name, data):
     with open(os.path.join(HERE, name), "wb") as f:
         f.write(data)
@@ -48,3 +57,4 @@ def crlf(lines):
 write("gbk_crlf.txt", crlf(GBK_LINES).encode("gbk"))
 write("utf8_bom.txt", b"\xef\xbb\xbf" + crlf(UTF8_LINES).encode("utf-8"))
 write("utf16le_bom.txt", b"\xff\xfe" + crlf(UTF16_LINES).encode("utf-16-le"))
+write("width_city.txt", crlf(WIDTH_LINES).encode("gbk"))
