@@ -1,6 +1,7 @@
 #include "calc/CalcSteps.h"
 
 #include "calc/PadToWidth.h"
+#include "catalogue/DataStatus.h"
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
 
@@ -124,6 +125,8 @@ void AppendFormulaHeader(QString &book, const TFormulaObject &f)
     book += QStringLiteral("      ") + f.A_显示公式 + crlf;
     if (!f.A_source.trimmed().isEmpty())
         book += QStringLiteral("      公式出处：") + f.A_source + crlf;
+    if (!DataStatus::bookLine(f.A_status).isEmpty())
+        book += QStringLiteral("      ") + DataStatus::bookLine(f.A_status) + crlf;
     if (!f.A_Area.trimmed().isEmpty())
         book += QStringLiteral("      适用地区：") + f.A_Area + crlf;
     if (!f.A_condition.trimmed().isEmpty())

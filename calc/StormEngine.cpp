@@ -4,6 +4,7 @@
 #include "calc/StormEngineImpl.h"
 #include "catalogue/AutoChoice.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/DataStatus.h"
 #include "catalogue/Initials.h"
 #include "catalogue/NameSort.h"
 #include "hydraulics/PipeCatalogue.h"
@@ -193,6 +194,7 @@ CityLoadResult StormEngine::loadCity(const QString &province, const QString &cit
     d->db.open(QStringLiteral("SELECT * FROM storm WHERE city = ? and province=? AND (hide IS NULL OR hide=\"\") "
                               "ORDER BY prior"),
                {d->curCity, d->curProvince});
+    const bool hasStatus = d->db.hasColumn(QStringLiteral("status"));
     for (; !d->db.eof(); d->db.next()) {
         TFormulaObject f;
         f.id = d->db.text(QStringLiteral("id"));
@@ -206,6 +208,8 @@ CityLoadResult StormEngine::loadCity(const QString &province, const QString &cit
         f.A_source = d->db.text(QStringLiteral("source"));
         f.A_title = d->db.text(QStringLiteral("title"));
         f.A_condition = d->db.text(QStringLiteral("condition"));
+        // Catalogues made before the status column shipped verified formulas only.
+        f.A_status = DataStatus::fromCatalogue(hasStatus ? d->db.text(QStringLiteral("status")) : QString());
         records.append({f.id, f});
     }
     d->userLines.applyToCityFormulas(d->curProvince, d->curCity, records);

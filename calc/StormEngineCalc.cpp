@@ -5,6 +5,7 @@
 #include "calc/StormEngine.h"
 #include "calc/StormEngineImpl.h"
 #include "catalogue/AutoChoice.h"
+#include "catalogue/DataStatus.h"
 #include "shell/CpuState.h"
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
@@ -357,6 +358,8 @@ void StormEngine::Impl::calcByTableLookup()
         current = &cityFormulas.at(entries.first().record).second;
         if (!current->A_source.trimmed().isEmpty())
             book += QStringLiteral("数据出处：") + current->A_source + crlf;
+        if (!DataStatus::bookLine(current->A_status).isEmpty())
+            book += DataStatus::bookLine(current->A_status) + crlf;
         if (!current->A_Area.trimmed().isEmpty())
             book += QStringLiteral("适用地区：") + current->A_Area + crlf;
     }

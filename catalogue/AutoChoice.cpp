@@ -1,4 +1,5 @@
 #include "catalogue/AutoChoice.h"
+#include "catalogue/DataStatus.h"
 
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
@@ -144,6 +145,7 @@ void InterpolateFormula(const TFormulaObject &lower, const TFormulaObject &upper
     w.n = InterpolateValue(lower.n, upper.n, P1, P2, P);
     w.A_source = lower.A_source;
     w.A_Area = lower.A_Area;
+    w.A_status = DataStatus::weaker(lower.A_status, upper.A_status);
     w.A_title = QStringLiteral("P=%1").arg(Numbers::formatG(P));
     w.A_condition = w.A_title;
     work = w;

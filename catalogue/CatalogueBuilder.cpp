@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueBuilder.h"
 
 #include "catalogue/CatalogueDb.h"
+#include "catalogue/DataStatus.h"
 #include "shell/StormError.h"
 
 #include <QDir>
@@ -79,7 +80,8 @@ const QList<Table> &tables()
           {QStringLiteral("title"), K::Text},
           {QStringLiteral("condition"), K::Text},
           {QStringLiteral("hide"), K::NullableText},
-          {QStringLiteral("prior"), K::Integer}}},
+          {QStringLiteral("prior"), K::Integer},
+          {QStringLiteral("status"), K::NullableText, true}}},
         {QStringLiteral("autocity.csv"),
          QStringLiteral("autocity"),
          {{QStringLiteral("autocityid"), K::Integer},
@@ -207,21 +209,27 @@ QList<QVariantList> readTable(const Table &table, const QByteArray &csv)
     if (records.isEmpty())
         throw sourceError(table.fileName, 1, QStringLiteral("the header line is missing (expected \"%1\")").arg(expected.join(QLatin1Char(','))));
     const CsvRecord &header = records.first();
-    if (header.fields != expected)
+    // A source of an older catalogue may stop before the optional columns at the end.
+    qsizetype required = table.columns.size();
+    while (required > 0 && table.columns.at(required - 1).optional)
+        --required;
+    const qsizetype given = header.fields.size();
+    if (given < required || given > expected.size() || header.fields != expected.mid(0, given))
         throw sourceError(table.fileName, header.line,
                           QStringLiteral("the header must be \"%1\", found \"%2\"")
                               .arg(expected.join(QLatin1Char(',')), header.fields.join(QLatin1Char(','))));
 
     const bool isStorm = table.tableName == QLatin1String("storm");
+    const qsizetype statusColumn = expected.indexOf(QStringLiteral("status"));
     QHash<qint64, int> idLines;
     QList<QVariantList> rows;
     for (qsizetype r = 1; r < records.size(); ++r) {
         const CsvRecord &rec = records.at(r);
-        if (rec.fields.size() != table.columns.size())
+        if (rec.fields.size() != given)
             throw sourceError(table.fileName, rec.line,
-                              QStringLiteral("expected %1 fields, found %2").arg(table.columns.size()).arg(rec.fields.size()));
+                              QStringLiteral("expected %1 fields, found %2").arg(given).arg(rec.fields.size()));
         QVariantList values;
-        for (qsizetype c = 0; c < table.columns.size(); ++c) {
+        for (qsizetype c = 0; c < given; ++c) {
             const Column &column = table.columns.at(c);
             const QString &field = rec.fields.at(c);
             switch (column.kind) {
@@ -251,7 +259,13 @@ QList<QVariantList> readTable(const Table &table, const QByteArray &csv)
                 break;
             }
         }
+        for (qsizetype c = given; c < table.columns.size(); ++c)
+            values << QVariant();
         if (isStorm) {
+            const QString status = statusColumn < 0 ? QString() : values.at(statusColumn).toString();
+            if (!DataStatus::isCatalogueWord(status))
+                throw sourceError(table.fileName, rec.line,
+                                  QStringLiteral("status must be verified, secondary or legacy, found \"%1\"").arg(status));
             const qint64 id = values.first().toLongLong();
             if (id <= 0 || id >= FirstUserFormulaId)
                 throw sourceError(table.fileName, rec.line,

@@ -22,6 +22,9 @@ enum class ColumnKind {
 struct Column {
     QString name;
     ColumnKind kind;
+    // A column added in a later catalogue: a source may end before it (its header then
+    // lacks it) and the rows of such a source store NULL there.
+    bool optional = false;
 };
 
 struct Table {
@@ -44,7 +47,8 @@ struct CsvRecord {
 QList<CsvRecord> parseCsv(const QByteArray &data, const QString &fileName);
 
 // Checks a file against its table (header, field count, number columns, unique formula
-// ids below 50000) and gives the values to insert, one list per row in file order.
+// ids below 50000, known storm.status words) and gives the values to insert, one list per
+// row in file order (always one value per column of the table).
 QList<QVariantList> readTable(const Table &table, const QByteArray &csv);
 
 // Reads the six CSV files of a folder; a missing file throws StormError naming it.

@@ -30,6 +30,15 @@ inline Unit unitOf(int type)
 }
 } // namespace FormulaTypeBits
 
+// How far the program stands behind a formula's numbers (the catalogue's `status` column).
+// The user's own formulas are the user's: the program adds no note to them.
+enum class FormulaStatus {
+    User,      // a formula of the user formulas file
+    Verified,  // reproduces a value its publication prints (or a recomputation of it)
+    Secondary, // taken from a single secondary copy; the publication itself was not read
+    Legacy,    // an older formula that a newer official one replaced
+};
+
 struct TFormulaObject {
     QString id;
     QString a1;
@@ -44,4 +53,5 @@ struct TFormulaObject {
     QString A_condition;
     QString A_显示公式; // display text
     QString A_计算公式; // expression with the letters t and P
+    FormulaStatus A_status = FormulaStatus::User;
 };

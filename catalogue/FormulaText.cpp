@@ -223,6 +223,7 @@ bool EvalRangeVariables(const TFormulaObject &current, TFormulaObject &work, dou
     work.A_source = current.A_source;
     work.A_Area = current.A_Area;
     work.A_condition = current.A_condition;
+    work.A_status = current.A_status;
 
     book += QStringLiteral("区间变量计算：\r\n");
 

@@ -1,5 +1,6 @@
 // intensity: the formula step of the main calculation for one P and t.
 #include "calc/CalcSteps.h"
+#include "catalogue/DataStatus.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
 #include "cli/CliOutput.h"
@@ -48,6 +49,13 @@ static int runIntensity(const QStringList &args, QTextStream &out, QTextStream &
                                                   : r.panelCaption);
     }
     printBook(out, r.book);
+    // The intensity's book has no formula header: a formula the catalogue cannot vouch
+    // for still says so before its numbers (a table lookup's book says it already).
+    if (const TFormulaObject *f = cli.engine().currentFormula()) {
+        const QString status = DataStatus::bookLine(f->A_status);
+        if (!status.isEmpty() && !r.book.contains(status))
+            out << status << "\n";
+    }
     double q = cli.engine().allData().A_暴雨强度_LSha;
     double mmMin = cli.engine().allData().A_暴雨强度_MmMin;
     double mmH = cli.engine().allData().A_暴雨强度_MmH;

@@ -176,13 +176,17 @@ void TFormStormCalc::refreshFormulaEntries()
         ComboBoxFormulaInCity->addItems(texts);
     }
     ComboBoxFormulaInCity->setCurrentIndex(m_engine.selectedEntry());
+    refreshDataStatus();
 }
 
 void TFormStormCalc::ComboBoxFormulaInCityChange()
 {
     if (ComboBoxFormulaInCity->count() == 0)
         return;
-    ComboBoxFormulaInCity->setToolTip(ComboBoxFormulaInCity->currentText());
+    // The hint is the entry's text, with the data status of a formula that needs one.
+    const QString status = refreshDataStatus();
+    ComboBoxFormulaInCity->setToolTip(ComboBoxFormulaInCity->currentText()
+                                      + (status.isEmpty() ? QString() : QStringLiteral("\n") + status));
     MyCalcFuncMain();
 }
 

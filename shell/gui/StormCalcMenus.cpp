@@ -1,6 +1,7 @@
 // The main menu, the formula popup menu, the help pictures of the caption buttons, the
 // about box, the manual and the web pages.
 #include "editing/gui/FormulaCommands.h"
+#include "editing/gui/FormulaTableCommands.h"
 #include "update/gui/UnitUpdate.h"
 #include "shell/gui/PrintCommands.h"
 #include "shell/gui/UnitIdfCurves.h"
@@ -81,6 +82,12 @@ void TFormStormCalc::buildMenus()
     menu_modify = addItem(N3, "menu_modify", QStringLiteral("修改公式"), 2);
     N3->addSeparator();
     menu_Del = addItem(N3, "menu_Del", QStringLiteral("删除公式"));
+    N3->addSeparator();
+    // Formula tables in and out of the user formulas file.
+    QAction *importTable = addItem(N3, "menu_ImportFormulas", QStringLiteral("从表格导入公式…"));
+    QAction *exportTable = addItem(N3, "menu_ExportFormulas", QStringLiteral("导出公式…"));
+    connect(importTable, &QAction::triggered, this, [this] { FormulaTableCommands::importFormulaTable(formulaHost()); });
+    connect(exportTable, &QAction::triggered, this, [this] { FormulaTableCommands::exportFormulaTable(formulaHost()); });
 
     T1 = bar->addMenu(QStringLiteral("工具(&T)"));
     T1->setObjectName(QStringLiteral("T1"));

@@ -176,6 +176,10 @@ void TFormStormCalc::buildUpperGroup()
     Label_Notice->setObjectName(QStringLiteral("Label_Notice"));
     Label_Notice->setTextFormat(Qt::PlainText);
     Label_Notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Label_DataStatus = new QLabel(GroupBox1);
+    Label_DataStatus->setObjectName(QStringLiteral("Label_DataStatus"));
+    Label_DataStatus->setTextFormat(Qt::PlainText);
+    Label_DataStatus->hide();
     LabelGoShare = new QLabel(QStringLiteral(" 我有新公式 "), GroupBox1);
     LabelGoShare->setObjectName(QStringLiteral("LabelGoShare"));
     {
@@ -209,6 +213,7 @@ void TFormStormCalc::buildUpperGroup()
     auto *notice = new QHBoxLayout;
     notice->setSpacing(4);
     notice->addWidget(Label_Notice, 1);
+    notice->addWidget(Label_DataStatus);
     notice->addWidget(LabelGoShare);
     grid->addLayout(choice, 0, 0);
     grid->addLayout(formula, 1, 0);

@@ -13,6 +13,7 @@
 //   StormCalcCity.cpp       province, city and formula lists with the type-ahead
 //   StormCalcMenus.cpp      menus, popup menu, help pictures, about box, web pages
 //   StormCalcSettings.cpp   LoadOptions and SaveOptions
+//   StormCalcDataStatus.cpp the data status note of the shown formula
 #include "calc/StormEngine.h"
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
@@ -97,6 +98,7 @@ public:
     FormulaPanel *PanelFormula = nullptr;
     QCheckBox *chk_ShowMainFOnly = nullptr;
     QLabel *Label_Notice = nullptr;
+    QLabel *Label_DataStatus = nullptr; // the data status of the shown formula, beside the count
     QLabel *LabelGoShare = nullptr;
 
     // --- lower group ------------------------------------------------------------------
@@ -247,6 +249,9 @@ private:
     void applyCityLoad(const CityLoadResult &result);
     void refreshFormulaEntries();
     void updateEditingCommands();
+    // The data status note of the shown formula; gives its book line ("" when it needs no
+    // note) for the list's hover text (StormCalcDataStatus.cpp).
+    QString refreshDataStatus();
     // Menus (StormCalcMenus.cpp).
     void showFormulaPopup(const QPoint &globalPos);
 

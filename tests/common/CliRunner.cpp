@@ -16,9 +16,15 @@ CliResult runCli(const QStringList &args, const QString &workDir, const QStringL
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.start(TestPaths::cliPath(), args);
-    p.waitForFinished(120000);
+    // The catalogue self-test walks every city: on a busy machine that takes minutes. The
+    // wait stays below the test programs' own time limit; a run cut short gives exit code -1.
+    const bool finished = p.waitForFinished(540000);
     CliResult r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    r.exitCode = finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;

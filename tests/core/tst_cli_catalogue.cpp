@@ -65,7 +65,7 @@ void TestCliCatalogue::lists_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("firstLine");
     QTest::addColumn<QString>("contains");
-    QTest::newRow("provinces in pinyin order") << QStringList{"provinces"} << "重庆" << "上海\n";
+    QTest::newRow("provinces in pinyin order") << QStringList{"provinces"} << "北京" << "重庆\n广东\n";
     QTest::newRow("cities") << QStringList{"cities", "广东"} << "广州(从化区)" << "深圳(西部流域和水系)\n";
     QTest::newRow("formulas") << QStringList{"formulas", "上海", "上海"}
                               << "公式一 总公式\tq=1600(1+0.846lgP)/(t+7)^0.656 (L/s.ha)\t" << "";
