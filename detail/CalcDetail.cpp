@@ -69,6 +69,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
     TAllData &a = engine.allData();
     a.A_是复算 = recalculation;
     mainInputs.mode = 4;
+    mainInputs.formulaOfInputs = false; // each segment's P and t are put in place below
 
     try {
         // 2-4. Totals and transferred areas.

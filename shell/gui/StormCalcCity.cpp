@@ -116,6 +116,8 @@ void TFormStormCalc::applyCityLoad(const CityLoadResult &result)
         return;
     }
 
+    m_shownProvince = result.loaded ? m_engine.curProvince() : QString();
+    m_shownCity = result.loaded ? m_engine.curCity() : QString();
     if (!result.loaded) {
         Memo_Result->clear();
         Label_Notice->clear();
