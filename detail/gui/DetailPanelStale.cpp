@@ -54,6 +54,10 @@ void DetailPanel::stampCalculation(const DetailCalcOutcome &outcome)
 
 DetailResults DetailPanel::resultsState() const
 {
+    // Without results the main window's inputs are not even read (nor are they all there
+    // while the window is being built).
+    if (!HasComputedResults(m_list))
+        return DetailResults::None;
     return ResultsState(m_stamp, currentBasis(), m_list);
 }
 

@@ -220,6 +220,7 @@ void TFormStormCalc::cbb_CityTyped(const QString &text)
     }
     setTypedItems(cbb_City, StormEngine::narrowByInitials(all, m_engine.cityKeys(), text), text);
     cbb_City->openNarrowedList();
+    rememberEntryBeforeCitySearch();
     // The city that was loaded is loaded again, which also selects its first formula.
     loadCurrentCity(m_engine.curProvince(), m_engine.curCity());
 }

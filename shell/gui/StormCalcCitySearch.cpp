@@ -70,10 +70,23 @@ void TypeAheadComboBox::notifySearchLeft(bool enter)
 // ---------------------------------------------------------------------------------------
 // TFormStormCalc: ending the search
 
+void TFormStormCalc::rememberEntryBeforeCitySearch()
+{
+    // The reload of each keystroke selects the first formula again; the user's own choice
+    // is kept from before the first one.
+    if (m_entryBeforeCitySearch < 0 && ComboBoxFormulaInCity->isEnabled())
+        m_entryBeforeCitySearch = qMax(0, m_engine.selectedEntry());
+}
+
 void TFormStormCalc::cbb_CitySearchLeft(bool enter)
 {
-    if (cbb_City->currentIndex() >= 0 || !cbb_City->isEnabled())
+    if (cbb_City->currentIndex() >= 0 || !cbb_City->isEnabled()) {
+        m_entryBeforeCitySearch = -1;
         return;
+    }
+    const int entry = m_entryBeforeCitySearch;
+    if (!enter || cbb_City->count() == 1)
+        m_entryBeforeCitySearch = -1;
     if (cbb_City->count() == 1) {
         // The single match is the user's choice.
         {
@@ -90,6 +103,11 @@ void TFormStormCalc::cbb_CitySearchLeft(bool enter)
     cbb_City->hidePopup();
     const QStringList &all = m_engine.cities();
     fillCityBox(all, all.indexOf(m_shownCity));
+    if (entry > 0 && entry < m_engine.formulaEntries().size() && ComboBoxFormulaInCity->isEnabled()) {
+        m_engine.selectEntry(entry);
+        refreshFormulaEntries();
+        ComboBoxFormulaInCityChange();
+    }
 }
 
 void TFormStormCalc::cbb_ProvinceSearchLeft(bool enter)

@@ -258,6 +258,7 @@ private:
     // A search left without a choice (StormCalcCitySearch.cpp).
     void cbb_ProvinceSearchLeft(bool enter);
     void cbb_CitySearchLeft(bool enter);
+    void rememberEntryBeforeCitySearch();
     void loadCurrentCity(const QString &province, const QString &city);
     void applyCityLoad(const CityLoadResult &result);
     void refreshFormulaEntries();
@@ -278,4 +279,6 @@ private:
     // calculation uses while a typed search leaves a box without a selected entry.
     QString m_shownProvince;
     QString m_shownCity;
+    // The formula entry the user had chosen when a search in the city box began (-1: none).
+    int m_entryBeforeCitySearch = -1;
 };

@@ -69,6 +69,7 @@ private slots:
 
     void citySearchLeftWithoutChoice_data();
     void citySearchLeftWithoutChoice();
+    void citySearchKeepsChosenFormula();
     void provinceSearchLeftWithoutChoice_data();
     void provinceSearchLeftWithoutChoice();
     void formulaPictureIsThePanel_data();
@@ -148,9 +149,10 @@ void TestWindowShownState::leaveSearch(QComboBox *box, const QString &how)
         // A click elsewhere closes the open list.
         box->hidePopup();
     } else if (how == QLatin1String("focus elsewhere")) {
-        box->hidePopup();
-        w->EditStormTime->setFocus();
-        QTest::mouseClick(w->EditStormTime, Qt::LeftButton);
+        // The list is gone (without the box's own closing step) and the focus moves on.
+        box->QComboBox::hidePopup();
+        w->activateWindow();
+        w->EditStormTime->setFocus(Qt::MouseFocusReason);
     }
     QCoreApplication::processEvents();
 }
@@ -197,6 +199,25 @@ void TestWindowShownState::citySearchLeftWithoutChoice()
     QCOMPARE(m_lastCity, city);
     if (city == congHua)
         QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("2000")));
+    QVERIFY2(m_mismatches.isEmpty(), qPrintable(m_mismatches.join(u'\n')));
+}
+
+void TestWindowShownState::citySearchKeepsChosenFormula()
+{
+    start();
+    selectCity(QStringLiteral("广东"), guangZhou);
+    w->ComboBoxFormulaInCity->setCurrentIndex(1);
+    w->engine().selectEntry(1);
+    w->ComboBoxFormulaInCityChange();
+    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("1700")));
+    watchCalculations();
+
+    typeInBox(w->cbb_City, QStringLiteral("gz"));
+    leaveSearch(w->cbb_City, QStringLiteral("esc"));
+    QTRY_COMPARE(w->cbb_City->currentText(), guangZhou);
+    // The city comes back with the formula the user had chosen.
+    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 1);
+    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("1700")));
     QVERIFY2(m_mismatches.isEmpty(), qPrintable(m_mismatches.join(u'\n')));
 }
 
