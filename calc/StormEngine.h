@@ -59,6 +59,10 @@ struct CalcRequest {
     QString province;       // selected entry of cbb_Province
     QString city;           // selected entry of cbb_City
     bool showMainOnly = false; // chk_ShowMainFOnly
+    // Mode 4 only: the main window's own calculation, which reads P (repeatYear) and takes
+    // t1 as the duration, so the formula panel shows the formula of the P on screen. The
+    // segment chain leaves it off: it puts each segment's P and t in place itself.
+    bool formulaOfInputs = false;
 };
 
 // What one calculation leaves for the window.

@@ -84,6 +84,12 @@ CalcOutcome StormEngine::calculate(const CalcRequest &request)
         }
     }
 
+    if (request.mode == 4 && request.formulaOfInputs) {
+        if (!read(request.repeatYear, QStringLiteral("[重现期P]"), CalcField::RepeatYear, a.A_重现期))
+            return out;
+        a.A_降雨历时 = a.A_地面集水时间t1;
+    }
+
     a.A_按内径计算 = request.byInner;
     a.Province = request.province;
     a.City = request.city;
@@ -324,7 +330,8 @@ void StormEngine::Impl::calcByTableLookup()
     int unitBits = 0;
     if (row.found && !formulaOnly) {
         db.open(QStringLiteral("SELECT * FROM substorm WHERE autocityid=? and repeatyear=? and stormtime=?"),
-                {row.autocityid, static_cast<qint64>(std::trunc(P)), static_cast<qint64>(std::trunc(t))});
+                {row.autocityid, static_cast<qint64>(AutoChoice::LookupRowP(P)),
+                 static_cast<qint64>(AutoChoice::LookupRowT(t))});
         if (!db.eof()) {
             found = true;
             storm = db.real(QStringLiteral("storm"));
@@ -352,6 +359,7 @@ void StormEngine::Impl::calcByTableLookup()
     default: break;
     }
     book += queryLine + crlf;
+    book += AutoChoice::LookupRowLines(P, t);
     book += QStringLiteral("在数据库中查询到%1-%2暴雨强度：%3 (L/s.ha)").arg(all.Province, all.City, formatG(q)) + crlf;
     current = nullptr;
     if (!entries.isEmpty() && entries.first().record >= 0) {

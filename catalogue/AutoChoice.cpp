@@ -151,4 +151,36 @@ void InterpolateFormula(const TFormulaObject &lower, const TFormulaObject &upper
     work = w;
 }
 
+double LookupRowP(double P)
+{
+    return std::trunc(P);
+}
+
+double LookupRowT(double t)
+{
+    return std::trunc(t);
+}
+
+QString LookupRowLines(double P, double t)
+{
+    using Numbers::formatG;
+    const QString crlf = QStringLiteral("\r\n");
+    const double rowP = LookupRowP(P);
+    const double rowT = LookupRowT(t);
+    QString lines = QStringLiteral("按P=%1年、t=%2分钟查表").arg(formatG(rowP), formatG(rowT)) + crlf;
+    QStringList below;
+    if (rowP < P)
+        below << QStringLiteral("P=%1年低于所求P=%2年").arg(formatG(rowP), formatG(P));
+    if (rowT < t)
+        below << QStringLiteral("t=%1分钟低于所求t=%2分钟").arg(formatG(rowT), formatG(t));
+    if (!below.isEmpty()) {
+        lines += QStringLiteral("注意：表中没有所求的行，取其下的行（") + below.join(QStringLiteral("，"))
+                 + QStringLiteral("），未作插值");
+        if (rowP < P)
+            lines += QStringLiteral("，所取暴雨强度低于P=%1年的值").arg(formatG(P));
+        lines += QStringLiteral("。") + crlf;
+    }
+    return lines;
+}
+
 } // namespace AutoChoice

@@ -31,4 +31,14 @@ QString conversionError(const QString &text);
 // ignored); throws StormError with conversionError otherwise.
 double toNumber(const QString &text);
 
+// The table row that a direct lookup reads for P and t: each cut to a whole number toward
+// zero (P 2.9 reads the row of P = 2).
+double LookupRowP(double P);
+double LookupRowT(double t);
+
+// The book lines (each ended by CR LF) that name the row read for P and t:
+// "按P=2年、t=10分钟查表", and, when the row lies below the P or t asked for, one line
+// saying so (below in P the tabulated intensity is lower than the one asked for).
+QString LookupRowLines(double P, double t);
+
 } // namespace AutoChoice

@@ -127,6 +127,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
     TAllData &a = engine.allData();
     a.A_是复算 = recalculation;
     mainInputs.mode = 4;
+    mainInputs.formulaOfInputs = false; // each segment's P and t are put in place below
 
     // Inputs that would carry negative areas or flows down the chain refuse it before
     // anything changes, naming the first segment that holds one.

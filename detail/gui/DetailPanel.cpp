@@ -58,6 +58,7 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
     buildMenu();
     buildBottom();
     buildUndo();
+    buildStaleNote();
     column->addWidget(Panel_CalcDetailTop);
     column->addWidget(SG_DetailCalc, 1);
     column->addWidget(Panel_CalcDetailBottom);
@@ -284,6 +285,7 @@ void DetailPanel::showGrid()
     }
     if (current > rows)
         selectRow(0);
+    updateStaleState();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
 #include "detail/DetailRows.h"
+#include "detail/DetailStale.h"
 #include "detail/DetailUndo.h"
 
 #include <QFrame>
@@ -26,6 +27,7 @@
 #include <QRect>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QBoxLayout;
@@ -60,6 +62,9 @@ struct DetailHost {
     std::function<DetailFileSettings()> currentSettings;
     // Called after every run of the chain (for example to refresh the formula panel).
     std::function<void(const DetailCalcOutcome &)> calculated;
+    // The formula entry the user chose (a manual city, or the main-formula preference),
+    // empty when P and t choose the formula. Unset: empty.
+    std::function<QString()> formulaChoice;
 };
 
 class DetailPanel : public QFrame {
@@ -128,7 +133,8 @@ public:
     void mni_ClearAllDataClick();
     void mni_MaxXiangSuanAreaClick();
     void SG_DetailCalcDblClick();
-    void SaveDetailData();
+    // True when the table was written.
+    bool SaveDetailData();
     void LoadDetailData();
     void CalcDetail();
     void ExportDetailBook();
@@ -155,6 +161,24 @@ public:
     void discardRecovery();
     QString recoveryFile() const { return m_recoveryPath; }
 
+    // --- stale results and closing (DetailPanelStale.cpp) -----------------------------------
+    QLabel *lbl_StaleNote = nullptr; // the bottom bar's note while the results are stale
+    // Whether the computed columns belong to the main window's inputs and the segments.
+    DetailResults resultsState() const;
+    // Greys the computed columns and shows the note while stale; the main window calls it
+    // after every change of its inputs.
+    void updateStaleState();
+    // Before saving, exporting or printing: stale results ask "计算结果已过期，是否复算后输出？";
+    // Yes recalculates (as the last calculation did: 初算 or 复算), No cancels. True when
+    // the output may go on (results current, or none computed).
+    bool ensureCurrentResults();
+    // The heading the workbook takes: that of the calculation when the results are current,
+    // else the main window's choices as they stand.
+    DetailBookHeading bookHeading() const;
+    // The main window is closing: a table changed since it was loaded or saved asks
+    // 保存 / 不保存 / 取消. True when the window may close.
+    bool CanClose();
+
 private:
     void buildToolbar();
     void buildGrid();
@@ -172,7 +196,10 @@ private:
     void applyTableState(const DetailTableState &state);
     void writeRecovery();
     void runCalcDetail();
-    void loadDetailFile();
+    bool loadDetailFile();
+    void buildStaleNote();
+    DetailCalcBasis currentBasis() const;
+    void stampCalculation(const DetailCalcOutcome &outcome);
 
     DetailHost m_host;
     DetailCalcList m_list;
@@ -182,6 +209,7 @@ private:
     QUndoStack *m_undo = nullptr;
     QString m_recoveryPath;    // empty: no recovery file
     int m_changeDepth = 0;     // > 0 inside an operation that records itself as a whole
+    std::optional<DetailCalcStamp> m_stamp; // the last completed calculation
     // Where the panel lived before it moved into the maximised window.
     struct Home {
         QPointer<QWidget> parent;

@@ -71,6 +71,7 @@ void DetailPanel::runCalcDetail()
         outcome.status = DetailCalcOutcome::Status::Error;
         outcome.message = failureText(e);
     }
+    stampCalculation(outcome);
     if (outcome.totalsWritten) {
         edt_TotalPipeLength->setText(outcome.totalLength);
         edt_TotalAreaNum->setText(outcome.totalArea);
@@ -85,22 +86,28 @@ void DetailPanel::runCalcDetail()
         m_host.calculated(outcome);
 }
 
-void DetailPanel::SaveDetailData()
+bool DetailPanel::SaveDetailData()
 {
     if (m_list.isEmpty()) {
         Seam::information(window(), DetailFileMessages::nothingToSave());
-        return;
+        return false;
     }
+    if (!ensureCurrentResults())
+        return false;
     const QString chosen = Seam::getSaveFileName(window(), QStringLiteral("保存数据"),
                                                  ProposedDetailFileName(QDate::currentDate()), txtFilter);
     if (chosen.trimmed().isEmpty())
-        return;
+        return false;
     const DetailFileSettings settings = fileSettings();
     try {
         ::SaveDetailData(ForceTxtExtension(chosen), settings, m_list);
     } catch (const StormError &e) {
         Seam::error(window(), failureText(e));
+        return false;
     }
+    // The table as saved: closing asks nothing until it changes again.
+    m_undo->setClean();
+    return true;
 }
 
 void DetailPanel::LoadDetailData()
@@ -108,23 +115,25 @@ void DetailPanel::LoadDetailData()
     // Loading and the recalculation it runs are one step.
     const DetailTableState before = tableState();
     ++m_changeDepth;
-    loadDetailFile();
+    const bool loaded = loadDetailFile();
     --m_changeDepth;
     recordChange(before, DetailUndoTexts::load());
+    if (loaded)
+        m_undo->setClean();
 }
 
-void DetailPanel::loadDetailFile()
+bool DetailPanel::loadDetailFile()
 {
     if (!m_list.isEmpty()) {
         const QMessageBox::StandardButton answer =
             Seam::message(window(), Seam::Icon::Question, QStringLiteral("询问"), DetailFileMessages::loadQuestion(),
                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Ok)
-            return;
+            return false;
     }
     const QString path = Seam::getOpenFileName(window(), QStringLiteral("载入数据"), QString(), openFilter);
     if (path.trimmed().isEmpty() || !QFileInfo(path).isFile())
-        return;
+        return false;
 
     DetailFileLoad load;
     try {
@@ -132,11 +141,11 @@ void DetailPanel::loadDetailFile()
     } catch (const StormError &e) {
         // A damaged file leaves the table as it was.
         Seam::error(window(), failureText(e));
-        return;
+        return false;
     }
     if (!load.isDetailFile) {
         Seam::error(window(), DetailFileMessages::notDetailFile());
-        return;
+        return false;
     }
 
     // The table is emptied; the totals keep their texts until the calculation.
@@ -155,23 +164,26 @@ void DetailPanel::loadDetailFile()
     m_host.engine.allData().A_是复算 = true;
     CalcDetail();
     Seam::information(window(), DetailFileMessages::loaded());
+    return true;
 }
 
 void DetailPanel::ExportDetailBook()
 {
-    const CalcRequest r = mainInputs();
-    DetailBookHeading heading;
-    heading.province = r.province;
-    heading.city = r.city;
-    heading.material = r.material;
-    heading.returnPeriod = m_host.engine.allData().A_重现期;
-    if (const TFormulaObject *formula = m_host.engine.currentFormula())
-        heading.formulaDisplay = formula->A_显示公式;
-
-    const DetailBookPlan plan = PlanDetailBook(m_grid, heading);
+    DetailBookPlan plan = PlanDetailBook(m_grid, bookHeading());
     if (!plan.notice.isEmpty()) {
         Seam::information(window(), plan.notice);
         return;
+    }
+    // Never a heading of one city over the numbers of another: stale results are
+    // recalculated first, or nothing is written.
+    if (resultsState() == DetailResults::Stale) {
+        if (!ensureCurrentResults())
+            return;
+        plan = PlanDetailBook(m_grid, bookHeading());
+        if (!plan.notice.isEmpty()) {
+            Seam::information(window(), plan.notice);
+            return;
+        }
     }
     const QString chosen = Seam::getSaveFileName(window(), QStringLiteral("输出结果"), plan.proposedName, xlsxFilter);
     if (chosen.trimmed().isEmpty())

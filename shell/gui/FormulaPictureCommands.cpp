@@ -31,4 +31,18 @@ QString BMP1Click(QWidget *mainWindow, const FormulaText::Captions &captions, co
     return fileName;
 }
 
+QString RefusalText(bool panelShown, bool formulaShown, const QString &panelCaption)
+{
+    if (!panelShown)
+        return QStringLiteral("没有选择城市，没有公式可保存为图片。");
+    if (formulaShown)
+        return {};
+    const QString caption = panelCaption.trimmed();
+    if (caption.startsWith(QStringLiteral("q =")))
+        return QStringLiteral("本城市按重现期和降雨历时直接查表得到暴雨强度（%1），没有公式可保存为图片。").arg(caption);
+    if (caption.isEmpty())
+        return QStringLiteral("公式栏中没有公式，无法保存公式图片。");
+    return caption + QStringLiteral("，无法保存公式图片。");
+}
+
 } // namespace FormulaPictureCommands

@@ -20,4 +20,10 @@ namespace FormulaPictureCommands {
 QString BMP1Click(QWidget *mainWindow, const FormulaText::Captions &captions, const QString &province,
                   const QString &city, const QString &formulaName, int tag);
 
+// Why no picture can be saved, empty when one can. The picture is drawn from the panel's
+// labels, so it is refused while the panel shows something else: no city (the panel is
+// hidden), or its own caption in place of the fraction (a tabulated intensity
+// "q = … (L/s.ha)", "没有对应的公式"); the labels then still hold an earlier formula.
+QString RefusalText(bool panelShown, bool formulaShown, const QString &panelCaption);
+
 } // namespace FormulaPictureCommands

@@ -198,6 +198,9 @@ QString runCommand(TFormStormCalc &window, const DetailCalcList *detail, Target 
         Seam::information(&window, noResultsText());
         return {};
     }
+    // Stale results are recalculated first, or nothing is printed.
+    if (request.mode == 4 && !window.Panel_CalcDetail->ensureCurrentResults())
+        return {};
     BookDocument::TitleBlock title;
     if (!AskTitleBlock(&window, window.SettingsFile, false, &title))
         return {};

@@ -265,6 +265,11 @@ QMessageBox::StandardButton Seam::message(QWidget *parent, Icon icon, const QStr
             if (QAbstractButton *b = box.button(button))
                 b->setText(QString::fromUtf16(name));
         }
+        // The closing question of a changed document.
+        if (QAbstractButton *b = box.button(QMessageBox::Save))
+            b->setText(QStringLiteral("保存"));
+        if (QAbstractButton *b = box.button(QMessageBox::Discard))
+            b->setText(QStringLiteral("不保存"));
         if (defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(defaultButton);
         record.answer = QMessageBox::StandardButton(box.exec());

@@ -116,6 +116,8 @@ void TFormStormCalc::applyCityLoad(const CityLoadResult &result)
         return;
     }
 
+    m_shownProvince = result.loaded ? m_engine.curProvince() : QString();
+    m_shownCity = result.loaded ? m_engine.curCity() : QString();
     if (!result.loaded) {
         Memo_Result->clear();
         Label_Notice->clear();
@@ -222,6 +224,7 @@ void TFormStormCalc::cbb_CityTyped(const QString &text)
     }
     setTypedItems(cbb_City, StormEngine::narrowByInitials(all, m_engine.cityKeys(), text), text);
     cbb_City->openNarrowedList();
+    rememberEntryBeforeCitySearch();
     // The city that was loaded is loaded again, which also selects its first formula.
     loadCurrentCity(m_engine.curProvince(), m_engine.curCity());
 }

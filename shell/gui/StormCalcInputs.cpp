@@ -185,6 +185,11 @@ CalcRequest TFormStormCalc::readRequest() const
     r.byInner = chk_CalcByInner->isChecked();
     r.province = cbb_Province->currentIndex() >= 0 ? cbb_Province->itemText(cbb_Province->currentIndex()) : QString();
     r.city = cbb_City->currentIndex() >= 0 ? cbb_City->itemText(cbb_City->currentIndex()) : QString();
+    if (cbb_Province->currentIndex() < 0 || cbb_City->currentIndex() < 0) {
+        // A search is under way in a box: the calculation keeps to the loaded city.
+        r.province = m_shownProvince;
+        r.city = m_shownCity;
+    }
     r.showMainOnly = chk_ShowMainFOnly->isChecked();
     return r;
 }
@@ -217,10 +222,14 @@ void TFormStormCalc::MyCalcFuncMain()
     // from the labels again.
     PanelFormula->setPartsVisible(true);
     PanelFormula->setCaption(QString());
-    if (CalcSuspended)
+    if (CalcSuspended) {
+        Panel_CalcDetail->updateStaleState();
         return;
+    }
 
-    const CalcRequest request = readRequest();
+    CalcRequest request = readRequest();
+    // In the detailed mode the panel shows the formula of the P and t1 on screen.
+    request.formulaOfInputs = request.mode == 4;
     CalcOutcome outcome;
     try {
         outcome = m_engine.calculate(request);
@@ -234,6 +243,16 @@ void TFormStormCalc::MyCalcFuncMain()
     applyOutcome(request, outcome);
     if (onCalculated)
         onCalculated(request, outcome);
+    // The segment table's results may no longer belong to the inputs on screen.
+    Panel_CalcDetail->updateStaleState();
+}
+
+QString TFormStormCalc::chosenFormulaEntry() const
+{
+    const int index = ComboBoxFormulaInCity->currentIndex();
+    if (!ComboBoxFormulaInCity->isEnabled() || index < 0)
+        return {};
+    return QString::number(index) + QLatin1Char(' ') + ComboBoxFormulaInCity->itemText(index);
 }
 
 void TFormStormCalc::applyOutcome(const CalcRequest &request, const CalcOutcome &outcome)

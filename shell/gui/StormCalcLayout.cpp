@@ -158,7 +158,8 @@ void TFormStormCalc::buildLowerGroup()
                                                   [this] { return materialItems(); },
                                                   [this](const DetailFileSettings &s) { restoreDetailSettings(s); },
                                                   {},
-                                                  [this](const DetailCalcOutcome &) { markDetailFindings(); }},
+                                                  [this](const DetailCalcOutcome &) { markDetailFindings(); },
+                                                  [this] { return chosenFormulaEntry(); }},
                                        GroupBox2);
     Panel_CalcDetailTop = Panel_CalcDetail->Panel_CalcDetailTop;
     btn_XiangSuan1 = Panel_CalcDetail->btn_XiangSuan1;

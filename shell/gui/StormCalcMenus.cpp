@@ -250,6 +250,13 @@ FormulaCommandHost TFormStormCalc::formulaHost()
 
 void TFormStormCalc::BMP1Click(int tag)
 {
+    // The picture shows what the panel shows, or nothing.
+    const QString refusal = FormulaPictureCommands::RefusalText(!PanelFormula->isHidden(), PanelFormula->partsVisible(),
+                                                                PanelFormula->caption());
+    if (!refusal.isEmpty()) {
+        Seam::information(this, refusal);
+        return;
+    }
     const TAllData &d = m_engine.allData();
     FormulaPictureCommands::BMP1Click(this, PanelFormula->captions(), d.Province, d.City,
                                       ComboBoxFormulaInCity->currentText(), tag);

@@ -46,6 +46,7 @@ TypeAheadComboBox::TypeAheadComboBox(QWidget *parent)
     lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
     lineEdit()->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
     view()->installEventFilter(this);
+    lineEdit()->installEventFilter(this);
 }
 
 void TypeAheadComboBox::showPopup()
@@ -64,6 +65,8 @@ void TypeAheadComboBox::openNarrowedList()
 
 bool TypeAheadComboBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (searchEvent(watched, event))
+        return true;
     // While the list is open the keyboard belongs to it; letters and backspace go on to
     // the edit part so the user can keep typing initials.
     if (watched == view() && event->type() == QEvent::KeyPress) {
@@ -226,6 +229,8 @@ void TFormStormCalc::buildUpperGroup()
     connect(cbb_City->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &t) { cbb_CityTyped(t); });
     connect(cbb_Province, &TypeAheadComboBox::aboutToDropDown, this, [this] { cbb_ProvinceDropDown(); });
     connect(cbb_City, &TypeAheadComboBox::aboutToDropDown, this, [this] { cbb_CityDropDown(); });
+    connect(cbb_Province, &TypeAheadComboBox::searchLeft, this, [this](bool enter) { cbb_ProvinceSearchLeft(enter); });
+    connect(cbb_City, &TypeAheadComboBox::searchLeft, this, [this](bool enter) { cbb_CitySearchLeft(enter); });
     connect(ComboBoxFormulaInCity, &QComboBox::activated, this, [this](int index) {
         m_engine.selectEntry(index);
         ComboBoxFormulaInCityChange();
@@ -330,6 +335,11 @@ void TFormStormCalc::endProgram()
 
 void TFormStormCalc::closeEvent(QCloseEvent *event)
 {
+    // A changed segment table is saved, dropped or kept open, as the user answers.
+    if (!m_terminated && !Panel_CalcDetail->CanClose()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     // Closing the main window ends the program even while a tool window is still open.
     if (event->isAccepted() && !Seam::testMode())

@@ -50,16 +50,26 @@ class TypeAheadComboBox : public QComboBox {
 public:
     explicit TypeAheadComboBox(QWidget *parent = nullptr);
     void showPopup() override;
+    void hidePopup() override;
     // Opens the list without the drop-down notice (the list the window just narrowed).
     void openNarrowedList();
 
 signals:
     void aboutToDropDown();
+    // A typed search was left without a choice: Esc, the list closed, the focus went
+    // elsewhere (enter false), or Enter was pressed (enter true), while no entry is
+    // selected. Sent after the event that caused it, so a choice that event made counts.
+    void searchLeft(bool enter);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void notifySearchLeft(bool enter);
+    // Esc and Enter of an unfinished search; true when the event is used up.
+    bool searchEvent(QObject *watched, QEvent *event);
+
     bool m_quiet = false;
 };
 
@@ -204,6 +214,8 @@ public:
     const DetailCalcList *detailSegments() const;
     void restoreDetailSettings(const DetailFileSettings &settings);
     void markDetailFindings();
+    // The formula entry the user chose ("index text"), empty when P and t choose it.
+    QString chosenFormulaEntry() const;
 
     // The mode of the checked button (1..4), 0 when none is checked.
     int currentMode() const;
@@ -245,6 +257,10 @@ private:
     void cbb_CityTyped(const QString &text);
     void cbb_ProvinceDropDown();
     void cbb_CityDropDown();
+    // A search left without a choice (StormCalcCitySearch.cpp).
+    void cbb_ProvinceSearchLeft(bool enter);
+    void cbb_CitySearchLeft(bool enter);
+    void rememberEntryBeforeCitySearch();
     void loadCurrentCity(const QString &province, const QString &city);
     void applyCityLoad(const CityLoadResult &result);
     void refreshFormulaEntries();
@@ -264,4 +280,10 @@ private:
     bool m_terminated = false;
     bool m_started = false;
     bool m_destroyed = false;
+    // The province and city whose formulas are loaded and named by the notice: what the
+    // calculation uses while a typed search leaves a box without a selected entry.
+    QString m_shownProvince;
+    QString m_shownCity;
+    // The formula entry the user had chosen when a search in the city box began (-1: none).
+    int m_entryBeforeCitySearch = -1;
 };

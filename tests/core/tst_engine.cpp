@@ -266,9 +266,15 @@ void TestEngine::tableLookup_data()
     QTest::addColumn<QString>("P");
     QTest::addColumn<QString>("t");
     QTest::addColumn<QString>("q");
-    QTest::newRow("3.7 and 10.2 look up 3 and 10, mm/min") << "3.7" << "10.2" << "200";
-    QTest::newRow("mm/h") << "2" << "10" << "200";
-    QTest::newRow("L/s.ha") << "5" << "10" << "250.5";
+    QTest::addColumn<QString>("rowLines"); // the row read, and the note when it lies below P or t
+    QTest::newRow("3.7 and 10.2 look up 3 and 10, mm/min")
+        << "3.7" << "10.2" << "200"
+        << "按P=3年、t=10分钟查表\r\n注意：表中没有所求的行，取其下的行（P=3年低于所求P=3.7年，t=10分钟低于所求t=10.2分钟），"
+           "未作插值，所取暴雨强度低于P=3.7年的值。\r\n";
+    QTest::newRow("mm/h") << "2" << "10" << "200" << "按P=2年、t=10分钟查表\r\n";
+    QTest::newRow("L/s.ha") << "5" << "10" << "250.5" << "按P=5年、t=10分钟查表\r\n";
+    QTest::newRow("only t below the row: no word on the intensity")
+        << "5" << "10.5" << "250.5" << "按P=5年、t=10分钟查表\r\n注意：表中没有所求的行，取其下的行（t=10分钟低于所求t=10.5分钟），未作插值。\r\n";
 }
 
 void TestEngine::tableLookup()
@@ -276,6 +282,7 @@ void TestEngine::tableLookup()
     QFETCH(QString, P);
     QFETCH(QString, t);
     QFETCH(QString, q);
+    QFETCH(QString, rowLines);
     auto e = open();
     loadCity(*e, QStringLiteral("测试省"), QStringLiteral("查表市"));
     const CalcOutcome o = e->calculate(request(QStringLiteral("查表市"), P, t));
@@ -284,10 +291,10 @@ void TestEngine::tableLookup()
     QCOMPARE(o.panelCaption, QStringLiteral("q = %1 (L/s.ha)").arg(q));
     QVERIFY(!o.panelPartsVisible);
     QCOMPARE(entryTexts(*e).last(), QStringLiteral("直接查表"));
-    const QString expected = QStringLiteral("计算过程：\r\n依据重现期P=%1年，降雨历时t=%2分钟进行数据库查询……\r\n"
+    const QString expected = QStringLiteral("计算过程：\r\n依据重现期P=%1年，降雨历时t=%2分钟进行数据库查询……\r\n%4"
                                             "在数据库中查询到测试省-查表市暴雨强度：%3 (L/s.ha)\r\n数据出处：查表出处\r\n"
                                             "适用地区：查表区\r\n其中：\r\n")
-                                 .arg(P, t, q);
+                                 .arg(P, t, q, rowLines);
     QVERIFY2(o.book.startsWith(expected), qPrintable(o.book));
     QVERIFY(o.book.contains(QStringLiteral("      暴雨强度q = %1(L/S.ha)\r\n").arg(q)));
     QVERIFY(o.book.endsWith(QStringLiteral("(L/s)\r\n")));

@@ -1,0 +1,68 @@
+#pragma once
+// Whether the computed columns of the segment table still belong to what is on screen.
+//
+// A chain calculation leaves a stamp: the main window's choices it was computed from
+// (province, city, the formula the user chose, P, t1, the default material and slope, the
+// inner-diameter option), the segments as the calculation left them, its kind and the
+// heading its workbook takes. Any later change of these (another city, another P, a
+// segment edited, added, moved or deleted, the calculation undone) makes the results
+// stale: the grid greys them with a note in the bottom bar, and saving, exporting and
+// printing ask to recalculate first, so a heading of one city never goes out over the
+// numbers of another.
+#include "calc/StormEngine.h"
+#include "detail/DetailCalcData.h"
+#include "detail/ExcelExport.h"
+
+#include <QString>
+#include <optional>
+
+// The main window's choices a chain calculation depends on.
+struct DetailCalcBasis {
+    QString province;
+    QString city;
+    QString formulaChoice;  // the formula entry the user chose; empty when P and t choose it
+    bool showMainOnly = false;
+    QString repeatYear;     // default P of the segments and the workbook's heading
+    QString stormTime;      // t1
+    QString material;       // default material
+    QString defaultSlope;
+    bool byInner = false;
+
+    bool operator==(const DetailCalcBasis &other) const = default;
+};
+
+// The basis of the main window's inputs as they stand (texts trimmed).
+DetailCalcBasis BasisOfInputs(const CalcRequest &inputs, const QString &formulaChoice);
+
+// What a completed chain calculation leaves behind.
+struct DetailCalcStamp {
+    DetailCalcBasis basis;
+    DetailCalcList segments;    // as the calculation left them
+    bool recalculation = false; // 复算 (true) or 初算 (false)
+    DetailBookHeading heading;  // the workbook heading of that calculation
+};
+
+enum class DetailResults {
+    None,    // no segment carries a computed value
+    Current, // the results belong to the inputs and segments on screen
+    Stale,   // computed from other inputs or other segments (or not known from which)
+};
+
+// True when some segment carries a value only the calculation writes.
+bool HasComputedResults(const DetailCalcList &list);
+
+DetailResults ResultsState(const std::optional<DetailCalcStamp> &stamp, const DetailCalcBasis &now,
+                           const DetailCalcList &list);
+
+// Grid columns (Part of the segment table) that the calculation fills: times, transferred
+// area, intensity, average coefficient, unit flow, design flow, diameters, velocity,
+// capacity and fall.
+bool IsComputedColumn(int column);
+
+namespace DetailStaleTexts {
+QString note();     // "计算结果已过期，请重新计算" (the bottom bar while stale)
+QString question(); // "计算结果已过期，是否复算后输出？"
+// Asked when the main window closes with a table changed since it was loaded or saved
+// (保存 / 不保存 / 取消).
+QString closeQuestion(); // "室外详算数据已修改，是否保存？"
+} // namespace DetailStaleTexts
