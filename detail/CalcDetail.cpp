@@ -52,6 +52,17 @@ QString noIntensityReason(const CalcOutcome &o)
     return {};
 }
 
+// A fault met while computing a segment, named with the segment: "出错：管段"2-3"：…".
+QString segmentFault(int listIndex, QString message)
+{
+    const QString prefix = QStringLiteral("出错：");
+    if (message.startsWith(prefix))
+        message.remove(0, prefix.size());
+    if (listIndex < 0)
+        return prefix + message;
+    return prefix + QStringLiteral("管段\"%1\"：").arg(SegmentNumber(listIndex + 1)) + message;
+}
+
 } // namespace
 
 PipeMaterialSource ChainMaterialSource(StormEngine &engine)
@@ -70,6 +81,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
     a.A_是复算 = recalculation;
     mainInputs.mode = 4;
 
+    int current = -1; // the list index of the segment being computed, for a fault's message
     try {
         // 2-4. Totals and transferred areas.
         double totalLength = 0;
@@ -96,6 +108,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
 
         // 7. Average runoff coefficient; the first segment counts its own branch too.
         {
+            current = 0;
             TDetailCalcData &s = list[0];
             s.D_综合径流系数 = s.D_支管汇水面积_ha > 0
                                    ? divide(s.D_本段径流系数 * s.D_本段汇水面积_ha + s.D_支管径流系数 * s.D_支管汇水面积_ha,
@@ -103,6 +116,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                                    : s.D_本段径流系数;
         }
         for (int i = 1; i < n; ++i) {
+            current = i;
             TDetailCalcData &s = list[i];
             s.D_综合径流系数 = divide(s.D_本段径流系数 * s.D_本段汇水面积_ha
                                           + list.at(i - 1).D_综合径流系数 * s.D_转输汇水面积_ha
@@ -124,7 +138,9 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
 
         // 9. The chain.
         double Q = 0;
+        current = -1;
         for (int i = 0; i < n; ++i) {
+            current = i;
             TDetailCalcData &s = list[i];
             const QString number = SegmentNumber(i + 1); // grid row i + 1
             const QString material = s.D_管道材质.trimmed();
@@ -149,7 +165,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             if (o.status == CalcOutcome::Status::Error) {
                 out.status = DetailCalcOutcome::Status::Error;
                 out.failedRow = i;
-                out.message = o.message;
+                out.message = segmentFault(i, o.message);
                 return out;
             }
             const QString reason = noIntensityReason(o);
@@ -245,7 +261,8 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         out.status = DetailCalcOutcome::Status::Done;
     } catch (const StormError &e) {
         out.status = DetailCalcOutcome::Status::Error;
-        out.message = QStringLiteral("出错：") + e.message();
+        out.failedRow = current;
+        out.message = segmentFault(current, e.message());
     }
     return out;
 }

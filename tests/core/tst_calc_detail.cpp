@@ -23,6 +23,7 @@ private slots:
     void recalculationKeepsDiameters();
     void tabulatedIntensityIsUsed();
     void badDefaultSlopeIsAnError();
+    void faultNamesTheSegment();
 
 private:
     std::unique_ptr<FixtureCatalogue> m_fixture;
@@ -247,6 +248,18 @@ void TestCalcDetail::badDefaultSlopeIsAnError()
     const DetailCalcOutcome o = CalcDetail(*m_engine, list, r, false, ChainMaterialSource(*m_engine));
     QCOMPARE(o.status, DetailCalcOutcome::Status::Error);
     QCOMPARE(o.message, QStringLiteral("出错：'abc' is not a valid floating point value"));
+    QVERIFY(!o.redisplay());
+}
+
+// A floating-point fault met in a segment names that segment: here the second segment's
+// average coefficient divides 0 by 0 (no area of its own, none upstream, no branch).
+void TestCalcDetail::faultNamesTheSegment()
+{
+    DetailCalcList list{pipe(100, 0), pipe(50, 0), pipe(80, 0.5)};
+    const DetailCalcOutcome o = run(list);
+    QCOMPARE(o.status, DetailCalcOutcome::Status::Error);
+    QCOMPARE(o.failedRow, 1);
+    QCOMPARE(o.message, QStringLiteral("出错：管段\"2-3\"：Invalid floating point operation"));
     QVERIFY(!o.redisplay());
 }
 
