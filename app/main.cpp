@@ -2,6 +2,7 @@
 // the main window until it closes.
 #include "shell/CpuState.h"
 #include "shell/Settings.h"
+#include "shell/gui/Translations.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QApplication>
@@ -45,6 +46,8 @@ int main(int argc, char **argv)
     // Texts are read and written with "." as decimal separator and dates as yyyy/MM/dd,
     // as on the Chinese systems the program is made for.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // Qt's dialogs, context menus and standard buttons speak Chinese too.
+    InstallChineseTranslations();
 
     QFont font(windowFontFamily());
     font.setPointSize(9);

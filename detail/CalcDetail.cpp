@@ -141,7 +141,8 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         }
     }
 
-    int current = -1; // the segment being computed, for an error on the way
+    int current = -1;     // the segment being computed, for an error on the way
+    bool inChain = false; // whether the chain itself (step 9) has begun
     try {
         // 2-4. Totals and transferred areas.
         double totalLength = 0;
@@ -168,6 +169,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
 
         // 7. Average runoff coefficient; the first segment counts its own branch too.
         {
+            current = 0;
             TDetailCalcData &s = list[0];
             s.D_综合径流系数 = s.D_支管汇水面积_ha > 0
                                    ? divide(s.D_本段径流系数 * s.D_本段汇水面积_ha + s.D_支管径流系数 * s.D_支管汇水面积_ha,
@@ -175,6 +177,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                                    : s.D_本段径流系数;
         }
         for (int i = 1; i < n; ++i) {
+            current = i;
             TDetailCalcData &s = list[i];
             s.D_综合径流系数 = divide(s.D_本段径流系数 * s.D_本段汇水面积_ha
                                           + list.at(i - 1).D_综合径流系数 * s.D_转输汇水面积_ha
@@ -196,6 +199,8 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
 
         // 9. The chain.
         double Q = 0;
+        current = -1;
+        inChain = true;
         for (int i = 0; i < n; ++i) {
             current = i;
             TDetailCalcData &s = list[i];
@@ -331,9 +336,14 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         }
         out.status = DetailCalcOutcome::Status::Done;
     } catch (const StormError &e) {
-        if (current >= 0) {
+        if (current >= 0 && inChain) {
             // Inside the chain: the segment is named and the rows above show their results.
             out.status = DetailCalcOutcome::Status::Stopped;
+            out.failedRow = current;
+            out.message = segmentErrorMessage(SegmentNumber(current + 1), e.message());
+        } else if (current >= 0) {
+            // In the sums before the chain: the segment is named, nothing is shown as computed.
+            out.status = DetailCalcOutcome::Status::Error;
             out.failedRow = current;
             out.message = segmentErrorMessage(SegmentNumber(current + 1), e.message());
         } else {

@@ -3,6 +3,7 @@
 #include "shell/Paths.h"
 #include "shell/StormError.h"
 #include "shell/TextFile.h"
+#include "shell/UserText.h"
 #include "update/MakerSettings.h"
 
 #include <QDir>
@@ -412,7 +413,8 @@ QString UploadShareZip(const QString &zipPath, const QUrl &url, int connectTimeo
     // An HTTP status means the server answered; its body is the answer whatever the status.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() && reply->error() != QNetworkReply::NoError)
-        throw StormError(QStringLiteral("无法连接服务器：%1").arg(reply->errorString()));
+        throw StormError(QStringLiteral("无法连接服务器：%1")
+                             .arg(UserText::NetworkFailure(reply->error(), url, reply->errorString())));
     take();
     if (cut)
         return QString::fromUtf8(utf8Prefix(answer, maxAnswerBytes)) + answerCutNote();

@@ -295,6 +295,12 @@ PipeResult CapacityOfDiameter(const PipeMaterialSource &source, const QString &n
     });
 }
 
+double VelocityLimit(const QString &pipeType)
+{
+    // Non-metallic pipes (plastic and concrete) 5 m/s, metallic ones 10 m/s.
+    return pipeType == QStringLiteral(u"塑料管") || pipeType == QStringLiteral(u"混凝土管") ? 5.0 : 10.0;
+}
+
 PipeResult SlopeForDiameter(const PipeMaterial &material, bool byInner, double nominal, double flowM3s,
                             double filling)
 {
@@ -306,7 +312,7 @@ PipeResult SlopeForDiameter(const PipeMaterial &material, bool byInner, double n
     if (entry == entries.end())
         entry = entries.end() - 1;
 
-    const double limit = material.pipeType == QStringLiteral(u"塑料管") ? 5.0 : 10.0;
+    const double limit = VelocityLimit(material.pipeType);
     const SectionResult geometry = circleGeometry(entry->calc, filling);
     const double radiusTerm = radiusPower(geometry.radius);
     const auto at = [&](int step) { return withSlope(geometry, radiusTerm, double(2 + step), material.roughness); };

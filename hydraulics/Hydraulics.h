@@ -61,10 +61,14 @@ PipeResult CapacityOfDiameter(const PipeMaterial &material, bool byInner, double
 PipeResult CapacityOfDiameter(const PipeMaterialSource &source, const QString &name, bool byInner, double nominal,
                               double filling, double slopePermille);
 
+// The velocity limit of a pipe type in m/s: 5 for the non-metallic types "塑料管" and
+// "混凝土管", 10 otherwise (metal pipes).
+double VelocityLimit(const QString &pipeType);
+
 // The smallest whole slope from 2 per mille up at which the diameter (the last entry when
 // the nominal diameter is not in the series) carries the flow; fails when the velocity
-// passes the limit of the pipe type first (5 m/s for "塑料管", 10 m/s otherwise) or when
-// 10000 slopes do not suffice.
+// passes the limit of the pipe type first (VelocityLimit) or when 10000 slopes do not
+// suffice.
 PipeResult SlopeForDiameter(const PipeMaterial &material, bool byInner, double nominal, double flowM3s,
                             double filling);
 PipeResult SlopeForDiameter(const PipeMaterialSource &source, const QString &name, bool byInner, double nominal,

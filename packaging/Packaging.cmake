@@ -58,9 +58,10 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Qt, SQLCipher, libzip and OpenSSL come from dpkg-shlibdeps (needs the `file` program and
 # dpkg-dev); what the programs load without linking is named here: the Chinese fonts the
-# windows and the calculation book are drawn with.
+# windows and the calculation book are drawn with, and Qt's Chinese translations (the
+# texts of the system dialogs, context menus and standard buttons).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n")
 
 include(CPack)
 unset(_storm_packaging)

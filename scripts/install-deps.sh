@@ -10,6 +10,7 @@ PACKAGES=(
   libzip-dev zlib1g-dev zip unzip
   libssl-dev
   fonts-noto-cjk
+  qt6-translations-l10n
   libbenchmark-dev
   python3-openpyxl
   python3-pil

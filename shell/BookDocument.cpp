@@ -30,6 +30,8 @@ namespace {
 const QString keyProject = QStringLiteral("工程名称");
 const QString keyDesigner = QStringLiteral("设计人");
 const QString keyDate = QStringLiteral("日期");
+const QString keyChecker = QStringLiteral("校对");
+const QString keyReviewer = QStringLiteral("审核");
 } // namespace
 
 QString settingsSection()
@@ -54,6 +56,8 @@ TitleBlock loadTitleBlock(const QString &settingsFile)
     t.project = ini.readString(settingsSection(), keyProject);
     t.designer = ini.readString(settingsSection(), keyDesigner);
     t.date = ini.readString(settingsSection(), keyDate);
+    t.checker = ini.readString(settingsSection(), keyChecker);
+    t.reviewer = ini.readString(settingsSection(), keyReviewer);
     if (t.date.trimmed().isEmpty())
         t.date = today();
     return t;
@@ -64,6 +68,8 @@ void saveTitleBlock(const QString &settingsFile, const TitleBlock &title)
     IniFile ini(settingsFile);
     ini.writeString(settingsSection(), keyProject, title.project.trimmed());
     ini.writeString(settingsSection(), keyDesigner, title.designer.trimmed());
+    ini.writeString(settingsSection(), keyChecker, title.checker.trimmed());
+    ini.writeString(settingsSection(), keyReviewer, title.reviewer.trimmed());
     // Today's date is not kept: a book printed tomorrow carries tomorrow's date.
     if (title.date.trimmed().isEmpty() || title.date.trimmed() == today())
         ini.eraseKey(settingsSection(), keyDate);
@@ -225,24 +231,31 @@ double drawTitleBlock(QPainter *p, double top, double width, const QString &head
 
     const double rowH = fn.height() * 1.7;
     const double labelW = fn.horizontalAdvance(QStringLiteral("工程名称")) + 160;
-    const double half = width / 2;
+    // The second row: 设计人, 校对, 审核 and 日期 side by side, each a label and its entry.
+    const double quarter = width / 4;
+    const double smallLabelW = fn.horizontalAdvance(QStringLiteral("设计人")) + 160;
     if (p) {
         p->setPen(QPen(Qt::black, 5));
         p->drawRect(QRectF(0, y, width, 2 * rowH));
         p->drawLine(QPointF(0, y + rowH), QPointF(width, y + rowH));
-        p->drawLine(QPointF(labelW, y), QPointF(labelW, y + 2 * rowH));
-        p->drawLine(QPointF(half, y + rowH), QPointF(half, y + 2 * rowH));
-        p->drawLine(QPointF(half + labelW, y + rowH), QPointF(half + labelW, y + 2 * rowH));
+        p->drawLine(QPointF(labelW, y), QPointF(labelW, y + rowH));
+        for (int k = 0; k < 4; ++k) {
+            if (k > 0)
+                p->drawLine(QPointF(k * quarter, y + rowH), QPointF(k * quarter, y + 2 * rowH));
+            p->drawLine(QPointF(k * quarter + smallLabelW, y + rowH), QPointF(k * quarter + smallLabelW, y + 2 * rowH));
+        }
         p->setPen(Qt::black);
         const auto cell = [&](double x, double w, double yy, const QString &text, Qt::Alignment a) {
             drawTextIn(*p, QRectF(x + 80, yy, w - 160, rowH), a, text, normal);
         };
         cell(0, labelW, y, QStringLiteral("工程名称"), Qt::AlignHCenter);
         cell(labelW, width - labelW, y, title.project, Qt::AlignLeft);
-        cell(0, labelW, y + rowH, QStringLiteral("设计人"), Qt::AlignHCenter);
-        cell(labelW, half - labelW, y + rowH, title.designer, Qt::AlignLeft);
-        cell(half, labelW, y + rowH, QStringLiteral("日期"), Qt::AlignHCenter);
-        cell(half + labelW, half - labelW, y + rowH, title.date, Qt::AlignLeft);
+        const std::pair<const char16_t *, QString> people[] = {
+            {u"设计人", title.designer}, {u"校对", title.checker}, {u"审核", title.reviewer}, {u"日期", title.date}};
+        for (int k = 0; k < 4; ++k) {
+            cell(k * quarter, smallLabelW, y + rowH, QString::fromUtf16(people[k].first), Qt::AlignHCenter);
+            cell(k * quarter + smallLabelW, quarter - smallLabelW, y + rowH, people[k].second, Qt::AlignLeft);
+        }
     }
     y += 2 * rowH + 80;
     for (const QString &line : subject) {
@@ -435,6 +448,21 @@ TablePrint tableOfDetail(const DetailCalcList &list, bool calcByInner, const Tit
                + DetailTotals::areaText(DetailTotals::totalArea(list)) + DetailTotals::areaUnit();
     t.highlights = RuleChecks::detailCellFindings(list);
     return t;
+}
+
+QStringList detailStormSubject(const QString &formulaDisplay, const QString &returnPeriod, const QString &t1,
+                               const QString &material)
+{
+    QStringList lines;
+    if (!formulaDisplay.trimmed().isEmpty())
+        lines << QStringLiteral("暴雨强度公式：") + formulaDisplay.trimmed();
+    if (!returnPeriod.trimmed().isEmpty())
+        lines << QStringLiteral("默认重现期P(年)：P=%1年").arg(returnPeriod.trimmed());
+    if (!t1.trimmed().isEmpty())
+        lines << QStringLiteral("地面集水时间t1(分钟)：t1=%1").arg(t1.trimmed());
+    if (!material.trimmed().isEmpty())
+        lines << QStringLiteral("默认管材：") + material.trimmed();
+    return lines;
 }
 
 int renderTable(const TablePrint &table, QPagedPaintDevice &device)

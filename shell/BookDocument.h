@@ -29,15 +29,18 @@ struct TitleBlock {
     QString project;   // 工程名称
     QString designer;  // 设计人
     QString date;      // 日期, "yyyy/MM/dd"
+    QString checker;   // 校对
+    QString reviewer;  // 审核
 };
 
 // Section and keys in the settings file (options.ini).
 QString settingsSection();     // "BOOK"
 // Whether the user has been asked (the section holds the project key).
 bool hasTitleBlock(const QString &settingsFile);
-// The stored project and designer; the date is today's unless one is stored.
+// The stored project, designer, checker and reviewer; the date is today's unless one is stored.
 TitleBlock loadTitleBlock(const QString &settingsFile);
-// Writes project, designer and date; throws StormError naming the file when it cannot.
+// Writes project, designer, checker, reviewer and date; throws StormError naming the file
+// when it cannot.
 void saveTitleBlock(const QString &settingsFile, const TitleBlock &title);
 QString today();               // "yyyy/MM/dd"
 
@@ -93,6 +96,12 @@ struct TablePrint {
 // The table of the segment list as the grid shows it, its totals and the rule checks.
 TablePrint tableOfDetail(const DetailCalcList &list, bool calcByInner, const TitleBlock &title,
                          const QString &province, const QString &city);
+
+// The storm data the table was calculated with, as the workbook's heading gives them, for
+// the table's subject lines: "暴雨强度公式：…", "默认重现期P(年)：P=3年",
+// "地面集水时间t1(分钟)：t1=10", "默认管材：…". Empty values give no line.
+QStringList detailStormSubject(const QString &formulaDisplay, const QString &returnPeriod, const QString &t1,
+                               const QString &material);
 
 int renderTable(const TablePrint &table, QPagedPaintDevice &device);
 // A4 landscape PDF, written atomically.

@@ -1,6 +1,7 @@
 #include "update/UpdateDownload.h"
 
 #include "shell/StormError.h"
+#include "shell/UserText.h"
 
 #include <QEventLoop>
 #include <QIODevice>
@@ -195,7 +196,8 @@ QUrl UpdateDownload::runOnce(const QUrl &url, QIODevice *sink, QByteArray *buffe
         throw StormError(QStringLiteral("HTTP/1.1 %1 %2").arg(status.toInt()).arg(reason).trimmed());
     }
     if (reply->error() != QNetworkReply::NoError)
-        throw StormError(QStringLiteral("无法从服务器下载：%1").arg(reply->errorString()));
+        throw StormError(QStringLiteral("无法从服务器下载：%1")
+                             .arg(UserText::NetworkFailure(reply->error(), url, reply->errorString())));
     // Whatever is left unread when the reply finished (readyRead may not follow the last bytes).
     if (!take(reply->readAll())) {
         if (stop == Stop::TooLarge)

@@ -2,9 +2,11 @@
 // menu. The toolbar's file, calculation and export commands are in DetailPanelCommands.cpp.
 #include "detail/gui/DetailPanel.h"
 
+#include "detail/gui/FrozenColumn.h"
 #include "detail/gui/UnitAddModifyData.h"
 #include "detail/gui/UnitDetailCalc.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/WindowPlacement.h"
 #include "shell/gui/Seam.h"
 
 #include <QAction>
@@ -119,6 +121,8 @@ void DetailPanel::buildGrid()
     connect(SG_DetailCalc, &QTableWidget::cellDoubleClicked, this, [this] { SG_DetailCalcDblClick(); });
     connect(SG_DetailCalc, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu_StringGrid->popup(SG_DetailCalc->viewport()->mapToGlobal(pos)); });
+    // The segment number stays in view when the grid is scrolled sideways.
+    FreezeFirstColumn(SG_DetailCalc);
 }
 
 void DetailPanel::buildMenu()
@@ -456,20 +460,41 @@ void DetailPanel::maximise()
     auto *detailWindow = new TFormDetailCalc(window());
     m_window = detailWindow;
     detailWindow->setWindowTitle(QStringLiteral("室外详算"));
-    detailWindow->resize(width + 10, 518);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), detailWindow->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        detailWindow->move(frame.topLeft());
-    }
     detailWindow->adopt(this);
+    const QSize wanted(width + 10, 518);
+    placeDetailWindow(detailWindow, wanted);
     SG_DetailCalc->setFont(QFont(QStringLiteral("微软雅黑"), 9));
     connect(detailWindow, &TFormDetailCalc::closed, this, [this] { restoreFromWindow(); });
     // Modal for the program, without a nested event loop: closing it brings the panel back.
     detailWindow->setWindowModality(Qt::ApplicationModal);
     detailWindow->show();
+    // Shown, the window knows its own frame: placed again with it.
+    placeDetailWindow(detailWindow, wanted);
     detailWindow->activateWindow();
     SG_DetailCalc->setFocus();
+}
+
+// The designed size where the screen has room for it, else cut to the screen's available
+// area, centred there: the whole window, frame included, stays on the screen.
+void DetailPanel::placeDetailWindow(QWidget *detailWindow, const QSize &wanted)
+{
+    const QWidget *main = window();
+    const QScreen *screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        detailWindow->resize(wanted);
+        return;
+    }
+    // The frame the system puts around the window: its own once shown, else the main window's.
+    const auto frameOf = [](const QWidget *w) {
+        const QRect outer = w->frameGeometry(), inner = w->geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                        outer.bottom() - inner.bottom());
+    };
+    const QMargins own = detailWindow->isVisible() ? frameOf(detailWindow) : QMargins();
+    const QMargins frame = !own.isNull() ? own : main->isVisible() ? frameOf(main) : QMargins();
+    const QRect client = WindowPlacement::FitIntoArea(wanted, screen->availableGeometry().marginsRemoved(frame));
+    detailWindow->resize(client.size());
+    detailWindow->move(client.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 void DetailPanel::restoreFromWindow()

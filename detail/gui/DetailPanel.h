@@ -191,6 +191,7 @@ private:
     // main window.
     TFormAddDetailData *newDialog();
     void maximise();
+    void placeDetailWindow(QWidget *detailWindow, const QSize &wanted);
     void restoreFromWindow();
     void buildUndo();
     void applyTableState(const DetailTableState &state);

@@ -131,6 +131,8 @@ void TFormAddDetailData::build()
     btn_HelpSub = new QPushButton(QStringLiteral("?"), this);
     btn_HelpSub->setObjectName(QStringLiteral("btn_HelpSub"));
     btn_HelpSub->setGeometry(202, y, editHeight, editHeight);
+    // Enter stores the segment; the help picture opens only when clicked.
+    btn_HelpSub->setAutoDefault(false);
     y += leftPitch - 4;
 
     Group_sub = new QGroupBox(this);
@@ -194,6 +196,7 @@ void TFormAddDetailData::build()
     btn_Add = new QPushButton(QStringLiteral("添加"), this);
     btn_Add->setObjectName(QStringLiteral("btn_Add"));
     btn_Add->setGeometry(396, 282, 84, 28);
+    btn_Add->setDefault(true);
     btn_Close = new QPushButton(QStringLiteral("关闭"), this);
     btn_Close->setObjectName(QStringLiteral("btn_Close"));
     btn_Close->setGeometry(488, 282, 84, 28);

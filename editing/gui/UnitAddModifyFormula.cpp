@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -59,15 +58,10 @@ int bottomOf(const QWidget *widget)
     return widget->y() + widget->height();
 }
 
-// The attachment dialog takes several existing files at once. Tests queue the answer
-// through the seam, several names separated by line breaks.
+// The attachment dialog takes several existing files at once.
 QStringList chooseAttachmentFiles(QWidget *parent)
 {
-    const QString caption = QStringLiteral("打开");
-    if (Seam::testMode())
-        return Seam::getOpenFileName(parent, caption, QString(), TFormAddModifyFormula::attachmentFilter())
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return QFileDialog::getOpenFileNames(parent, caption, QString(), TFormAddModifyFormula::attachmentFilter());
+    return Seam::getOpenFileNames(parent, QStringLiteral("选择附件"), QString(), TFormAddModifyFormula::attachmentFilter());
 }
 
 } // namespace

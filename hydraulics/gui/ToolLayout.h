@@ -46,7 +46,8 @@ inline QLabel *ToolResultLabel(QWidget *parent, const char *name)
     return label;
 }
 
-// A push button of the tool windows; Enter in an edit never presses it.
+// A push button of the tool windows; it does not become the default when it takes the
+// focus (the calculate button is the window's default, see LayoutToolColumn).
 inline QPushButton *ToolButton(QWidget *parent, const char *name, const QString &text)
 {
     auto *button = new QPushButton(text, parent);
@@ -66,6 +67,8 @@ inline QGridLayout *ToolGrid()
 
 inline void LayoutToolColumn(QDialog *dialog, QGridLayout *grid, QLabel *result, QPushButton *calc, QPushButton *close)
 {
+    // Enter in any field calculates; Escape closes (QDialog's own key).
+    calc->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(calc);

@@ -171,10 +171,14 @@ void TFormPipeCalc::PipeToolCalc()
     try {
         outcome = ToolCalc::PipeToolCalc(input, CatalogueMaterialSource(m_engine.db(), m_engine.userPipesFile()));
     } catch (const StormError &e) {
+        lbl_RealFlow->clear();
         Seam::error(this, QStringLiteral(u"出错：") + e.message());
         return;
     }
 
+    // The result line shows only what the current inputs give: a failed calculation clears it.
+    if (outcome.status != ToolCalc::PipeToolOutcome::Status::Ok)
+        lbl_RealFlow->clear();
     switch (outcome.status) {
     case ToolCalc::PipeToolOutcome::Status::InputError: {
         // Before the window shows (its first calculation) a bad value stops silently.

@@ -25,7 +25,8 @@ enum Tag { TagAdd = 1, TagDelete = 2, TagUp = 3, TagDown = 4, TagSave = 5, TagEx
 
 const QStringList &pipeTypes()
 {
-    static const QStringList types{QStringLiteral(u"塑料管"), QStringLiteral(u"铸铁管"), QStringLiteral(u"钢管")};
+    static const QStringList types{QStringLiteral(u"塑料管"), QStringLiteral(u"铸铁管"), QStringLiteral(u"钢管"),
+                                  QStringLiteral(u"混凝土管")};
     return types;
 }
 
@@ -62,7 +63,7 @@ void TFormPipeInfo::buildControls()
     cbb_PipeType->setObjectName(QStringLiteral("cbb_PipeType"));
     cbb_PipeType->addItems(pipeTypes());
     cbb_PipeType->setCurrentIndex(0);
-    SpeedButton1 = caption("SpeedButton1", QStringLiteral(u"海澄威廉系数："));
+    SpeedButton1 = caption("SpeedButton1", QStringLiteral(u"粗糙系数n："));
     edt_HW = edit("edt_HW", QStringLiteral("130"));
     edt_HW->installEventFilter(this);
 
@@ -88,6 +89,8 @@ void TFormPipeInfo::buildControls()
     button(Button5, "Button5", QStringLiteral(u"上移"), TagUp);
     button(Button4, "Button4", QStringLiteral(u"下移"), TagDown);
     button(Button6, "Button6", QStringLiteral(u"保存"), TagSave);
+    // Enter saves (an Enter that ends a cell edit stays with the grid).
+    Button6->setDefault(true);
     button(Button1, "Button1", QStringLiteral(u"退出"), TagExit);
 
     auto *fields = new QGridLayout;

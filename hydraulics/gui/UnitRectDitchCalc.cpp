@@ -184,6 +184,8 @@ void TFormRectDitchCalc::DitchToolCalc()
 
     const ToolCalc::DitchToolOutcome outcome = ToolCalc::DitchToolCalc(input);
     if (outcome.status == ToolCalc::DitchToolOutcome::Status::InputError) {
+        // The result line shows only what the current inputs give.
+        lbl_Result->clear();
         // The initial values always pass, so only a visible window gets here in practice;
         // a window still being set up keeps quiet.
         if (!isVisible())

@@ -15,7 +15,8 @@ QString BMP1Click(QWidget *mainWindow, const FormulaText::Captions &captions, co
     const QString proposed = proposedFileName(province, city, formulaName, tag);
     QString selected = filterForTag(tag);
     // The system's dialog asks before it overwrites a file.
-    const QString chosen = Seam::getSaveFileName(mainWindow, QString(), proposed, saveDialogFilter(), &selected);
+    const QString chosen = Seam::getSaveFileName(mainWindow, QStringLiteral("保存公式图片"), proposed, saveDialogFilter(),
+                                                 &selected);
     if (chosen.trimmed().isEmpty())
         return {};
 

@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QUrl>
@@ -45,28 +45,41 @@ QPageLayout layoutFor(QPageLayout::Orientation orientation)
                        QPageLayout::Millimeter);
 }
 
-// The system's print dialog on a printer set to the layout; true when the user printed.
+// The print preview on a printer set to the layout: the pages as they will print, and the
+// preview's print button, which goes through the system's print dialog.
+Preview previewThrough(QWidget *parent, QPageLayout::Orientation orientation, const QString &title,
+                       const std::function<int(QPrinter &)> &paint)
+{
+    Preview result;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layoutFor(orientation));
+    printer.setDocName(title);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintPreview"));
+    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    QString failure;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
+        try {
+            result.pages = paint(*target);
+        } catch (const StormError &e) {
+            failure = e.message();
+        }
+    });
+    result.printed = Seam::execDialog(&dialog) == QDialog::Accepted && failure.isEmpty();
+    if (!failure.isEmpty())
+        Seam::error(parent, QStringLiteral("出错：") + failure);
+    return result;
+}
+
+// Printing: the preview first; without a printer the notice instead.
 bool printThrough(QWidget *parent, QPageLayout::Orientation orientation, const QString &title,
-                  const std::function<void(QPrinter &)> &paint)
+                  const std::function<int(QPrinter &)> &paint)
 {
     if (!HasPrinter()) {
         Seam::information(parent, NoPrinterText());
         return false;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layoutFor(orientation));
-    printer.setDocName(title);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印"));
-    if (Seam::execDialog(&dialog) != QDialog::Accepted)
-        return false;
-    try {
-        paint(printer);
-    } catch (const StormError &e) {
-        Seam::error(parent, QStringLiteral("出错：") + e.message());
-        return false;
-    }
-    return true;
+    return previewThrough(parent, orientation, title, paint).printed;
 }
 
 QString exportThrough(QWidget *parent, const QString &proposedName,
@@ -113,11 +126,17 @@ bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, Boo
     edtProject->setObjectName(QStringLiteral("edt_Project"));
     auto *edtDesigner = new QLineEdit(t.designer, &dialog);
     edtDesigner->setObjectName(QStringLiteral("edt_Designer"));
+    auto *edtChecker = new QLineEdit(t.checker, &dialog);
+    edtChecker->setObjectName(QStringLiteral("edt_Checker"));
+    auto *edtReviewer = new QLineEdit(t.reviewer, &dialog);
+    edtReviewer->setObjectName(QStringLiteral("edt_Reviewer"));
     auto *edtDate = new QLineEdit(t.date, &dialog);
     edtDate->setObjectName(QStringLiteral("edt_Date"));
     edtProject->setMinimumWidth(320);
     form->addRow(QStringLiteral("工程名称："), edtProject);
     form->addRow(QStringLiteral("设计人："), edtDesigner);
+    form->addRow(QStringLiteral("校对："), edtChecker);
+    form->addRow(QStringLiteral("审核："), edtReviewer);
     form->addRow(QStringLiteral("日期："), edtDate);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
@@ -129,6 +148,8 @@ bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, Boo
         return false;
     t.project = edtProject->text().trimmed();
     t.designer = edtDesigner->text().trimmed();
+    t.checker = edtChecker->text().trimmed();
+    t.reviewer = edtReviewer->text().trimmed();
     t.date = edtDate->text().trimmed().isEmpty() ? BookDocument::today() : edtDate->text().trimmed();
     try {
         BookDocument::saveTitleBlock(settingsFile, t);
@@ -161,13 +182,25 @@ QString NoPrinterText()
 bool PrintBook(QWidget *parent, const BookDocument::Book &book)
 {
     return printThrough(parent, QPageLayout::Portrait, book.heading,
-                        [&book](QPrinter &printer) { BookDocument::render(book, printer); });
+                        [&book](QPrinter &printer) { return BookDocument::render(book, printer); });
 }
 
 bool PrintTable(QWidget *parent, const BookDocument::TablePrint &table)
 {
     return printThrough(parent, QPageLayout::Landscape, table.heading,
-                        [&table](QPrinter &printer) { BookDocument::renderTable(table, printer); });
+                        [&table](QPrinter &printer) { return BookDocument::renderTable(table, printer); });
+}
+
+Preview PreviewBook(QWidget *parent, const BookDocument::Book &book)
+{
+    return previewThrough(parent, QPageLayout::Portrait, book.heading,
+                          [&book](QPrinter &printer) { return BookDocument::render(book, printer); });
+}
+
+Preview PreviewTable(QWidget *parent, const BookDocument::TablePrint &table)
+{
+    return previewThrough(parent, QPageLayout::Landscape, table.heading,
+                          [&table](QPrinter &printer) { return BookDocument::renderTable(table, printer); });
 }
 
 QString ExportBookPdf(QWidget *parent, const BookDocument::Book &book, const QString &proposedName)
@@ -205,8 +238,12 @@ QString runCommand(TFormStormCalc &window, const DetailCalcList *detail, Target 
     if (!AskTitleBlock(&window, window.SettingsFile, false, &title))
         return {};
     if (request.mode == 4) {
-        const BookDocument::TablePrint table = BookDocument::tableOfDetail(
+        BookDocument::TablePrint table = BookDocument::tableOfDetail(
             *detail, window.chk_CalcByInner->isChecked(), title, request.province, request.city);
+        // The storm data of the chain, as the workbook's heading gives them.
+        const TFormulaObject *formula = window.engine().currentFormula();
+        table.subject << BookDocument::detailStormSubject(formula ? formula->A_显示公式 : QString(), request.repeatYear,
+                                                          request.stormTime, request.material);
         if (target == Target::Printer)
             return PrintTable(&window, table) ? QStringLiteral("printer") : QString();
         return ExportTablePdf(&window, table, proposedTableName(request));

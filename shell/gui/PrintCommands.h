@@ -1,8 +1,9 @@
 #pragma once
 // "打印计算书" and "导出PDF" of the File menu: the calculation book of modes 1 to 3, or the
-// segment table of the detailed mode, as a printed document (BookDocument) through the
-// system's print dialog or into a PDF file. The title block (project, designer) is asked
-// the first time and kept in the settings file. Every message and dialog goes through Seam.
+// segment table of the detailed mode, as a printed document (BookDocument) through a
+// print preview and the system's print dialog, or into a PDF file. The title block
+// (project, designer, checker, reviewer) is asked the first time and kept in the settings
+// file. Every message and dialog goes through Seam.
 #include "detail/DetailCalcData.h"
 #include "shell/BookDocument.h"
 
@@ -26,10 +27,20 @@ BookDocument::Book BookOfWindow(TFormStormCalc &window, const BookDocument::Titl
 bool HasPrinter();
 QString NoPrinterText();
 
-// Prints through the system's print dialog; without a printer the notice is shown and
-// nothing is printed. True when the document went to the printer.
+// Prints after a print preview (whose print button goes through the system's print
+// dialog); without a printer the notice is shown and nothing is printed. True when the
+// document went to the printer.
 bool PrintBook(QWidget *parent, const BookDocument::Book &book);
 bool PrintTable(QWidget *parent, const BookDocument::TablePrint &table);
+
+// The print preview itself ("打印预览", objectName "PrintPreview", shown through the seam):
+// whether the document was printed from it, and how many pages it showed.
+struct Preview {
+    bool printed = false;
+    int pages = 0;
+};
+Preview PreviewBook(QWidget *parent, const BookDocument::Book &book);
+Preview PreviewTable(QWidget *parent, const BookDocument::TablePrint &table);
 
 // Asks for a PDF file name (proposed name given) and writes the document there; a failure
 // is reported as "出错：…". Returns the file written, empty when none was.

@@ -1,5 +1,7 @@
 #include "shell/gui/Seam.h"
 
+#include "shell/UserText.h"
+
 #include <QAbstractButton>
 #include <QCursor>
 #include <QApplication>
@@ -245,7 +247,9 @@ QMessageBox::StandardButton Seam::message(QWidget *parent, Icon icon, const QStr
                                           QMessageBox::StandardButton defaultButton)
 {
     SeamState &s = state();
-    Message record{icon, title, text, buttons, QMessageBox::NoButton};
+    // Faults in the platform's English reach the user in Chinese.
+    const QString shown = UserText::Chinese(text);
+    Message record{icon, title, shown, buttons, QMessageBox::NoButton};
     if (!s.answers.isEmpty()) {
         record.answer = s.answers.dequeue();
     } else if (s.testMode) {
@@ -256,7 +260,7 @@ QMessageBox::StandardButton Seam::message(QWidget *parent, Icon icon, const QStr
         // names from the user's files - and are shown as they stand: read as markup they
         // could show clickable links or load pictures.
         box.setTextFormat(Qt::PlainText);
-        box.setText(text);
+        box.setText(shown);
         // The buttons speak the program's language whatever translations are installed.
         const std::pair<QMessageBox::StandardButton, const char16_t *> names[] = {
             {QMessageBox::Ok, u"确定"}, {QMessageBox::Cancel, u"取消"}, {QMessageBox::Yes, u"是"},
@@ -308,6 +312,23 @@ QString Seam::getSaveFileName(QWidget *parent, const QString &caption, const QSt
                               QString *selectedFilter)
 {
     return askFile(true, parent, caption, dir, filter, selectedFilter);
+}
+
+QStringList Seam::getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter)
+{
+    SeamState &s = state();
+    Seam::FileRequest request{false, caption, dir, filter, {}};
+    QStringList names;
+    if (!s.fileNames.isEmpty()) {
+        request.answer = s.fileNames.dequeue();
+        names = request.answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    } else if (!s.testMode) {
+        names = QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+        request.answer = names.join(QLatin1Char('\n'));
+    }
+    s.files.append(request);
+    return names;
 }
 
 void Seam::showBalloon(QWidget *at, const QString &title, const QString &text, Icon icon, int timeoutMs)

@@ -97,6 +97,9 @@ public:
                                    const QString &filter, QString *selectedFilter = nullptr);
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                    const QString &filter, QString *selectedFilter = nullptr);
+    // Several existing files; a queued answer holds the names separated by line breaks.
+    static QStringList getOpenFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                        const QString &filter);
 
     // --- balloon hint -----------------------------------------------------------------
     // Shows the balloon pointing at the middle of the widget's lower edge, for timeoutMs

@@ -7,6 +7,7 @@
 #include "shell/Paths.h"
 #include "shell/StormError.h"
 #include "shell/gui/FormulaPanel.h"
+#include "shell/gui/LongNameBox.h"
 #include "shell/gui/Seam.h"
 
 #include <QAbstractItemView>
@@ -115,6 +116,7 @@ TFormStormCalc::TFormStormCalc(QWidget *parent, const QString &catalogueSource)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+    RestoreWindowPlacement();
 }
 
 TFormStormCalc::~TFormStormCalc()
@@ -149,6 +151,7 @@ void TFormStormCalc::buildUpperGroup()
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(5);
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        KeepLongNamesReadable(box);
     }
 
     buttonAdd = new QPushButton(QStringLiteral("添加"), GroupBox1);
@@ -356,6 +359,7 @@ void TFormStormCalc::FormDestroy()
     Seam::hideBalloon();
     m_engine.closeCatalogue();
     SaveOptions();
+    SaveWindowPlacement();
     if (!CatalogueFile.isEmpty())
         Paths::removeFile(CatalogueFile);
 }

@@ -202,6 +202,10 @@ public:
     void btn_RepeatYearClick(QToolButton *button);
     void LoadOptions();
     void SaveOptions();
+    // The window's size and place from the last run (options.ini, [OPTIONS] 窗口左/上/宽/高/
+    // 最大化), kept on the screens there are now; and writing them back at the end.
+    void RestoreWindowPlacement();
+    void SaveWindowPlacement();
     void menu_ShowAreaDefineClick();
     void Menu_help1Click();
     void menuVisitCityClick();

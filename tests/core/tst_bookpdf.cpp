@@ -143,6 +143,15 @@ void TestBookPdf::titleBlockSettings()
     QVERIFY(!IniFile(ini).hasKey(settingsSection(), QStringLiteral("日期")));
     saveTitleBlock(ini, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), QStringLiteral("2024/12/31")});
     QCOMPARE(loadTitleBlock(ini).date, QStringLiteral("2024/12/31"));
+    // The checker and the reviewer beside the designer.
+    TitleBlock signed_ = t;
+    signed_.checker = QStringLiteral("李工");
+    signed_.reviewer = QStringLiteral("赵总");
+    saveTitleBlock(ini, signed_);
+    QCOMPARE(loadTitleBlock(ini).checker, QStringLiteral("李工"));
+    QCOMPARE(loadTitleBlock(ini).reviewer, QStringLiteral("赵总"));
+    QCOMPARE(IniFile(ini).readString(settingsSection(), QStringLiteral("校对")), QStringLiteral("李工"));
+    QCOMPARE(IniFile(ini).readString(settingsSection(), QStringLiteral("审核")), QStringLiteral("赵总"));
     // The rest of the settings file stays.
     QCOMPARE(IniFile(ini).readString(QStringLiteral("LASTDATA"), QStringLiteral("省")), QStringLiteral("abc"));
     QVERIFY_THROWS_EXCEPTION(StormError, saveTitleBlock(m_dir.filePath(QStringLiteral("无此目录/options.ini")), t));
@@ -182,7 +191,9 @@ void TestBookPdf::columnsAlignedForPrint()
 
 void TestBookPdf::pdfHoldsBookAndFormula()
 {
-    const Book book = bookOf(3);
+    Book book = bookOf(3);
+    book.title.checker = QStringLiteral("李工");
+    book.title.reviewer = QStringLiteral("赵总");
     const QString file = m_dir.filePath(QStringLiteral("计算书.pdf"));
     writePdf(book, file);
     const QString text = squeezed(pdfText(file));
@@ -191,6 +202,7 @@ void TestBookPdf::pdfHoldsBookAndFormula()
         QVERIFY2(text.contains(squeezed(line)), qPrintable(QStringLiteral("missing: ") + line + QStringLiteral("\n---\n") + text));
     for (const QString &s : {QStringLiteral("雨水计算书（室外估算）"), QStringLiteral("工程名称"), QStringLiteral("某小区雨水工程"),
                              QStringLiteral("设计人"), QStringLiteral("张工"), QStringLiteral("2025/03/01"),
+                             QStringLiteral("校对"), QStringLiteral("李工"), QStringLiteral("审核"), QStringLiteral("赵总"),
                              QStringLiteral("第1页共1页"), QStringLiteral("[规范校核]")})
         QVERIFY2(text.contains(s), qPrintable(s));
     // The typeset formula: its numerator and its denominator as drawn.
@@ -334,8 +346,15 @@ void TestBookPdf::detailTablePdf()
         d.D_管道坡降_m = 0.09;
         list << d;
     }
-    const TablePrint table = tableOfDetail(list, false, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), today()},
-                                           QStringLiteral("测试省"), QStringLiteral("手动市"));
+    TablePrint table = tableOfDetail(list, false, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), today()},
+                                     QStringLiteral("测试省"), QStringLiteral("手动市"));
+    // The storm data the chain was calculated with, as in the workbook's heading.
+    table.subject << detailStormSubject(QStringLiteral("q=2001(1+0.811lgP)/(t+8)^0.711"), QStringLiteral("3"),
+                                        QStringLiteral("10"), QStringLiteral("钢筋混凝土管"));
+    QCOMPARE(table.subject, (QStringList{QStringLiteral("地区：测试省-手动市"),
+                                         QStringLiteral("暴雨强度公式：q=2001(1+0.811lgP)/(t+8)^0.711"),
+                                         QStringLiteral("默认重现期P(年)：P=3年"), QStringLiteral("地面集水时间t1(分钟)：t1=10"),
+                                         QStringLiteral("默认管材：钢筋混凝土管")}));
     QCOMPARE(table.highlights.size(), 1);
     const QString file = m_dir.filePath(QStringLiteral("计算表.pdf"));
     writeTablePdf(table, file);
@@ -353,6 +372,9 @@ void TestBookPdf::detailTablePdf()
     QVERIFY(text.contains(QStringLiteral("第%1页共%1页").arg(pages)));
     // Branch columns are hidden without branch areas.
     QVERIFY(!text.contains(QStringLiteral("支管面积ha")));
+    for (const QString &line : table.subject.mid(1))
+        QVERIFY2(text.contains(squeezed(line)), qPrintable(line));
+    QCOMPARE(text.count(QStringLiteral("暴雨强度公式")), 1); // on the first page only
 }
 
 void TestBookPdf::cliBookPdf()

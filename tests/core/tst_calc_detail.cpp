@@ -27,6 +27,7 @@ private slots:
     void negativeInputsRefuseTheChain_data();
     void negativeInputsRefuseTheChain();
     void errorInsideTheChainNamesTheSegment();
+    void faultNamesTheSegment();
 
 private:
     std::unique_ptr<FixtureCatalogue> m_fixture;
@@ -405,6 +406,16 @@ void TestCalcDetail::errorInsideTheChainNamesTheSegment()
     const double q1 = 2001 * (1 + 0.811 * std::log10(3.0)) / std::pow(18.0, 0.711);
     QVERIFY(std::fabs(list[0].D_暴雨强度_lsha - q1) < 1e-9 * q1);
     QVERIFY(list[0].D_管径mm >= 300);
+// A floating-point fault met in a segment names that segment: here the second segment's
+// average coefficient divides 0 by 0 (no area of its own, none upstream, no branch).
+void TestCalcDetail::faultNamesTheSegment()
+{
+    DetailCalcList list{pipe(100, 0), pipe(50, 0), pipe(80, 0.5)};
+    const DetailCalcOutcome o = run(list);
+    QCOMPARE(o.status, DetailCalcOutcome::Status::Error);
+    QCOMPARE(o.failedRow, 1);
+    QCOMPARE(o.message, QStringLiteral("管段\"2-3\"出错：Invalid floating point operation"));
+    QVERIFY(!o.redisplay());
 }
 
 QTEST_MAIN(TestCalcDetail)

@@ -300,6 +300,11 @@ void TestExcelExport::threeSegmentsOpenInARealReader()
     QCOMPARE(head[12].toString(), QStringLiteral("设计管段\n编号"));
     const QJsonArray columns = book[QStringLiteral("columns")].toArray();
     QCOMPARE(columns[19].toString(), QStringLiteral("管道坡降I*L\n（m）"));
+    // Flows are headed in L/s.
+    QCOMPARE(columns[11].toString(), QStringLiteral("附加流量\n（L/s）"));
+    QCOMPARE(columns[12].toString(), QStringLiteral("设计流量Q\n（L/s）"));
+    for (const QJsonValue &heading : columns)
+        QVERIFY2(!heading.toString().contains(QStringLiteral("升·秒")), qPrintable(heading.toString()));
 
     // Every cell shows the grid text it came from: A, N and O and any text that is not a
     // number as text, the numbers as the same number, empty texts as empty cells.

@@ -326,6 +326,10 @@ void TestHydraulics::slopeForDiameter_data()
                                                               << 5.0 << 400.0;
     // 200 mm at 10 m/s carries about 0.314 m3/s; 0.2 m3/s needs 6.4 m/s.
     QTest::newRow("plastic stops at 5 m/s") << plastic << 200.0 << 0.2 << false << 0.0 << 0.0;
+    // Concrete is non-metallic: the same 5 m/s.
+    QTest::newRow("concrete stops at 5 m/s") << QStringLiteral(u"混凝土管") << 200.0 << 0.2 << false << 0.0 << 0.0;
+    QTest::newRow("concrete carried below 5 m/s") << QStringLiteral(u"混凝土管") << 300.0 << 0.001 << true << 2.0
+                                                  << 300.0;
     QTest::newRow("cast iron passes up to 10 m/s") << iron << 200.0 << 0.2 << true << 0.0 << 200.0;
     QTest::newRow("steel passes up to 10 m/s") << steel << 200.0 << 0.2 << true << 0.0 << 200.0;
     QTest::newRow("metal stops at 10 m/s") << iron << 200.0 << 0.4 << false << 0.0 << 0.0;
@@ -348,7 +352,7 @@ void TestHydraulics::slopeForDiameter()
     QCOMPARE(r.calcDiameter, calc);
     if (slope > 0)
         QCOMPARE(r.slope, slope);
-    const double limit = pipeType == QStringLiteral(u"塑料管") ? 5 : 10;
+    const double limit = pipeType == QStringLiteral(u"塑料管") || pipeType == QStringLiteral(u"混凝土管") ? 5 : 10;
     const PipeResult walk = slopeWalk(calc, flow, 1.0, 0.013, limit);
     QVERIFY(walk.success);
     QVERIFY(r.slope == walk.slope && r.flow == walk.flow && r.velocity == walk.velocity);

@@ -168,6 +168,7 @@ void TestPackageDeb::dependencies_data()
     QTest::newRow("libzip") << "libzip4";
     QTest::newRow("OpenSSL") << "libssl3";
     QTest::newRow("Chinese fonts") << "fonts-noto-cjk";
+    QTest::newRow("Qt's Chinese translations") << "qt6-translations-l10n";
 }
 
 void TestPackageDeb::dependencies()

@@ -78,6 +78,8 @@ private slots:
     void saveOverrideKeepsCatalogueAndOtherSections();
     void saveFailureNamesFile();
     void sourcesReadThroughTheRule();
+    void shippedPipeClasses_data();
+    void shippedPipeClasses();
 
 private:
     QString userFile() const { return m_dir->filePath(UserPipesFileName()); }
@@ -422,6 +424,36 @@ void TestPipeCatalogue::sourcesReadThroughTheRule()
                      QStringLiteral("0.013"), QStringLiteral("铸铁管"));
     QCOMPARE(SelectDiameter(fresh, QStringLiteral("铸铁管"), true, flow, 1.0, 3).nominal, 400.0);
     QCOMPARE(SelectDiameter(cached, QStringLiteral("铸铁管"), true, flow, 1.0, 3).nominal, 300.0);
+}
+
+// The catalogue built into the program: every material carries its true class, and the
+// class decides the velocity limit of the slope search (concrete is non-metallic: 5 m/s).
+void TestPipeCatalogue::shippedPipeClasses_data()
+{
+    QTest::addColumn<QString>("material");
+    QTest::addColumn<QString>("pipeType");
+    QTest::addColumn<double>("velocityLimit");
+    QTest::newRow("reinforced concrete") << QStringLiteral(u"钢筋混凝土管") << QStringLiteral(u"混凝土管") << 5.0;
+    QTest::newRow("concrete") << QStringLiteral(u"混凝土管") << QStringLiteral(u"混凝土管") << 5.0;
+    QTest::newRow("PVC-U") << QStringLiteral(u"PVC-U排水管") << QStringLiteral(u"塑料管") << 5.0;
+    QTest::newRow("HDPE") << QStringLiteral(u"HDPE双壁波纹管") << QStringLiteral(u"塑料管") << 5.0;
+    QTest::newRow("ductile iron") << QStringLiteral(u"球墨铸铁管") << QStringLiteral(u"铸铁管") << 10.0;
+    QTest::newRow("steel") << QStringLiteral(u"钢管") << QStringLiteral(u"钢管") << 10.0;
+}
+
+void TestPipeCatalogue::shippedPipeClasses()
+{
+    QFETCH(QString, material);
+    QFETCH(QString, pipeType);
+    QFETCH(double, velocityLimit);
+    const QString file = Catalogue::writeCatalogueFile();
+    CatalogueDb db;
+    QVERIFY(Catalogue::openCatalogue(db, file).result == Catalogue::OpenResult::Opened);
+    const PipeMaterial m = LoadPipeMaterial(db, userFile(), material);
+    QVERIFY(Catalogue::closeCatalogue(db, file));
+    QVERIFY2(!m.nominal.isEmpty(), qPrintable(material));
+    QCOMPARE(m.pipeType, pipeType);
+    QCOMPARE(VelocityLimit(m.pipeType), velocityLimit);
 }
 
 QTEST_GUILESS_MAIN(TestPipeCatalogue)

@@ -413,6 +413,11 @@ void TestShareUpload::failuresEndTheShare()
         QFAIL("the share should have failed");
     } catch (const StormError &e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        // Said in Chinese, with the server it concerns.
+        if (kind == QLatin1String("refused")) {
+            const QString address = QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
+            QCOMPARE(e.message(), QStringLiteral("无法连接服务器：服务器“%1”拒绝连接").arg(address));
+        }
     }
     QVERIFY(entriesOf(m_temp.path()).isEmpty());
 }

@@ -275,7 +275,8 @@ void TestUpdateDownload::noServer()
     UpdateDownload download;
     download.setReadTimeout(5000);
     const QString message = errorOf([&] { download.get(url, 100); });
-    QVERIFY2(message.startsWith(QStringLiteral("无法从服务器下载：")), qPrintable(message));
+    // In Chinese, naming the server that did not answer.
+    QCOMPARE(message, QStringLiteral("无法从服务器下载：服务器“%1:%2”拒绝连接").arg(url.host()).arg(url.port()));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateDownload)

@@ -31,6 +31,8 @@ private slots:
     void branchHelpPicture();
     void closesWhenAnotherWindowIsActivated();
     void closeButton();
+    void enterStoresEscapeCloses_data();
+    void enterStoresEscapeCloses();
     void keyFilter();
 
 private:
@@ -528,6 +530,49 @@ void TestDetailDialog::closesWhenAnotherWindowIsActivated()
     QVERIFY(!h.dialog());
     // The next opening makes a new one.
     QVERIFY(openAdd());
+}
+
+void TestDetailDialog::enterStoresEscapeCloses_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void TestDetailDialog::enterStoresEscapeCloses()
+{
+    QFETCH(int, key);
+    TFormAddDetailData *d = openAdd();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    QVERIFY(d->btn_Add->isDefault());
+    QVERIFY(!d->btn_HelpSub->autoDefault() && !d->btn_HelpSub->isDefault());
+    // Enter in a field adds the segment, twice in a row; the branch picture stays shut.
+    d->edt_PipeLength->setFocus();
+    d->edt_PipeLength->setText(QStringLiteral("45"));
+    QTest::keyClick(d->edt_PipeLength, Qt::Key(key));
+    QTest::keyClick(d->edt_PipeLength, Qt::Key(key));
+    QCOMPARE(h.panel->detailCalcList().size(), 2);
+    QCOMPARE(h.panel->detailCalcList().at(1).D_管段长度_m, 45.0);
+    QVERIFY(Seam::dialogs().isEmpty());
+    QVERIFY(!myHintWindow() || !myHintWindow()->isVisible());
+
+    // In modify mode Enter modifies the current row.
+    QPointer<TFormAddDetailData> add(d);
+    d->close();
+    QTRY_VERIFY(!add);
+    TFormAddDetailData *m = openModify(1);
+    QVERIFY(QTest::qWaitForWindowActive(m));
+    m->edt_PipeLength->setFocus();
+    m->edt_PipeLength->setText(QStringLiteral("12.5"));
+    QTest::keyClick(m->edt_PipeLength, Qt::Key(key));
+    QCOMPARE(h.panel->detailCalcList().size(), 2);
+    QCOMPARE(h.panel->detailCalcList().at(0).D_管段长度_m, 12.5);
+
+    // Escape closes the dialog.
+    QPointer<TFormAddDetailData> watched(m);
+    QTest::keyClick(m->edt_PipeLength, Qt::Key_Escape);
+    QTRY_VERIFY(!watched);
+    QCOMPARE(h.panel->detailCalcList().size(), 2);
 }
 
 void TestDetailDialog::closeButton()

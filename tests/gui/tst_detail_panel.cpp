@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QtTest>
@@ -43,7 +44,10 @@ private slots:
     void exportBook();
     void exportNotices();
     void exportTargetBusy();
+    void segmentNumberStaysInViewWhenScrolledSideways();
     void maximiseWithF11();
+    void maximisedWindowFitsTheScreen_data();
+    void maximisedWindowFitsTheScreen();
     void closingTheWindowBringsThePanelBack();
 
 private:
@@ -654,7 +658,11 @@ void TestDetailPanel::maximiseWithF11()
     QVERIFY(window);
     QVERIFY(h.panel->mni_MaxXiangSuanArea->isChecked());
     QCOMPARE(window->windowTitle(), QStringLiteral("室外详算"));
-    QCOMPARE(window->size(), QSize(width + 10, 518));
+    // The designed size, cut to the screen where it does not fit.
+    const QRect available = window->screen()->availableGeometry();
+    const int frameWidth = window->frameGeometry().width() - window->width();
+    QCOMPARE(window->size(), QSize(qMin(width + 10, available.width() - frameWidth), 518));
+    QVERIFY(available.contains(window->frameGeometry()));
     QCOMPARE(window->windowModality(), Qt::ApplicationModal);
     QCOMPARE(h.panel->window(), window);
     QCOMPARE(window->client(), h.panel);
@@ -685,6 +693,108 @@ void TestDetailPanel::maximiseWithF11()
     QTRY_VERIFY(!gone);
     // The grid keeps its new font.
     QCOMPARE(h.panel->SG_DetailCalc->font().family(), QStringLiteral("微软雅黑"));
+}
+
+// What the user sees at a point of the grid: the view under it and the model index there.
+static QModelIndex indexShownAt(QTableWidget *grid, const QPoint &at, QAbstractItemView **shownBy = nullptr)
+{
+    QWidget *under = grid->childAt(at);
+    for (QWidget *w = under; w && w != grid->parentWidget(); w = w->parentWidget()) {
+        auto *view = qobject_cast<QAbstractItemView *>(w);
+        if (view && !qobject_cast<QHeaderView *>(view)) {
+            if (shownBy)
+                *shownBy = view;
+            return view->indexAt(view->viewport()->mapFrom(grid, at));
+        }
+    }
+    return {};
+}
+
+void TestDetailPanel::segmentNumberStaysInViewWhenScrolledSideways()
+{
+    h.fill({DetailTestHost::pipe(10, 0.1), DetailTestHost::pipe(20, 0.1), DetailTestHost::pipe(30, 0.1)});
+    QTableWidget *grid = h.panel->SG_DetailCalc;
+    QVERIFY(QTest::qWaitForWindowExposed(grid->window()));
+    QScrollBar *sideways = grid->horizontalScrollBar();
+    QVERIFY2(sideways->maximum() > 0, "the table is wider than the panel");
+    sideways->setValue(sideways->maximum());
+    QApplication::processEvents();
+
+    // Left edge of the first data row and of the header, after scrolling to the far right.
+    const int left = grid->frameWidth() + 4;
+    const int headerBottom = grid->frameWidth() + grid->horizontalHeader()->height();
+    QAbstractItemView *view = nullptr;
+    const QModelIndex first = indexShownAt(grid, QPoint(left, headerBottom + grid->rowHeight(0) / 2), &view);
+    QVERIFY(first.isValid());
+    QCOMPARE(first.column(), 0);
+    QCOMPARE(first.data().toString(), QStringLiteral("1-2"));
+    QVERIFY(view->isVisible());
+    QWidget *headerPart = grid->childAt(QPoint(left, grid->frameWidth() + 3));
+    QHeaderView *header = nullptr;
+    for (QWidget *w = headerPart; w && !header; w = w->parentWidget())
+        header = qobject_cast<QHeaderView *>(w);
+    QVERIFY(header);
+    const int section = header->logicalIndexAt(header->viewport()->mapFrom(grid, QPoint(left, 3)).x());
+    QCOMPARE(section, 0);
+    QCOMPARE(header->model()->headerData(section, Qt::Horizontal).toString(), QStringLiteral("管段编号"));
+
+    // The third row through the frozen part: selecting it there selects it in the table, and
+    // a double click opens the modify dialog for it.
+    const QPoint third(left, headerBottom + grid->rowHeight(0) * 2 + grid->rowHeight(2) / 2);
+    QCOMPARE(indexShownAt(grid, third).data().toString(), QStringLiteral("3-4"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->mapFrom(grid, third));
+    QCOMPARE(h.panel->currentRow(), 3);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->mapFrom(grid, third));
+    QVERIFY(h.dialog());
+    QCOMPARE(h.dialog()->mode(), DetailDialogMode::Modify);
+    QCOMPARE(h.dialog()->edt_PipeLength->text(), QStringLiteral("30.00"));
+    h.dialog()->close();
+    QTRY_VERIFY(!h.dialog());
+
+    // Scrolled back, the first column reads the same.
+    sideways->setValue(0);
+    QCOMPARE(indexShownAt(grid, QPoint(left, headerBottom + grid->rowHeight(0) / 2)).data().toString(),
+             QStringLiteral("1-2"));
+}
+
+void TestDetailPanel::maximisedWindowFitsTheScreen_data()
+{
+    QTest::addColumn<bool>("branches");
+    QTest::newRow("plain columns") << false;
+    QTest::newRow("branch columns shown") << true;
+}
+
+void TestDetailPanel::maximisedWindowFitsTheScreen()
+{
+    QFETCH(bool, branches);
+    TDetailCalcData first = DetailTestHost::pipe(10, 0.1);
+    if (branches)
+        first.D_支管汇水面积_ha = 0.05;
+    h.fill({first, DetailTestHost::pipe(20, 0.1)});
+    const QRect available = h.main->screen()->availableGeometry();
+    const int wanted = sumOfWidths() + 10;
+    // The table is wider than the screen: the designed width cannot be kept.
+    QVERIFY2(wanted > available.width(), qPrintable(QStringLiteral("%1 <= %2").arg(wanted).arg(available.width())));
+    h.keyInGrid(Qt::Key_F11);
+    TFormDetailCalc *window = h.panel->detailWindow();
+    QVERIFY(window);
+    // Closed however the checks end, so the panel goes back before the host goes away.
+    const auto closeIt = qScopeGuard([this] {
+        if (TFormDetailCalc *open = h.panel->detailWindow())
+            open->close();
+    });
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("(%1,%2 %3x%4) outside (%5,%6 %7x%8)")
+                                                       .arg(frame.x()).arg(frame.y()).arg(frame.width())
+                                                       .arg(frame.height()).arg(available.x()).arg(available.y())
+                                                       .arg(available.width()).arg(available.height())));
+    QVERIFY(window->x() >= available.left());
+    // As wide as the screen allows, and the designed height, which fits.
+    QCOMPARE(frame.width(), available.width());
+    QCOMPARE(window->height(), 518);
+    window->close();
+    QTRY_VERIFY(!h.panel->detailWindow());
 }
 
 void TestDetailPanel::closingTheWindowBringsThePanelBack()

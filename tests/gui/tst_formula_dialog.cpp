@@ -241,6 +241,7 @@ void TestFormulaDialog::attachments()
     d->ButtonAdd->click();
     QCOMPARE(Seam::fileRequests().size(), 3);
     QCOMPARE(Seam::fileRequests().first().save, false);
+    QCOMPARE(Seam::fileRequests().first().caption, QStringLiteral("选择附件"));
     QVERIFY(Seam::fileRequests().first().filter.startsWith(QStringLiteral("暴雨强度公式相关文件(*.*)")));
     QCOMPARE(d->ListBoxAboutFiles->count(), 2);
     QCOMPARE(d->ListBoxAboutFiles->item(0)->text(), QStringLiteral("公式.jpg"));

@@ -36,6 +36,7 @@ private slots:
     void pipeToolSearchFailures();
     void pipeToolBusyGuard();
     void pipeToolKeyFilter();
+    void pipeToolEnterCalculatesEscapeCloses();
 
     void ditchToolOpensWithResult();
     void ditchToolStyles();
@@ -43,6 +44,7 @@ private slots:
     void ditchToolByFlow();
     void ditchToolBalloons_data();
     void ditchToolBalloons();
+    void ditchToolEnterCalculatesEscapeCloses();
 
 private:
     Fixture m_fx;
@@ -240,7 +242,9 @@ void TestHydraulicsWindows::pipeToolBalloons()
     QCOMPARE(b.timeoutMs, 5000);
     QCOMPARE(b.icon, Seam::Icon::Error);
     QVERIFY(Seam::balloonVisible());
-    QCOMPARE(w->lbl_RealFlow->text(), before);
+    // The result of the earlier inputs goes: it no longer answers what the window shows.
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(w->lbl_RealFlow->text(), QString());
     QVERIFY(Seam::messages().isEmpty());
     // The next calculation hides the balloon first.
     w->edt_Flow->setText(QStringLiteral("150"));
@@ -280,9 +284,30 @@ void TestHydraulicsWindows::pipeToolSearchFailures()
     QCOMPARE(Seam::lastMessage().text, message);
     QCOMPARE(Seam::lastMessage().title, QStringLiteral(u"出错"));
     QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Error);
+    // No result line is left standing for inputs that have none.
     if (material == 1)
-        QCOMPARE(w->lbl_RealFlow->text(), before);
+        QVERIFY(!before.isEmpty());
+    QCOMPARE(w->lbl_RealFlow->text(), QString());
     QVERIFY(!w->IsCalcing);
+}
+
+void TestHydraulicsWindows::pipeToolEnterCalculatesEscapeCloses()
+{
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_fx.engine, mainList(false), 1, QStringLiteral("10"), 150);
+    QVERIFY(w->btn_Calc->isDefault());
+    QVERIFY(!w->Button1->isDefault() && !w->Button1->autoDefault());
+    // 208.26 L/s is what d400 carries at 10 per mille; 210 needs the next size.
+    w->edt_Flow->setFocus();
+    w->edt_Flow->setText(QStringLiteral("208"));
+    QTest::keyClick(w->edt_Flow, Qt::Key_Return);
+    QCOMPARE(w->lbl_RealFlow->text(), QStringLiteral(u"管径：d400；排水能力：208.26L/s(749.73m3/h)"));
+    w->edt_Flow->setText(QStringLiteral("210"));
+    QTest::keyClick(w->edt_Flow, Qt::Key_Return);
+    QVERIFY2(w->lbl_RealFlow->text().startsWith(QStringLiteral(u"管径：d500；")), qPrintable(w->lbl_RealFlow->text()));
+    QVERIFY(Seam::messages().isEmpty());
+    QVERIFY(w->isVisible());
+    QTest::keyClick(w->edt_Flow, Qt::Key_Escape);
+    QTRY_VERIFY(w.isNull());
 }
 
 void TestHydraulicsWindows::pipeToolBusyGuard()
@@ -428,9 +453,32 @@ void TestHydraulicsWindows::ditchToolBalloons()
     QCOMPARE(Seam::lastBalloon().widgetName, field);
     QCOMPARE(Seam::lastBalloon().text, text);
     QCOMPARE(Seam::lastBalloon().timeoutMs, 5000);
-    // The line keeps the opening result.
-    QCOMPARE(w->lbl_Result->text(), QStringLiteral(u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"));
+    // The opening result goes with the inputs it belonged to.
+    QCOMPARE(w->lbl_Result->text(), QString());
     QVERIFY(!w->IsCalcing);
+    // Mended inputs bring the line back.
+    child<QLineEdit>(w, field.toLatin1().constData())->setText(QStringLiteral("0.40"));
+    w->btn_Calc->click();
+    QVERIFY(!w->lbl_Result->text().isEmpty());
+}
+
+void TestHydraulicsWindows::ditchToolEnterCalculatesEscapeCloses()
+{
+    const QPointer<TFormRectDitchCalc> w = OpenRectDitchCalc(nullptr);
+    QCOMPARE(w->lbl_Result->text(), QStringLiteral(u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"));
+    QVERIFY(w->btn_Calc->isDefault());
+    // Enter in a field calculates with what was typed.
+    w->edt_ShuiShen->setFocus();
+    w->edt_ShuiShen->setText(QStringLiteral("0.30"));
+    QTest::keyClick(w->edt_ShuiShen, Qt::Key_Return);
+    QCOMPARE(w->lbl_Result->text(), QStringLiteral(u"流量：158.80 L/s (571.67 m3/h) 流速：1.32 m/s"));
+    w->edt_ShuiShen->setText(QStringLiteral("0.20"));
+    QTest::keyClick(w->edt_ShuiShen, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(w->lbl_Result->text(), QStringLiteral(u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"));
+    QVERIFY(w->isVisible());
+    // Escape closes the window.
+    QTest::keyClick(w->edt_ShuiShen, Qt::Key_Escape);
+    QTRY_VERIFY(w.isNull());
 }
 
 QTEST_MAIN(TestHydraulicsWindows)

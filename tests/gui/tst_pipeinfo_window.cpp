@@ -2,6 +2,7 @@
 // window opens it, over a small encrypted catalogue and a user pipes file in a temporary
 // folder; and a saved material read again by the pipe tool's next calculation. Every
 // message box is answered through the dialog seam.
+#include "hydraulics/Hydraulics.h"
 #include "hydraulics/gui/UnitPipeCalc.h"
 #include "hydraulics/gui/UnitPipeInfo.h"
 #include "shell/IniFile.h"
@@ -36,6 +37,7 @@ private slots:
     void editorSavesNewMaterial();
     void editorKeepsStateBetweenOpenings();
     void savedMaterialOverridesNextCalculation();
+    void enterSavesConcreteClass();
 
 private:
     Fixture m_fx;
@@ -89,7 +91,7 @@ void TestPipeInfoWindow::editorShowsMaterial()
     TFormPipeInfo *w = m_editor;
     const std::pair<const char *, const char16_t *> texts[] = {
         {"btn_Pipe", u"管道材质："}, {"btn_Pre", u"管径符号："}, {"btn_PipeType", u"管道类别："},
-        {"SpeedButton1", u"海澄威廉系数："}, {"Button2", u"增加"}, {"Button3", u"删除"}, {"Button5", u"上移"},
+        {"SpeedButton1", u"粗糙系数n："}, {"Button2", u"增加"}, {"Button3", u"删除"}, {"Button5", u"上移"},
         {"Button4", u"下移"}, {"Button6", u"保存"}, {"Button1", u"退出"}};
     for (const auto &[name, text] : texts) {
         QWidget *control = child<QWidget>(w, name);
@@ -100,7 +102,8 @@ void TestPipeInfoWindow::editorShowsMaterial()
     QCOMPARE(w->Button1->property("tag").toInt(), 6);
     QCOMPARE(w->StringGrid1->horizontalHeaderItem(0)->text(), QStringLiteral(u"管径"));
     QCOMPARE(w->StringGrid1->horizontalHeaderItem(1)->text(), QStringLiteral(u"计算内径(mm)"));
-    QCOMPARE(itemsOf(w->cbb_PipeType), (QStringList{QStringLiteral(u"塑料管"), QStringLiteral(u"铸铁管"), QStringLiteral(u"钢管")}));
+    QCOMPARE(itemsOf(w->cbb_PipeType), (QStringList{QStringLiteral(u"塑料管"), QStringLiteral(u"铸铁管"), QStringLiteral(u"钢管"),
+                                                    QStringLiteral(u"混凝土管")}));
 
     QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral(u"铸铁管"));
     QCOMPARE(w->edt_Pre->text(), QStringLiteral("DN"));
@@ -284,6 +287,29 @@ void TestPipeInfoWindow::savedMaterialOverridesNextCalculation()
     QCOMPARE(itemsOf(after->cbb_Diameter), (QStringList{"DN450", "DN400", "DN500", "DN600"}));
     QCOMPARE(after->cbb_Diameter->currentText(), QStringLiteral("DN450"));
     QVERIFY2(after->lbl_RealFlow->text().startsWith(QStringLiteral(u"管径：DN450；")), qPrintable(after->lbl_RealFlow->text()));
+}
+
+// The roughness field is Manning's n, and concrete has a class of its own; Enter saves.
+void TestPipeInfoWindow::enterSavesConcreteClass()
+{
+    OpenPipeInfo(m_editor, nullptr, *m_fx.engine, mainList(false), 1);
+    TFormPipeInfo *w = m_editor;
+    QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral(u"钢筋混凝土管"));
+    QCOMPARE(w->SpeedButton1->text(), QStringLiteral(u"粗糙系数n："));
+    QCOMPARE(w->edt_HW->text(), QStringLiteral("0.013"));
+    QCOMPARE(itemsOf(w->cbb_PipeType), (QStringList{QStringLiteral(u"塑料管"), QStringLiteral(u"铸铁管"),
+                                                    QStringLiteral(u"钢管"), QStringLiteral(u"混凝土管")}));
+    w->cbb_PipeType->setCurrentText(QStringLiteral(u"混凝土管"));
+    QVERIFY(w->Button6->isDefault());
+    w->edt_HW->setFocus();
+    QTest::keyClick(w->edt_HW, Qt::Key_Return);
+    QCOMPARE(Seam::messages().size(), 1);
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral(u"保存成功"));
+    const IniFile ini(userFile());
+    QCOMPARE(ini.readString(QStringLiteral(u"钢筋混凝土管"), QStringLiteral("PipeType")), QStringLiteral(u"混凝土管"));
+    // Read back, the class keeps the non-metallic velocity limit.
+    const PipeMaterial m = LoadPipeMaterial(m_fx.engine->db(), userFile(), QStringLiteral(u"钢筋混凝土管"));
+    QCOMPARE(VelocityLimit(m.pipeType), 5.0);
 }
 
 QTEST_MAIN(TestPipeInfoWindow)

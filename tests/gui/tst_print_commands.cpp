@@ -21,12 +21,14 @@ private slots:
     void exportedBookHoldsTheWindowsBook();
     void detailedModeExportsTheTable();
     void calculationErrorIsReported();
+    void printPreviewShowsThePages();
 
 private:
     QString pdfPath(const QString &name) const { return m_dataDir->filePath(name); }
     void keepTitleBlock()
     {
-        BookDocument::saveTitleBlock(w->SettingsFile, {QStringLiteral("测试工程"), QStringLiteral("王工"), BookDocument::today()});
+        BookDocument::saveTitleBlock(w->SettingsFile, {QStringLiteral("测试工程"), QStringLiteral("王工"), BookDocument::today(),
+                                                       QStringLiteral("孙工"), QStringLiteral("周总")});
     }
 };
 
@@ -150,6 +152,48 @@ void TestPrintCommands::detailedModeExportsTheTable()
     QVERIFY(text.contains(QStringLiteral("雨水管渠计算表（室外详算）")));
     QVERIFY(text.contains(QStringLiteral("管(沟)材质")));
     QVERIFY(text.contains(QStringLiteral("×管段1-2流速0.5m/s")));
+    // The storm formula, P and t1 the chain was calculated with, as in the workbook.
+    const TFormulaObject *formula = w->engine().currentFormula();
+    QVERIFY(formula);
+    QString shown = formula->A_显示公式;
+    shown.remove(QRegularExpression(QStringLiteral("[ \\t]+")));
+    QVERIFY2(text.contains(QStringLiteral("暴雨强度公式：") + shown), qPrintable(shown + QStringLiteral("\n") + text));
+    QVERIFY(text.contains(QStringLiteral("默认重现期P(年)：P=%1年").arg(w->EditRepeatYear->text())));
+    QVERIFY(text.contains(QStringLiteral("地面集水时间t1(分钟)：t1=%1").arg(w->EditStormTime->text())));
+    // The title block signs for the designer, the checker and the reviewer.
+    for (const char16_t *label : {u"设计人", u"校对", u"审核"})
+        QVERIFY2(text.contains(QString::fromUtf16(label)), qPrintable(QString::fromUtf16(label)));
+    QVERIFY(text.contains(QStringLiteral("孙工")));
+    QVERIFY(text.contains(QStringLiteral("周总")));
+}
+
+void TestPrintCommands::printPreviewShowsThePages()
+{
+    start();
+    keepTitleBlock();
+    DetailCalcList list;
+    TDetailCalcData d = NewDetailCalcData();
+    d.D_管段长度_m = 40;
+    d.D_本段汇水面积_ha = 0.2;
+    d.D_管道材质 = QStringLiteral("钢筋混凝土管");
+    list << d;
+    const BookDocument::TablePrint table = BookDocument::tableOfDetail(list, true, {}, QStringLiteral("北京市"),
+                                                                       QStringLiteral("北京"));
+    // The user looks and closes the preview: nothing is printed.
+    Seam::setNextDialogResult(QDialog::Rejected);
+    const PrintCommands::Preview shown = PrintCommands::PreviewTable(w.get(), table);
+    QVERIFY(!shown.printed);
+    QCOMPARE(shown.pages, 1);
+    QCOMPARE(Seam::dialogs().size(), 1);
+    QCOMPARE(Seam::dialogs().last().objectName, QStringLiteral("PrintPreview"));
+    QCOMPARE(Seam::dialogs().last().title, QStringLiteral("打印预览"));
+    // The book of the modes 1 to 3 as well, printed from the preview.
+    Seam::setNextDialogResult(QDialog::Accepted);
+    const PrintCommands::Preview book = PrintCommands::PreviewBook(w.get(), PrintCommands::BookOfWindow(*w, {}));
+    QVERIFY(book.printed);
+    QVERIFY(book.pages >= 1);
+    QCOMPARE(Seam::dialogs().size(), 2);
+    QVERIFY(Seam::messages().isEmpty());
 }
 
 void TestPrintCommands::calculationErrorIsReported()

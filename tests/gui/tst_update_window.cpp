@@ -309,7 +309,10 @@ void TestUpdateWindow::versionCheckFailures()
     TFormUpdate form(c);
     form.FormCreate();
     QVERIFY(form.UpdateAvailable);
-    QCOMPARE(form.Memo_WhatNew->toPlainText(), QStringLiteral("已经是最新版本"));
+    // The window says what went wrong, never that the program is up to date.
+    const QString reason = message.mid(QStringLiteral("出错：").size());
+    QCOMPARE(form.Memo_WhatNew->toPlainText(), QStringLiteral("没有取得更新信息：") + reason);
+    QVERIFY(!form.Memo_WhatNew->toPlainText().contains(QStringLiteral("最新版本")));
     QVERIFY(!form.Button_OK->isEnabled());
 }
 

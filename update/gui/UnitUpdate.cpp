@@ -205,6 +205,8 @@ void TFormUpdate::FormCreate()
             Seam::information(messageParent(), QStringLiteral("已经是最新版本了"));
         }
     } catch (const StormError &e) {
+        // Nothing is known about the versions: the window must not say it is up to date.
+        Memo_WhatNew->setPlainText(QStringLiteral("没有取得更新信息：") + e.message());
         showError(e.message());
     }
 }

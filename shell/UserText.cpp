@@ -1,0 +1,94 @@
+#include "shell/UserText.h"
+
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+namespace UserText {
+
+namespace {
+
+struct Fault {
+    const char *pattern; // a regular expression on the English text
+    const char16_t *chinese; // \1 .. \9 take the pattern's captures
+};
+
+const Fault faults[] = {
+    {R"(Invalid floating point operation)", u"无效的浮点运算（结果不是数值）"},
+    {R"(Floating point division by zero)", u"浮点数除以零"},
+    {R"(Floating point overflow)", u"浮点运算溢出（数值超出范围）"},
+    {R"(Floating point underflow)", u"浮点运算下溢"},
+    {R"(Division by zero)", u"除以零"},
+    {R"(List index out of bounds \((-?\d+)\))", u"列表索引越界（\\1）"},
+    {R"(List index out of bounds)", u"列表索引越界"},
+    {R"('([^']*)' is not a valid floating point value)", u"“\\1”不是有效的数值"},
+    {R"('([^']*)' is not a valid integer value)", u"“\\1”不是有效的整数"},
+    {R"(Host (\S+) not found)", u"找不到服务器“\\1”"},
+    {R"(Connection refused)", u"连接被拒绝"},
+    {R"(Connection timed out)", u"连接超时"},
+    {R"(Remote host closed the connection)", u"服务器关闭了连接"},
+    {R"(Network unreachable)", u"网络不可达"},
+    {R"(Operation canceled)", u"操作已取消"},
+};
+
+QString hostOf(const QUrl &url)
+{
+    const QString host = url.host();
+    if (host.isEmpty())
+        return url.toDisplayString();
+    return url.port() > 0 ? QStringLiteral("%1:%2").arg(host).arg(url.port()) : host;
+}
+
+} // namespace
+
+QString Chinese(const QString &message)
+{
+    QString text = message;
+    for (const Fault &fault : faults) {
+        const QRegularExpression re(QString::fromUtf8(fault.pattern));
+        if (re.match(text).hasMatch())
+            text.replace(re, QString::fromUtf16(fault.chinese));
+    }
+    return text;
+}
+
+QString NetworkFailure(int error, const QUrl &url, const QString &qtText)
+{
+    const QString host = hostOf(url);
+    const QString address = url.toDisplayString(QUrl::RemoveUserInfo);
+    switch (QNetworkReply::NetworkError(error)) {
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("找不到服务器“%1”，请检查网络连接和服务器地址").arg(host);
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("服务器“%1”拒绝连接").arg(host);
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("服务器“%1”中断了连接").arg(host);
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("连接服务器“%1”超时").arg(host);
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("与服务器“%1”的连接已取消").arg(host);
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("与服务器“%1”的安全连接（SSL）失败").arg(host);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("网络暂时不可用，无法连接服务器“%1”").arg(host);
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("无法通过代理服务器连接“%1”").arg(host);
+    case QNetworkReply::ContentNotFoundError:
+        return QStringLiteral("服务器上没有找到“%1”").arg(address);
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::AuthenticationRequiredError:
+        return QStringLiteral("服务器拒绝访问“%1”").arg(address);
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return QStringLiteral("不支持的地址“%1”").arg(address);
+    default:
+        break;
+    }
+    return QStringLiteral("与服务器“%1”通信失败（%2）").arg(host, Chinese(qtText));
+}
+
+} // namespace UserText

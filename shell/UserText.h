@@ -1,0 +1,21 @@
+#pragma once
+// Texts that come from the platform or a library in English (floating-point faults, list
+// bounds, number conversion, network failures) said in Chinese before they reach the user.
+// The calculation keeps its own texts (the command-line program prints them as they are);
+// the windows pass every message through Chinese() on the way to the screen.
+#include <QString>
+#include <QUrl>
+
+namespace UserText {
+
+// The message with each known English fault replaced by its Chinese wording; everything
+// else stays as it is ("出错：Invalid floating point operation" gives
+// "出错：无效的浮点运算（结果不是数值）").
+QString Chinese(const QString &message);
+
+// A network failure in Chinese, naming the address it concerns: `error` is the
+// QNetworkReply::NetworkError code, `qtText` the library's own text (kept in brackets for
+// failures without a Chinese wording).
+QString NetworkFailure(int error, const QUrl &url, const QString &qtText);
+
+} // namespace UserText

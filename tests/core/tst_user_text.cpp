@@ -1,0 +1,73 @@
+// Platform and library texts in Chinese: the English faults of the calculation and of the
+// network said in Chinese, with the address a network failure concerns.
+#include "shell/UserText.h"
+
+#include <QNetworkReply>
+#include <QtTest>
+
+class TestUserText : public QObject {
+    Q_OBJECT
+private slots:
+    void chinese_data();
+    void chinese();
+    void networkFailure_data();
+    void networkFailure();
+};
+
+void TestUserText::chinese_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+    QTest::newRow("invalid operation") << "出错：Invalid floating point operation"
+                                       << "出错：无效的浮点运算（结果不是数值）";
+    QTest::newRow("division by zero") << "出错：Floating point division by zero" << "出错：浮点数除以零";
+    QTest::newRow("overflow") << "出错：Floating point overflow" << "出错：浮点运算溢出（数值超出范围）";
+    QTest::newRow("list index") << "出错：List index out of bounds (-1)" << "出错：列表索引越界（-1）";
+    QTest::newRow("segment kept") << "出错：管段\"2-3\"：Invalid floating point operation"
+                                  << "出错：管段\"2-3\"：无效的浮点运算（结果不是数值）";
+    QTest::newRow("number text") << "出错：'abc' is not a valid floating point value" << "出错：“abc”不是有效的数值";
+    QTest::newRow("host") << "无法从服务器下载：Host www.example.cn not found"
+                          << "无法从服务器下载：找不到服务器“www.example.cn”";
+    QTest::newRow("Chinese stays") << "坡度太小，没有相应的管径" << "坡度太小，没有相应的管径";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestUserText::chinese()
+{
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+    QCOMPARE(UserText::Chinese(english), chinese);
+}
+
+void TestUserText::networkFailure_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("qtText");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("host not found") << int(QNetworkReply::HostNotFoundError) << "https://update.example.cn/ver.php"
+                                    << "Host update.example.cn not found"
+                                    << "找不到服务器“update.example.cn”，请检查网络连接和服务器地址";
+    QTest::newRow("refused, with port") << int(QNetworkReply::ConnectionRefusedError) << "http://127.0.0.1:8123/x"
+                                        << "Connection refused" << "服务器“127.0.0.1:8123”拒绝连接";
+    QTest::newRow("timeout") << int(QNetworkReply::TimeoutError) << "https://a.example.cn/" << "Socket operation timed out"
+                             << "连接服务器“a.example.cn”超时";
+    QTest::newRow("not found") << int(QNetworkReply::ContentNotFoundError) << "https://a.example.cn/p/x.zip"
+                               << "Error transferring https://a.example.cn/p/x.zip - server replied: Not Found"
+                               << "服务器上没有找到“https://a.example.cn/p/x.zip”";
+    QTest::newRow("other: the library's text in brackets")
+        << int(QNetworkReply::UnknownNetworkError) << "https://a.example.cn/" << "Network unreachable"
+        << "与服务器“a.example.cn”通信失败（网络不可达）";
+}
+
+void TestUserText::networkFailure()
+{
+    QFETCH(int, error);
+    QFETCH(QString, url);
+    QFETCH(QString, qtText);
+    QFETCH(QString, expected);
+    QCOMPARE(UserText::NetworkFailure(error, QUrl(url), qtText), expected);
+}
+
+QTEST_GUILESS_MAIN(TestUserText)
+#include "tst_user_text.moc"

@@ -1,0 +1,136 @@
+// What reaches the user is Chinese: Qt's own texts (file dialogs, edit menus, standard
+// buttons) through the translations the program installs at start-up, a caption on every
+// file dialog, and faults of the platform said in Chinese with the segment they concern.
+#include "catalogue/FormulaText.h"
+#include "shell/gui/FormulaPictureCommands.h"
+#include "shell/gui/Translations.h"
+#include "tests/gui/DetailTestHost.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QtTest>
+
+class TestChineseTexts : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init() { h.start(); }
+    void cleanup() { h.stop(); }
+
+    void qtTextsAreChinese();
+    void fileDialogOfTheProgramIsChinese();
+    void pictureDialogHasItsCaption();
+    void segmentFaultInChinese();
+
+private:
+    DetailTestHost h;
+    static QStringList actionTexts(const QMenu *menu);
+    static QStringList buttonTexts(const QWidget *window);
+};
+
+void TestChineseTexts::initTestCase()
+{
+    QVERIFY(h.open());
+    // As the program's start-up does it.
+    QVERIFY2(InstallChineseTranslations(), "qtbase_zh_CN.qm (qt6-translations-l10n) is not installed");
+    QVERIFY(InstalledTranslationFile().endsWith(QStringLiteral("qtbase_zh_CN.qm")));
+}
+
+QStringList TestChineseTexts::actionTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *a : menu->actions()) {
+        if (!a->isSeparator())
+            texts << a->text().section(QLatin1Char('\t'), 0, 0); // without the shortcut
+    }
+    return texts;
+}
+
+QStringList TestChineseTexts::buttonTexts(const QWidget *window)
+{
+    QStringList texts;
+    for (const QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (!b->text().isEmpty())
+            texts << b->text();
+    }
+    return texts;
+}
+
+void TestChineseTexts::qtTextsAreChinese()
+{
+    // The context menu of every edit field.
+    QLineEdit edit(QStringLiteral("12.5"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    const QStringList items = actionTexts(menu.get());
+    QVERIFY2(items.contains(QStringLiteral("复制(&C)")), qPrintable(items.join(QLatin1Char('|'))));
+    QVERIFY2(items.contains(QStringLiteral("粘贴(&P)")), qPrintable(items.join(QLatin1Char('|'))));
+    QVERIFY2(items.contains(QStringLiteral("全选")), qPrintable(items.join(QLatin1Char('|'))));
+    // Standard buttons.
+    QDialogButtonBox box(QDialogButtonBox::Save | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    QCOMPARE(box.button(QDialogButtonBox::Save)->text(), QStringLiteral("保存"));
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(box.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+    // The print preview.
+    QPrinter printer;
+    QPrintPreviewDialog preview(&printer);
+    QCOMPARE(preview.windowTitle(), QStringLiteral("打印预览"));
+}
+
+void TestChineseTexts::fileDialogOfTheProgramIsChinese()
+{
+    // Qt's own file dialog (the one the program shows where the system has none of its own).
+    QFileDialog dialog(h.main.get(), QStringLiteral("保存数据"), QString(), QStringLiteral("数据文件 (*.txt)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("保存数据"));
+    const QStringList buttons = buttonTexts(&dialog);
+    QVERIFY2(buttons.contains(QStringLiteral("保存(&S)")) || buttons.contains(QStringLiteral("保存")),
+             qPrintable(buttons.join(QLatin1Char('|'))));
+    QVERIFY2(buttons.contains(QStringLiteral("取消")), qPrintable(buttons.join(QLatin1Char('|'))));
+    QCOMPARE(dialog.labelText(QFileDialog::LookIn), QStringLiteral("查找范围："));
+    QCOMPARE(dialog.labelText(QFileDialog::FileType), QStringLiteral("文件类型："));
+    dialog.reject();
+}
+
+void TestChineseTexts::pictureDialogHasItsCaption()
+{
+    QMainWindow window;
+    const FormulaText::Captions captions{QStringLiteral("q="), QStringLiteral("2011(1+0.811lgP)"), QStringLiteral("(t+8)"),
+                                         QStringLiteral("0.711"), QStringLiteral("(L/s.ha)")};
+    Seam::setNextFileName(QString()); // the user cancels
+    FormulaPictureCommands::BMP1Click(&window, captions, QStringLiteral("广东"), QStringLiteral("广州"),
+                                      QStringLiteral("公式一"), 3);
+    QCOMPARE(Seam::fileRequests().size(), 1);
+    QCOMPARE(Seam::fileRequests().first().caption, QStringLiteral("保存公式图片"));
+    // The other file dialogs of the detailed table carry theirs.
+    h.fill({DetailTestHost::pipe(10, 0.1)});
+    Seam::setNextFileName(QString());
+    h.panel->btn_XiangSuan2->click();
+    Seam::setNextAnswer(QMessageBox::Ok); // replace the table
+    Seam::setNextFileName(QString());
+    h.panel->btn_XiangSuan3->click();
+    const QList<Seam::FileRequest> asked = Seam::fileRequests();
+    QCOMPARE(asked.size(), 3);
+    for (const Seam::FileRequest &r : asked)
+        QVERIFY2(!r.caption.trimmed().isEmpty(), qPrintable(r.dir));
+}
+
+void TestChineseTexts::segmentFaultInChinese()
+{
+    // The second segment has no area and nothing upstream: its average coefficient is 0/0.
+    h.fill({DetailTestHost::pipe(100, 0), DetailTestHost::pipe(50, 0), DetailTestHost::pipe(80, 0.5)});
+    h.panel->btn_XiangSuan4->click();
+    const Seam::Message m = Seam::lastMessage();
+    QCOMPARE(m.icon, Seam::Icon::Error);
+    QCOMPARE(m.text, QStringLiteral("出错：管段\"2-3\"：无效的浮点运算（结果不是数值）"));
+    for (const Seam::Message &any : Seam::messages())
+        QVERIFY2(!any.text.contains(QStringLiteral("floating point"), Qt::CaseInsensitive), qPrintable(any.text));
+}
+
+QTEST_MAIN(TestChineseTexts)
+#include "tst_chinese_texts.moc"

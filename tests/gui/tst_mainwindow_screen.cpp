@@ -1,0 +1,101 @@
+// The main window on the screen: its size and place kept from one run to the next in the
+// settings file, and the province and city boxes with names longer than the box.
+#include "shell/IniFile.h"
+#include "tests/gui/MainWindowFixture.h"
+
+#include <QAbstractItemView>
+#include <QScreen>
+
+class TestMainWindowScreen : public QObject, private MainWindowFixture {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { setUpFolders(); }
+    void cleanup() { tearDown(); }
+
+    void remembersSizeAndPlace();
+    void storedPlaceOffTheScreenComesBack();
+    void longCityNameShowsItsBeginning();
+};
+
+namespace {
+const QString longCity = QStringLiteral("黔东南苗族侗族自治州凯里市经济开发区（含炉碧经济开发区）");
+}
+
+// The test catalogue with one more province whose city has a long name.
+void TestMainWindowScreen::initTestCase()
+{
+    setUpCatalogues();
+    const QString storm = QString::fromUtf8(stormCsv) + QStringLiteral("11,贵州,") + longCity
+                          + QStringLiteral(",4369,1800,0.8,,9,0.7,凯里市区,测试来源,凯里总公式,,,1\n")
+                          + QStringLiteral("12,贵州,贵阳,4369,1900,0.8,,9,0.7,贵阳市区,测试来源,贵阳总公式,,,1\n");
+    m_catalogue = std::make_unique<FixtureCatalogue>(QHash<QString, QString>{
+        {QStringLiteral("storm.csv"), storm},
+        {QStringLiteral("autocity.csv"), QString::fromUtf8(autocityCsv)},
+        {QStringLiteral("pipe.csv"), QString::fromUtf8(pipeCsv)},
+        {QStringLiteral("table_g.csv"), QString::fromUtf8(tableGCsv)}});
+}
+
+void TestMainWindowScreen::remembersSizeAndPlace()
+{
+    start();
+    const QRect available = w->screen()->availableGeometry();
+    const QRect chosen(available.left() + 30, available.top() + 20, w->width() + 60, w->height() - 40);
+    w->setGeometry(chosen);
+    QTRY_COMPARE(w->geometry(), chosen);
+    w.reset(); // closing saves
+
+    const IniFile ini(optionsPath());
+    QCOMPARE(ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("窗口左"), -1), chosen.left());
+    QCOMPARE(ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("窗口上"), -1), chosen.top());
+    QCOMPARE(ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("窗口宽"), -1), chosen.width());
+    QCOMPARE(ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("窗口高"), -1), chosen.height());
+    // The other settings are written as before.
+    QVERIFY(ini.hasKey(QStringLiteral("LASTDATA"), QStringLiteral("计算类型序号")));
+
+    start();
+    QCOMPARE(w->geometry(), chosen);
+}
+
+void TestMainWindowScreen::storedPlaceOffTheScreenComesBack()
+{
+    // Stored on a second screen that is no longer there, and larger than this one.
+    writeOptions(QStringLiteral("[OPTIONS]\r\n窗口左=-5000\r\n窗口上=40\r\n窗口宽=600\r\n窗口高=5000\r\n"));
+    start();
+    const QRect available = w->screen()->availableGeometry();
+    // The whole window, frame included, on the screen there is.
+    QTRY_VERIFY2(available.contains(w->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(w->frameGeometry().x()).arg(w->frameGeometry().y())
+                                .arg(w->frameGeometry().width()).arg(w->frameGeometry().height())));
+    QCOMPARE(w->width(), 600);
+    QCOMPARE(w->frameGeometry().height(), available.height());
+}
+
+void TestMainWindowScreen::longCityNameShowsItsBeginning()
+{
+    start();
+    selectCity(QStringLiteral("贵州"), longCity);
+    TypeAheadComboBox *box = w->cbb_City;
+    const QString longName = longCity;
+    const QFontMetrics fm(box->font());
+    QVERIFY2(fm.horizontalAdvance(longName) > box->lineEdit()->width(), "the name must be longer than the box");
+    QCOMPARE(box->lineEdit()->text(), longName);
+    // The edit part starts at the name's first character, scrolled to its start.
+    QCOMPARE(box->lineEdit()->cursorPosition(), 0);
+    box->lineEdit()->grab(); // lays the text out as painting does
+    const QRect cursor = box->lineEdit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(cursor.left() < fm.horizontalAdvance(longName.left(1)), qPrintable(QString::number(cursor.left())));
+
+    // The drop-down list is as wide as the longest name.
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    QTRY_VERIFY(list->isVisible());
+    const int needed = fm.horizontalAdvance(longName);
+    QVERIFY2(list->viewport()->width() >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width()).arg(needed)));
+    box->hidePopup();
+}
+
+QTEST_MAIN(TestMainWindowScreen)
+#include "tst_mainwindow_screen.moc"
