@@ -406,6 +406,8 @@ void TestCalcDetail::errorInsideTheChainNamesTheSegment()
     const double q1 = 2001 * (1 + 0.811 * std::log10(3.0)) / std::pow(18.0, 0.711);
     QVERIFY(std::fabs(list[0].D_暴雨强度_lsha - q1) < 1e-9 * q1);
     QVERIFY(list[0].D_管径mm >= 300);
+}
+
 // A floating-point fault met in a segment names that segment: here the second segment's
 // average coefficient divides 0 by 0 (no area of its own, none upstream, no branch).
 void TestCalcDetail::faultNamesTheSegment()
