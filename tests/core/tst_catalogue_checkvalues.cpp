@@ -27,7 +27,7 @@ constexpr double Tolerance = 0.005;
 // Depths in mm from an intensity in L/(s·ha), as the documents convert (1 mm/min = 167 L/(s·ha)).
 constexpr double LShaPerMmMin = 167.0;
 
-const QStringList PipeTypes = {QStringLiteral("塑料管"), QStringLiteral("铸铁管"), QStringLiteral("钢管")};
+const QStringList PipeTypes = {QStringLiteral("塑料管"), QStringLiteral("混凝土管"), QStringLiteral("铸铁管"), QStringLiteral("钢管")};
 
 QString catalogueFile(const QString &name)
 {

@@ -373,17 +373,23 @@ void TestCliDetail::placeOfFilesWithoutOne_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("notice"); // %1-%2: the place taken
+    QTest::addColumn<QString>("stored"); // the province the file keeps (empty: none usable)
     QTest::newRow("1.10") << columnFile(true)
-                          << "数据文件中没有保存省/直辖市和市/地，按%1-%2的公式计算（可用 --province、--city 指定）";
+                          << "数据文件中没有保存省/直辖市和市/地，按%1-%2的公式计算（可用 --province、--city 指定）"
+                          << QString();
     QTest::newRow("1.00") << columnFile(false)
-                          << "数据文件中没有保存省/直辖市和市/地，按%1-%2的公式计算（可用 --province、--city 指定）";
+                          << "数据文件中没有保存省/直辖市和市/地，按%1-%2的公式计算（可用 --province、--city 指定）"
+                          << QString();
     QTest::newRow("1.30 without a place") << keyedFile("1.30", "", "", 28, chain())
-                                          << "数据文件中没有保存省/直辖市和市/地，按%1-%2的公式计算（可用 --province、--city 指定）";
+                                          << "数据文件中没有保存省/直辖市和市/地，按%1-%2的公式计算（可用 --province、--city 指定）"
+                                          << QString();
     QTest::newRow("1.30 without a city") << keyedFile("1.30", "重庆", "", 28, chain())
-                                         << "数据文件中没有保存市/地，按%1-%2的公式计算（可用 --city 指定）";
+                                         << "数据文件中没有保存市/地，按%1-%2的公式计算（可用 --city 指定）"
+                                         << QStringLiteral("重庆");
     QTest::newRow("1.30 with a province the catalogue lacks")
         << keyedFile("1.30", "火星", "南京", 28, chain())
-        << "没有这个省/直辖市：火星，改用%1\n按%1-%2的公式计算（可用 --province、--city 指定）";
+        << "没有这个省/直辖市：火星，改用%1\n按%1-%2的公式计算（可用 --province、--city 指定）"
+        << QString();
 }
 
 void TestCliDetail::placeOfFilesWithoutOne()
@@ -392,7 +398,8 @@ void TestCliDetail::placeOfFilesWithoutOne()
     // its first city compute them, and standard error says which.
     QFETCH(QStringList, lines);
     QFETCH(QString, notice);
-    const QString province = run({"provinces"}).out.section(QLatin1Char('\n'), 0, 0);
+    QFETCH(QString, stored);
+    const QString province = stored.isEmpty() ? run({"provinces"}).out.section(QLatin1Char('\n'), 0, 0) : stored;
     const QString city = run({"cities", province}).out.section(QLatin1Char('\n'), 0, 0);
     QVERIFY(!province.isEmpty() && !city.isEmpty());
     writeGbk(path("old.txt"), lines);

@@ -127,7 +127,7 @@ void TestChineseTexts::segmentFaultInChinese()
     h.panel->btn_XiangSuan4->click();
     const Seam::Message m = Seam::lastMessage();
     QCOMPARE(m.icon, Seam::Icon::Error);
-    QCOMPARE(m.text, QStringLiteral("出错：管段\"2-3\"：无效的浮点运算（结果不是数值）"));
+    QCOMPARE(m.text, QStringLiteral("管段\"2-3\"出错：无效的浮点运算（结果不是数值）"));
     for (const Seam::Message &any : Seam::messages())
         QVERIFY2(!any.text.contains(QStringLiteral("floating point"), Qt::CaseInsensitive), qPrintable(any.text));
 }
