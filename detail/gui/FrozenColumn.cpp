@@ -13,7 +13,7 @@ namespace {
 class FrozenColumnView : public QTableView {
 public:
     explicit FrozenColumnView(QTableWidget *table)
-        : QTableView(table), m_table(table)
+        : QTableView(table), m_table(table), m_tableObject(table)
     {
         setObjectName(table->objectName() + QStringLiteral("_Frozen"));
         setModel(table->model());
@@ -71,7 +71,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_table) {
+        if (watched == m_tableObject && tableAlive()) {
             switch (event->type()) {
             case QEvent::Resize:
             case QEvent::Show:
@@ -95,6 +95,8 @@ protected:
 private:
     void hideOtherColumns()
     {
+        if (!tableAlive())
+            return;
         for (int c = 1; c < model()->columnCount(); ++c)
             setColumnHidden(c, true);
         setColumnHidden(0, false);
@@ -103,6 +105,8 @@ private:
 
     void copyRowHeights()
     {
+        if (!tableAlive())
+            return;
         for (int r = 0; r < model()->rowCount(); ++r)
             setRowHeight(r, m_table->rowHeight(r));
     }
@@ -111,6 +115,8 @@ private:
     // header together.
     void place()
     {
+        if (!tableAlive())
+            return;
         const int frame = m_table->frameWidth();
         const int headerHeight = m_table->horizontalHeader()->isVisible() ? m_table->horizontalHeader()->height() : 0;
         horizontalHeader()->setFixedHeight(headerHeight);
@@ -123,6 +129,10 @@ private:
     }
 
     QTableWidget *m_table;
+    // The table as a plain object: while the table is being destroyed (its model's last
+    // signals arrive then), it is no longer a table and must not be used as one.
+    QObject *m_tableObject;
+    bool tableAlive() const { return m_tableObject->inherits("QTableWidget"); }
 };
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 class LongNameKeeper : public QObject {
 public:
     explicit LongNameKeeper(QComboBox *box)
-        : QObject(box), m_box(box)
+        : QObject(box), m_box(box), m_boxObject(box)
     {
         connect(box, &QComboBox::currentIndexChanged, this, [this] { showBeginning(); });
         if (box->lineEdit())
@@ -31,7 +31,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_box->lineEdit() && event->type() == QEvent::FocusOut)
+        if (boxAlive() && watched == m_box->lineEdit() && event->type() == QEvent::FocusOut)
             showBeginning();
         return QObject::eventFilter(watched, event);
     }
@@ -41,6 +41,8 @@ private:
     // and so the view, at the end). Typed initials are left alone.
     void showBeginning()
     {
+        if (!boxAlive())
+            return;
         QLineEdit *edit = m_box->lineEdit();
         const int index = m_box->currentIndex();
         if (edit && index >= 0 && edit->text() == m_box->itemText(index))
@@ -67,6 +69,8 @@ private:
 
     void widenList()
     {
+        if (!boxAlive())
+            return;
         int needed = neededWidth();
         if (const QScreen *screen = m_box->screen())
             needed = qMin(needed, screen->availableGeometry().width());
@@ -74,6 +78,10 @@ private:
     }
 
     QComboBox *m_box;
+    // The box as a plain object: while the box is being destroyed (its edit and model send
+    // their last events then), it is no longer a combo box and must not be used as one.
+    QObject *m_boxObject;
+    bool boxAlive() const { return m_boxObject->inherits("QComboBox"); }
 };
 
 } // namespace
