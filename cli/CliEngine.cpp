@@ -46,3 +46,17 @@ void CliEngine::selectFormula(int number)
         throw StormError(QStringLiteral("没有公式%1：该城市共有%2项").arg(number).arg(m_engine.formulaEntries().size()));
     m_engine.selectEntry(number - 1);
 }
+
+CliEngine::CityChoice CliEngine::chooseCity(const CliArgs &args, const QString &province, const QString &city,
+                                            QTextStream &err)
+{
+    const bool mainOnly = args.has(QStringLiteral("--main-only"));
+    CityChoice choice;
+    choice.load = loadCity(province, city, mainOnly);
+    if (!choice.load.warning.isEmpty())
+        err << choice.load.warning << "\n";
+    if (args.has(QStringLiteral("--formula")))
+        selectFormula(static_cast<int>(cliNumber(args, QStringLiteral("--formula"))));
+    choice.showMainOnly = mainOnly && !choice.load.uncheckMainOnly;
+    return choice;
+}

@@ -3,6 +3,7 @@
 // catalogue written to its temporary file and opened, the user files of the program
 // folder, and the removal of the temporary file at the end.
 #include "calc/StormEngine.h"
+#include "cli/CliCommand.h"
 
 #include <QString>
 
@@ -18,6 +19,15 @@ public:
 
     // Selects the formula list entry N (1-based); throws StormError when there is none.
     void selectFormula(int number);
+
+    // The city of a command as its options give it: loaded with --main-only, its warning
+    // written to `err`, the entry of --formula selected. `showMainOnly` is the preference the
+    // calculation takes (the city may uncheck it).
+    struct CityChoice {
+        CityLoadResult load;
+        bool showMainOnly = false;
+    };
+    CityChoice chooseCity(const CliArgs &args, const QString &province, const QString &city, QTextStream &err);
 
 private:
     StormEngine m_engine;

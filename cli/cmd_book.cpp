@@ -28,14 +28,10 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
         throw StormError(QStringLiteral("--mode 只能是 1、2 或 3"));
 
     CliEngine cli;
-    const bool mainOnly = a.has(QStringLiteral("--main-only"));
     const QString province = a.positional.at(0).trimmed();
     const QString city = a.positional.at(1).trimmed();
-    const CityLoadResult load = cli.loadCity(province, city, mainOnly);
-    if (!load.warning.isEmpty())
-        err << load.warning << "\n";
-    if (a.has(QStringLiteral("--formula")))
-        cli.selectFormula(static_cast<int>(cliNumber(a, QStringLiteral("--formula"))));
+    const CliEngine::CityChoice choice = cli.chooseCity(a, province, city, err);
+    const CityLoadResult &load = choice.load;
 
     // The material list as the mode leaves it.
     QStringList materials = cli.engine().materials();
@@ -50,7 +46,7 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
     r.mode = mode;
     r.province = province;
     r.city = city;
-    r.showMainOnly = mainOnly && !load.uncheckMainOnly;
+    r.showMainOnly = choice.showMainOnly;
     r.material = a.value(QStringLiteral("--material"), materials.value(defaults.materialIndex));
     if (!materials.contains(r.material))
         throw StormError(QStringLiteral("没有这种管道材质：%1").arg(r.material));

@@ -38,17 +38,12 @@ static int runIdf(const QStringList &args, QTextStream &out, QTextStream &err)
     CliEngine cli;
     const QString province = a.positional.at(0).trimmed();
     const QString city = a.positional.at(1).trimmed();
-    const bool mainOnly = a.has(QStringLiteral("--main-only"));
-    const CityLoadResult load = cli.loadCity(province, city, mainOnly);
-    if (!load.warning.isEmpty())
-        err << load.warning << "\n";
-    if (a.has(QStringLiteral("--formula")))
-        cli.selectFormula(static_cast<int>(cliNumber(a, QStringLiteral("--formula"))));
+    const CliEngine::CityChoice choice = cli.chooseCity(a, province, city, err);
 
     IdfTable::Query query;
     query.province = province;
     query.city = city;
-    query.showMainOnly = mainOnly && !load.uncheckMainOnly;
+    query.showMainOnly = choice.showMainOnly;
     query.formulaEntry = cli.engine().selectedEntry();
     const IdfTable::Table table = IdfTable::compute(cli.engine(), query, periods, durations);
     out << (a.has(QStringLiteral("--csv")) ? IdfTable::toCsv(table).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))

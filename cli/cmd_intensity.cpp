@@ -23,14 +23,9 @@ static int runIntensity(const QStringList &args, QTextStream &out, QTextStream &
         throw StormError(CalcSteps::BalloonText(tLabel));
 
     CliEngine cli;
-    const bool mainOnly = a.has(QStringLiteral("--main-only"));
-    const CityLoadResult load = cli.loadCity(province, city, mainOnly);
-    if (!load.warning.isEmpty())
-        err << load.warning << "\n";
-    if (a.has(QStringLiteral("--formula")))
-        cli.selectFormula(static_cast<int>(cliNumber(a, QStringLiteral("--formula"))));
+    const CliEngine::CityChoice choice = cli.chooseCity(a, province, city, err);
 
-    const CalcOutcome r = cli.engine().calculateIntensity(province, city, P, t, mainOnly && !load.uncheckMainOnly);
+    const CalcOutcome r = cli.engine().calculateIntensity(province, city, P, t, choice.showMainOnly);
     switch (r.status) {
     case CalcOutcome::Status::Refused:
         throw StormError(r.message);

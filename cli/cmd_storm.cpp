@@ -40,16 +40,12 @@ DesignStorm::Storm stormFromArgs(const CliArgs &a, QTextStream &err)
         throw StormError(error->line());
 
     CliEngine cli;
-    const bool mainOnly = a.has(QStringLiteral("--main-only"));
-    const CityLoadResult load = cli.loadCity(province, city, mainOnly);
-    if (!load.warning.isEmpty())
-        err << load.warning << "\n";
-    if (a.has(QStringLiteral("--formula")))
-        cli.selectFormula(static_cast<int>(cliNumber(a, QStringLiteral("--formula"))));
+    const CliEngine::CityChoice choice = cli.chooseCity(a, province, city, err);
+    const CityLoadResult &load = choice.load;
     DesignStorm::Source source;
     source.province = province;
     source.city = city;
-    source.showMainOnly = mainOnly && !load.uncheckMainOnly;
+    source.showMainOnly = choice.showMainOnly;
     source.formulaEntry = cli.engine().selectedEntry();
     source.calcType = load.calcType;
     const DesignStorm::Outcome outcome = DesignStorm::compute(cli.engine(), source, input);

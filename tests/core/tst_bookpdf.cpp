@@ -95,7 +95,7 @@ QStringList bookLines(const QString &book)
 void TestBookPdf::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("poppler-utils (pdftotext, pdfinfo, pdftoppm) is not installed: scripts/install-deps.sh installs it");
+        QFAIL("poppler-utils (pdftotext, pdfinfo, pdftoppm) is not installed: scripts/install-deps.sh installs it");
     m_fixture = FixtureCatalogue::fromFolder(TestPaths::testData(QStringLiteral("engine")));
     QVERIFY(m_dir.isValid());
 }

@@ -41,6 +41,8 @@ QStringList squeezedLines(const QString &text)
 class TestCliCatalogue : public QObject {
     Q_OBJECT
 private slots:
+    void formulaOptionChoosesTheEntry_data();
+    void formulaOptionChoosesTheEntry();
     void lists_data();
     void lists();
     void intensity_data();
@@ -294,6 +296,29 @@ void TestCliCatalogue::bookNumbers()
 
 // The intensity command takes P and t only: a book of an intensity read from the table
 // shows what it looked up, and no flow built from k, ψ and F it never had.
+void TestCliCatalogue::formulaOptionChoosesTheEntry_data()
+{
+    QTest::addColumn<QStringList>("args");
+    const QStringList place{"重庆", "巴南区"};
+    QTest::newRow("intensity") << QStringList{"intensity"} + place + QStringList{"-P", "2", "-t", "10"};
+    QTest::newRow("idf") << QStringList{"idf"} + place;
+    QTest::newRow("book") << QStringList{"book"} + place;
+    QTest::newRow("storm") << QStringList{"storm"} + place + QStringList{"-P", "2", "--duration", "60", "--step", "5"};
+}
+
+void TestCliCatalogue::formulaOptionChoosesTheEntry()
+{
+    // 巴南区 has one formula: --formula 1 computes with it, --formula 2 names what is missing
+    // instead of computing with another entry.
+    QFETCH(QStringList, args);
+    const CliResult one = runIsolated(args + QStringList{"--formula", "1"});
+    QCOMPARE(one.exitCode, 0);
+    const CliResult two = runIsolated(args + QStringList{"--formula", "2"});
+    QCOMPARE(two.exitCode, 1);
+    QCOMPARE(two.err.trimmed(), QStringLiteral("没有公式2：该城市共有1项"));
+    QVERIFY(two.out.isEmpty());
+}
+
 void TestCliCatalogue::intensityOfLookupNamesNoFlow()
 {
     const CliResult r = runIsolated({"intensity", "广东", "深圳(西部流域和水系)", "-P", "3.7", "-t", "10.2"});
