@@ -1,6 +1,7 @@
 // stormcalc: the desktop program. Sets up the application (title, font, locale) and runs
 // the main window until it closes.
-#include "shell/CpuState.h"
+#include "common/CpuState.h"
+#include "common/MakerServer.h"
 #include "shell/Settings.h"
 #include "shell/gui/Translations.h"
 #include "shell/gui/UnitStormCalc.h"
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
     CpuState::clearUpperVectorState();
     // The title the system shows for the program: the product and the maker's host. Set as
     // the application name (not the display name, which some platforms add to every title).
-    QApplication::setApplicationName(QStringLiteral("澜禾最新暴雨强度公式") + QLatin1Char(' ') + MakerSite::host());
+    QApplication::setApplicationName(QStringLiteral("澜禾最新暴雨强度公式") + QLatin1Char(' ') + MakerServer::host());
     QApplication::setApplicationVersion(QStringLiteral(STORM_VERSION_TEXT));
     // An installed package brings the menu entry stormcalc.desktop and the icon of that name:
     // the desktop ties the windows to the entry, and the windows carry the icon (nothing

@@ -6,7 +6,7 @@
 #include "calc/SelfTest.h"
 #include "calc/StormEngine.h"
 #include "catalogue/Catalogue.h"
-#include "shell/CpuState.h"
+#include "common/CpuState.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -32,7 +32,7 @@ static void BM_FormulaStep_Floor(benchmark::State &state)
     volatile double P = 5;
     volatile double t = 10;
     // As the engine does at its entry: a dirty upper vector state left by a system library
-    // would make every instruction below many times slower (see shell/CpuState.h).
+    // would make every instruction below many times slower (see common/CpuState.h).
     CpuState::clearUpperVectorState();
     for (auto _ : state)
         benchmark::DoNotOptimize(1600 * (1 + 0.846 * std::log10(P)) / std::pow(t + 7, 0.656));

@@ -2,7 +2,7 @@
 // depth search is measured twice at each depth, the fast search beside the plain 1 mm loop
 // ("BM_DitchDepth_Fast/depth_10m" against "BM_DitchDepth_Literal/depth_10m").
 #include "hydraulics/Hydraulics.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // stormbench: the speed figures of the hot paths, each beside its baseline, in one table.
 #include "bench/BenchPairs.h"
-#include "shell/CpuState.h"
+#include "common/CpuState.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

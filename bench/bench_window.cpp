@@ -2,7 +2,7 @@
 // against a bare QLineEdit; start-up to the first book, against an empty Qt window's
 // start-up to its first paint (whole processes, median of several runs).
 #include "bench/BenchPairs.h"
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "calc/PadToWidth.h"
 #include "catalogue/DataStatus.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 #include <QDebug>
 #include <cmath>
@@ -34,11 +34,6 @@ bool ReadCalcValue(const QString &text, const QString &label, const QString &cit
     }
     *value = v;
     return true;
-}
-
-QString BalloonText(const QString &label)
-{
-    return QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
 }
 
 QString LabelFromCaption(const QString &caption)

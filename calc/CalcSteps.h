@@ -16,9 +16,6 @@ namespace CalcSteps {
 // when P is not above 1.
 bool ReadCalcValue(const QString &text, const QString &label, const QString &city, double *value);
 
-// The balloon text of a rejected field: "出错：" + label + "数值有误，请检查！".
-QString BalloonText(const QString &label);
-
 // "[" + caption without its final character (the colon) + "]".
 QString LabelFromCaption(const QString &caption);
 

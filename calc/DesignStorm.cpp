@@ -1,11 +1,12 @@
 #include "calc/DesignStorm.h"
+#include "common/Messages.h"
 
 #include "calc/CalcSteps.h"
 #include "catalogue/AutoChoice.h"
 #include "catalogue/FormulaText.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -21,7 +22,7 @@ constexpr double kMultipleTolerance = 1e-9;
 
 InputError refuse(Field field, const QString &reason)
 {
-    return InputError{field, CalcSteps::BalloonText(labelOf(field)), reason};
+    return InputError{field, Messages::balloonText(labelOf(field)), reason};
 }
 
 // The depth H(t) of the settled formula: its expression evaluated for P and t, converted to

@@ -1,10 +1,10 @@
 #include "calc/IdfTable.h"
 
 #include "catalogue/Catalogue.h"
-#include "detail/ZipArchive.h"
-#include "shell/Numbers.h"
-#include "shell/AtomicFile.h"
-#include "shell/StormError.h"
+#include "common/ZipArchive.h"
+#include "common/Numbers.h"
+#include "common/AtomicFile.h"
+#include "common/StormError.h"
 
 #include <cmath>
 

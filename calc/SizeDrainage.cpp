@@ -3,7 +3,7 @@
 #include "calc/PadToWidth.h"
 #include "hydraulics/Hydraulics.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 using Numbers::formatG;
 using Numbers::roundDecimals;

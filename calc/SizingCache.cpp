@@ -1,7 +1,7 @@
 #include "calc/SizingCache.h"
 
 #include "catalogue/CatalogueDb.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <QFileInfo>
 #include <algorithm>

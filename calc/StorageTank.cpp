@@ -1,7 +1,8 @@
 #include "calc/StorageTank.h"
+#include "common/Messages.h"
 
 #include "calc/CalcSteps.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -17,7 +18,7 @@ const QString crlf = QStringLiteral("\r\n");
 
 InputError refuse(Field field, const QString &reason)
 {
-    return InputError{field, CalcSteps::BalloonText(labelOf(field)), reason};
+    return InputError{field, Messages::balloonText(labelOf(field)), reason};
 }
 
 bool positive(double v)

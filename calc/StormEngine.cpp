@@ -8,18 +8,17 @@
 #include "catalogue/Initials.h"
 #include "catalogue/NameSort.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 
-StormEngine::StormEngine() : d(new Impl)
+StormEngine::StormEngine() : d(std::make_unique<Impl>())
 {
     d->measure = BookText::textWidth;
 }
 
 StormEngine::~StormEngine()
 {
-    delete d;
 }
 
 void StormEngine::setUserFormulaFile(const QString &path) { d->userFormulaFile = path; }

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 // One entry of the city's formula list (ComboBoxFormulaInCity). `record` indexes
 // cityFormulas(); -1 is an entry without a record (the "临时" entry of automatic cities).
@@ -115,6 +116,12 @@ class StormEngine {
 public:
     StormEngine();
     ~StormEngine();
+    // One engine holds one catalogue connection and one set of caches: it is neither
+    // copied nor moved.
+    StormEngine(const StormEngine &) = delete;
+    StormEngine &operator=(const StormEngine &) = delete;
+    StormEngine(StormEngine &&) = delete;
+    StormEngine &operator=(StormEngine &&) = delete;
 
     // Files beside the program (user formulas, user pipes).
     void setUserFormulaFile(const QString &path);
@@ -175,5 +182,5 @@ public:
 
 private:
     struct Impl;
-    Impl *d;
+    const std::unique_ptr<Impl> d;
 };

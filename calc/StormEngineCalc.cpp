@@ -1,14 +1,15 @@
 // The main calculation: inputs, city rules, the formula step with the automatic choice,
 // DesignFlow and the calculation book.
 #include "calc/CalcSteps.h"
+#include "common/Messages.h"
 #include "calc/SizeDrainage.h"
 #include "calc/StormEngine.h"
 #include "calc/StormEngineImpl.h"
 #include "catalogue/AutoChoice.h"
 #include "catalogue/DataStatus.h"
-#include "shell/CpuState.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/CpuState.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 #include <QDebug>
 #include <cmath>
@@ -39,7 +40,7 @@ CalcOutcome StormEngine::calculate(const CalcRequest &request)
         if (!CalcSteps::ReadCalcValue(text, label, request.city, &v)) {
             out.status = CalcOutcome::Status::InputError;
             out.field = field;
-            out.balloon = CalcSteps::BalloonText(label);
+            out.balloon = Messages::balloonText(label);
             return false;
         }
         target = v;

@@ -1,8 +1,8 @@
 #include "catalogue/AutoChoice.h"
 #include "catalogue/DataStatus.h"
 
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "catalogue/Catalogue.h"
 
 #include "catalogue/CatalogueDb.h"
-#include "shell/Paths.h"
+#include "common/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // connection settings, and the first steps of OpenCatalogue (connect, check the version,
 // read the update date and the formula count). The province list and the user formulas
 // file come after these steps and live with the formula lists.
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QString>
 #include <QStringList>

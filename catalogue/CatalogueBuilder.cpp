@@ -2,7 +2,7 @@
 
 #include "catalogue/CatalogueDb.h"
 #include "catalogue/DataStatus.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "catalogue/CatalogueDb.h"
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 
 #include "catalogue/AutoChoice.h"
 #include "catalogue/FormulaText.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 #include <QRegularExpression>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "catalogue/FormulaText.h"
 
-#include "shell/CpuState.h"
+#include "common/CpuState.h"
 
 #include "catalogue/UnitFormula.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <cstring>
 

@@ -34,7 +34,7 @@
 // A number text too large for a double (1e400) is no number at all: "无法识别的数值!".
 #include "catalogue/UnitFormula.h"
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QStringView>
 #include <QVarLengthArray>

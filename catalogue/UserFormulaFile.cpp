@@ -1,6 +1,6 @@
 #include "catalogue/UserFormulaFile.h"
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QDir>
 #include <QSet>

@@ -12,7 +12,7 @@
 // lines and the order of lines the program does not change survive every write. A line of
 // a GBK file that no change touched goes back byte for byte, even bytes that are no GBK.
 #include "catalogue/FormulaObject.h"
-#include "shell/TextFile.h"
+#include "common/TextFile.h"
 
 #include <QByteArray>
 #include <QList>

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include <functional>
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "cli/CliEngine.h"
 
 #include "catalogue/Catalogue.h"
-#include "shell/Paths.h"
-#include "shell/StormError.h"
+#include "common/Paths.h"
+#include "common/StormError.h"
 
 CliEngine::CliEngine()
 {

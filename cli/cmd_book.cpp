@@ -1,12 +1,12 @@
 // book: the calculation book of modes 1 to 3, exactly as the main window shows it.
 #include "calc/CalcModes.h"
-#include "calc/RuleChecks.h"
+#include "detail/RuleChecks.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
 #include "cli/CliOutput.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/BookDocument.h"
-#include "shell/Paths.h"
+#include "common/Paths.h"
 
 static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
 {

@@ -9,7 +9,7 @@
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <QFileInfo>
 

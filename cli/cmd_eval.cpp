@@ -3,7 +3,7 @@
 // matter to the evaluator), so "eval -5+2" and "eval 2 ^ 10" work; no word is an option.
 #include "catalogue/UnitFormula.h"
 #include "cli/CliCommand.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and parameters and evaluates it for a return period P and a duration t.
 #include "catalogue/FormulaText.h"
 #include "cli/CliCommand.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
 #include "editing/FormulaTable.h"
-#include "shell/Numbers.h"
-#include "shell/Paths.h"
+#include "common/Numbers.h"
+#include "common/Paths.h"
 
 #include <QFile>
 

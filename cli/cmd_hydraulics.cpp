@@ -5,7 +5,7 @@
 #include "cli/CliEngine.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "hydraulics/ToolCalc.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 namespace {
 

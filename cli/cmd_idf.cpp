@@ -3,7 +3,7 @@
 #include "calc/IdfTable.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,11 @@
 // intensity: the formula step of the main calculation for one P and t.
 #include "calc/CalcSteps.h"
+#include "common/Messages.h"
 #include "catalogue/DataStatus.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
 #include "cli/CliOutput.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 static int runIntensity(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -17,10 +18,10 @@ static int runIntensity(const QStringList &args, QTextStream &out, QTextStream &
     double P = 0;
     double t = 0;
     if (!CalcSteps::ReadCalcValue(a.value(QStringLiteral("-P")), QStringLiteral("[重现期P]"), city, &P))
-        throw StormError(CalcSteps::BalloonText(QStringLiteral("[重现期P]")));
+        throw StormError(Messages::balloonText(QStringLiteral("[重现期P]")));
     const QString tLabel = QStringLiteral("[降雨历时t(分钟)]");
     if (!CalcSteps::ReadCalcValue(a.value(QStringLiteral("-t")), tLabel, city, &t))
-        throw StormError(CalcSteps::BalloonText(tLabel));
+        throw StormError(Messages::balloonText(tLabel));
 
     CliEngine cli;
     const CliEngine::CityChoice choice = cli.chooseCity(a, province, city, err);

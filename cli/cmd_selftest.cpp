@@ -3,7 +3,7 @@
 #include "calc/SelfTest.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
-#include "shell/TextFile.h"
+#include "common/TextFile.h"
 
 #include <QElapsedTimer>
 #include <QTime>

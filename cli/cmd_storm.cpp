@@ -2,12 +2,13 @@
 // and a SWMM rain-gauge data file. storage: the volume of a rainwater detention tank, for
 // peak shaving from that storm or for runoff-pollution control, and its emptying time.
 #include "calc/CalcSteps.h"
+#include "common/Messages.h"
 #include "calc/DesignStorm.h"
 #include "calc/StorageTank.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
 #include "cli/CliOutput.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int runStorm(const QStringList &args, QTextStream &out, QTextStream &err)
     if (a.has(QStringLiteral("--area"))) {
         area = cliNumber(a, QStringLiteral("--area"));
         if (!(area > 0))
-            throw StormError(CalcSteps::BalloonText(StorageTank::labelOf(StorageTank::Field::Area))
+            throw StormError(Messages::balloonText(StorageTank::labelOf(StorageTank::Field::Area))
                              + QStringLiteral("（汇水面积须大于0）"));
     }
     const DesignStorm::Storm storm = stormFromArgs(a, err);

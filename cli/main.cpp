@@ -1,8 +1,8 @@
 // stormcalc-cli: the calculations of the desktop program from the command line.
 // Output is UTF-8; exit status 0 on success, 1 with the message on stderr on failure.
 #include "cli/CliCommand.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,12 @@
 #include "detail/CalcDetail.h"
+#include "common/Messages.h"
 
 #include "calc/CalcSteps.h"
 #include "catalogue/AutoChoice.h"
 #include "hydraulics/Hydraulics.h"
-#include "shell/CpuState.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/CpuState.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 #include <cmath>
 
@@ -45,7 +46,7 @@ QString diameterMessage(const QString &number)
 // A segment value the chain cannot use, with the balloon of its field in the segment dialog.
 QString segmentValueMessage(const QString &number, const QString &label)
 {
-    return QStringLiteral("管段\"%1\"数据有误：").arg(number) + CalcSteps::BalloonText(label);
+    return QStringLiteral("管段\"%1\"数据有误：").arg(number) + Messages::balloonText(label);
 }
 
 // An error met while computing a segment: "管段"n"出错：" and the error's own text, whose
@@ -192,7 +193,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             out.status = DetailCalcOutcome::Status::Stopped;
             out.failedRow = 0;
             out.message = QStringLiteral("管段\"%1\"没有计算出暴雨强度：").arg(SegmentNumber(1))
-                          + CalcSteps::BalloonText(t1Label);
+                          + Messages::balloonText(t1Label);
             return out;
         }
         list[0].D_汇流时间_min = t1;

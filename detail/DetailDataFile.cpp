@@ -1,11 +1,11 @@
 #include "detail/DetailDataFile.h"
+#include "common/MakerServer.h"
 
 #include "detail/DelimitedText.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/Numbers.h"
-#include "shell/Settings.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 #include <array>
 #include <vector>
@@ -357,7 +357,7 @@ QStringList DetailDataFileLines(const DetailFileSettings &settings, const Detail
 {
     QStringList lines;
     lines.reserve(9 + list.size());
-    lines << QStringLiteral("室外详细计算文件，版本号1.30，") + MakerSite::host()
+    lines << QStringLiteral("室外详细计算文件，版本号1.30，") + MakerServer::host()
           << QStringLiteral("省=") + settings.province
           << QStringLiteral("市=") + settings.city
           << QStringLiteral("重现期=") + settings.repeatYear

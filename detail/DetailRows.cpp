@@ -2,7 +2,7 @@
 
 #include "calc/PadToWidth.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <cmath>
 #include <utility>

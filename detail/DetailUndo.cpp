@@ -1,8 +1,8 @@
 #include "detail/DetailUndo.h"
 
-#include "shell/Paths.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/Paths.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 #include "detail/ExcelExport.h"
 
-#include "detail/ZipArchive.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/ZipArchive.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 
 #include "calc/StormEngine.h"
 #include "catalogue/FormulaText.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 namespace FormulaEdit {
 

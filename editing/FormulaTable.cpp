@@ -3,8 +3,8 @@
 #include "catalogue/CatalogueDb.h"
 #include "catalogue/FormulaScreen.h"
 #include "editing/FormulaEdit.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 #include <QHash>
 #include <QStringDecoder>

@@ -1,10 +1,10 @@
 #include "editing/ShareUpload.h"
 
-#include "shell/Paths.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
-#include "shell/UserText.h"
-#include "update/MakerSettings.h"
+#include "common/Paths.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
+#include "common/UserText.h"
+#include "common/MakerServer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -105,20 +105,17 @@ void writeEmptyArchive(const QString &zipPath)
 
 QString uploadPath()
 {
-    return QStringLiteral("/zb_users/upload/nimbrel/upload.php");
+    return MakerServer::uploadPath();
 }
 
 QUrl uploadUrlFor(const QString &serverBase)
 {
-    QString base = serverBase.trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return QUrl(base + uploadPath());
+    return MakerServer::uploadUrl(QUrl(serverBase.trimmed()));
 }
 
 QUrl defaultUploadUrl()
 {
-    return uploadUrlFor(MakerSettings::makerBaseUrl());
+    return MakerServer::uploadUrl();
 }
 
 QString shareFolderPrefix()

@@ -1,8 +1,8 @@
 #include "hydraulics/Hydraulics.h"
 
-#include "shell/CpuState.h"
+#include "common/CpuState.h"
 
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,10 @@
 #include "hydraulics/PipeCatalogue.h"
 
+#include "common/Paths.h"
+
 #include "catalogue/CatalogueDb.h"
-#include "shell/IniFile.h"
-#include "shell/Numbers.h"
+#include "common/IniFile.h"
+#include "common/Numbers.h"
 
 #include <QHash>
 #include <cmath>
@@ -22,7 +24,7 @@ const QString lastDitchKind = QStringLiteral(u"梯形暗沟");
 
 QString UserPipesFileName()
 {
-    return QStringLiteral(u"自定义管道.ini");
+    return Paths::userPipesFileName();
 }
 
 QStringList SplitSeries(const QString &text)

@@ -1,10 +1,8 @@
 #include "hydraulics/ToolCalc.h"
+#include "common/Messages.h"
 
-#include "calc/CalcSteps.h"
-#include "shell/NumberKeys.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
-#include <QKeyEvent>
 #include <cmath>
 
 using Numbers::formatDecimals;
@@ -96,12 +94,7 @@ bool ReadToolValue(const QString &text, double *value)
 
 QString InvalidValueText(const QString &label)
 {
-    return CalcSteps::BalloonText(label);
-}
-
-bool IsDroppedKey(const QKeyEvent *key)
-{
-    return NumberKeys::isDropped(key);
+    return Messages::balloonText(label);
 }
 
 // --- pipe tool ------------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-class QKeyEvent;
 
 namespace ToolCalc {
 
@@ -36,10 +35,6 @@ Flow FlowFromM3s(double m3s);
 bool ReadToolValue(const QString &text, double *value);
 // "出错：" + label + "数值有误，请检查！"
 QString InvalidValueText(const QString &label);
-
-// The key filter of the tools' edits: true for a key that must not reach the edit
-// (anything printable but the digits and "."; backspace and editing keys pass).
-bool IsDroppedKey(const QKeyEvent *key);
 
 // --- pipe tool ------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 # The maker's settings as the program carries them: writes the header StormMakerSettings.h
-# (read by update/MakerSettings.h) from
+# (read by common/MakerSettings.h) from
 #   STORM_MAKER_HOST         scheme and host of the maker's server (https; plain http is
 #                            accepted only for a loopback address)
 #   STORM_UPDATE_PUBLIC_KEY  the Ed25519 public key that signs update packages: the path of

@@ -1,6 +1,6 @@
 #include "shell/AreaPictures.h"
 
-#include "shell/Paths.h"
+#include "common/Paths.h"
 
 #include <QDir>
 #include <QHash>

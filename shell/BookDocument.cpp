@@ -2,10 +2,10 @@
 
 #include "calc/PadToWidth.h"
 #include "shell/FormulaPicture.h"
-#include "shell/IniFile.h"
+#include "common/IniFile.h"
 #include "shell/PdfText.h"
-#include "shell/AtomicFile.h"
-#include "shell/StormError.h"
+#include "common/AtomicFile.h"
+#include "common/StormError.h"
 
 #include <QBuffer>
 #include <QDate>

@@ -8,7 +8,7 @@
 //
 // Units: everything is laid out in tenths of a point (720 per inch) and scaled to the
 // device's resolution, so the same layout prints and exports alike.
-#include "calc/RuleChecks.h"
+#include "detail/RuleChecks.h"
 #include "calc/StormEngine.h"
 #include "catalogue/FormulaText.h"
 #include "detail/DetailRows.h"

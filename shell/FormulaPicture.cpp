@@ -1,9 +1,9 @@
 #include "shell/FormulaPicture.h"
 
-#include "shell/AtomicFile.h"
+#include "common/AtomicFile.h"
 
 #include "calc/PadToWidth.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QFontMetrics>
 #include <QImageWriter>

@@ -1,8 +1,7 @@
-#include "update/MakerSettings.h"
 #include "shell/Settings.h"
 
-#include "shell/IniFile.h"
-#include "shell/StormError.h"
+#include "common/IniFile.h"
+#include "common/StormError.h"
 
 namespace {
 
@@ -72,37 +71,3 @@ bool saveOptions(const QString &path, const StoredOptions &o)
 }
 
 } // namespace Settings
-
-namespace MakerSite {
-
-QString host()
-{
-    // The maker's host of this build (a build setting shared with the update).
-    return MakerSettings::makerHost();
-}
-
-QUrl homePage()
-{
-    return QUrl(QStringLiteral("https://%1/?from=4").arg(host()));
-}
-
-QUrl cityListPage()
-{
-    // "收集的全国最新暴雨强度公式列表.html", percent-encoded as UTF-8.
-    const QString page = QStringLiteral("/%E6%94%B6%E9%9B%86%E7%9A%84%E5%85%A8%E5%9B%BD%E6%9C%80%E6%96%B0"
-                                        "%E6%9A%B4%E9%9B%A8%E5%BC%BA%E5%BA%A6%E5%85%AC%E5%BC%8F%E5%88%97%E8%A1%A8.html");
-    return QUrl(QStringLiteral("https://") + host() + page, QUrl::StrictMode);
-}
-
-QUrl aboutLink()
-{
-    return QUrl(QStringLiteral("https://%1/").arg(host()));
-}
-
-QUrl qqGroupLink()
-{
-    return QUrl(QStringLiteral("https://shang.qq.com/wpa/qunwpa?idkey="
-                               "3f9a1c27d84e6b05a2c9e713f04d8b6a51e2c79d03b84f6a9e15c27d8b03f4a6"));
-}
-
-} // namespace MakerSite

@@ -4,9 +4,6 @@
 // the next. Sections "LASTDATA" and "OPTIONS"; booleans as 1/0, integers in decimal,
 // texts as they stood in the controls. Written once when the main window goes away and
 // read once at start-up; no other part of the program touches it.
-//
-// Also here: the addresses of the maker's web pages, which are configuration values of
-// this build rather than user settings.
 #include <QString>
 #include <QUrl>
 
@@ -49,13 +46,3 @@ StoredOptions loadOptions(const QString &path);
 bool saveOptions(const QString &path, const StoredOptions &options);
 
 } // namespace Settings
-
-// The maker's web site and the users' discussion group. The host also follows the product
-// name in the application title.
-namespace MakerSite {
-QString host();
-QUrl homePage();      // https://<host>/?from=4
-QUrl cityListPage();  // https://<host>/<the city-list page name, UTF-8 percent-encoded>
-QUrl aboutLink();     // the link of the about box
-QUrl qqGroupLink();   // QQ's group-join page with the group's key (64 hex digits)
-} // namespace MakerSite

@@ -1,6 +1,6 @@
 #include "update/PendingUpdate.h"
 
-#include "shell/Paths.h"
+#include "common/Paths.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "update/UpdateDownload.h"
 
-#include "shell/StormError.h"
-#include "shell/UserText.h"
+#include "common/StormError.h"
+#include "common/UserText.h"
 
 #include <QEventLoop>
 #include <QIODevice>
@@ -9,6 +9,29 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+
+// UserText words these failures without the network library; its codes must be the library's.
+#define STORM_SAME_CODE(name) static_assert(int(UserText::name) == int(QNetworkReply::name))
+STORM_SAME_CODE(ConnectionRefusedError);
+STORM_SAME_CODE(RemoteHostClosedError);
+STORM_SAME_CODE(HostNotFoundError);
+STORM_SAME_CODE(TimeoutError);
+STORM_SAME_CODE(OperationCanceledError);
+STORM_SAME_CODE(SslHandshakeFailedError);
+STORM_SAME_CODE(TemporaryNetworkFailureError);
+STORM_SAME_CODE(NetworkSessionFailedError);
+STORM_SAME_CODE(ProxyConnectionRefusedError);
+STORM_SAME_CODE(ProxyConnectionClosedError);
+STORM_SAME_CODE(ProxyNotFoundError);
+STORM_SAME_CODE(ProxyTimeoutError);
+STORM_SAME_CODE(ProxyAuthenticationRequiredError);
+STORM_SAME_CODE(ContentAccessDenied);
+STORM_SAME_CODE(ContentNotFoundError);
+STORM_SAME_CODE(AuthenticationRequiredError);
+STORM_SAME_CODE(ProtocolUnknownError);
+STORM_SAME_CODE(ProtocolInvalidOperationError);
+#undef STORM_SAME_CODE
+
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "update/UpdateInstall.h"
 
-#include "shell/AtomicFile.h"
-#include "shell/Paths.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/AtomicFile.h"
+#include "common/Paths.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "update/UpdateLogic.h"
 
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 #include <QFile>
 #include <QHostAddress>

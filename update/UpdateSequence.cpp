@@ -1,6 +1,6 @@
 #include "update/UpdateSequence.h"
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateInstall.h"
 #include "update/UpdateLogic.h"

@@ -1,6 +1,6 @@
 #include "update/UpdateSignature.h"
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

@@ -1,7 +1,7 @@
 #include "update/UpdateSigning.h"
 
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 #include "update/UpdateLogic.h"
 #include "update/UpdateSignature.h"
 

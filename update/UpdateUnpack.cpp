@@ -1,6 +1,6 @@
 #include "update/UpdateUnpack.h"
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "update/UpdateLogic.h"
 
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "detail/gui/UnitAddModifyData.h"
 #include "detail/gui/UnitDetailCalc.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/WindowPlacement.h"
-#include "shell/gui/Seam.h"
+#include "common/WindowPlacement.h"
+#include "common/gui/Seam.h"
 
 #include <QAction>
 #include <QBoxLayout>

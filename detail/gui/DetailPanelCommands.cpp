@@ -3,8 +3,8 @@
 #include "detail/ExcelExport.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
 
 #include <QDate>
 #include <QFile>

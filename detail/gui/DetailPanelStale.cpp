@@ -4,7 +4,7 @@
 // window closes with a changed table.
 #include "detail/gui/DetailPanel.h"
 
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 
 #include <QBoxLayout>
 #include <QLabel>

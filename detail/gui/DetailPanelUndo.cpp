@@ -2,8 +2,8 @@
 // table records a snapshot step, and each move on the stack rewrites the recovery file.
 #include "detail/gui/DetailPanel.h"
 
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,12 +1,13 @@
 #include "detail/gui/UnitAddModifyData.h"
 
+#include "common/gui/NumberKeyEvents.h"
+
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/NumberKeys.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
-#include "shell/gui/UnitMyHint.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
+#include "common/gui/UnitMyHint.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -566,7 +567,7 @@ void TFormAddDetailData::FormDeactivate()
 bool TFormAddDetailData::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && m_edits.contains(static_cast<QLineEdit *>(watched))
-        && NumberKeys::isDropped(static_cast<QKeyEvent *>(event)))
+        && isDroppedKey(event))
         return true;
     return QDialog::eventFilter(watched, event);
 }

@@ -4,8 +4,8 @@
 #include "editing/FormulaEdit.h"
 #include "editing/ShareUpload.h"
 #include "editing/gui/UnitAddModifyFormula.h"
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
 
 #include <QApplication>
 #include <QCheckBox>

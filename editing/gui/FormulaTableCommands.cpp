@@ -3,9 +3,9 @@
 #include "calc/StormEngine.h"
 #include "editing/FormulaTable.h"
 #include "editing/gui/UnitImportFormulas.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
-#include "shell/gui/Seam.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
+#include "common/gui/Seam.h"
 
 #include <QFile>
 #include <QWidget>

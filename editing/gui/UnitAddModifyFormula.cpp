@@ -1,6 +1,6 @@
 #include "editing/gui/UnitAddModifyFormula.h"
 
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "editing/gui/UnitImportFormulas.h"
 
 #include "editing/FormulaEdit.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

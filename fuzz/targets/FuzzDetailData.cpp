@@ -5,8 +5,8 @@
 #include "fuzz/targets/FuzzTargets.h"
 
 #include "detail/DetailDataFile.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 int stormFuzzDetailData(const uint8_t *data, size_t size)
 {

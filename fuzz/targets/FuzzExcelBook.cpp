@@ -10,8 +10,8 @@
 
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
-#include "detail/ZipArchive.h"
-#include "shell/StormError.h"
+#include "common/ZipArchive.h"
+#include "common/StormError.h"
 
 #include <QHash>
 #include <QRegularExpression>

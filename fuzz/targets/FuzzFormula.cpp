@@ -4,7 +4,7 @@
 #include "fuzz/targets/FuzzTargets.h"
 
 #include "catalogue/UnitFormula.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <cmath>
 #include <cstring>

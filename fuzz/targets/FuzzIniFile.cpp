@@ -7,8 +7,8 @@
 #include "fuzz/targets/FuzzSupport.h"
 #include "fuzz/targets/FuzzTargets.h"
 
-#include "shell/IniFile.h"
-#include "shell/StormError.h"
+#include "common/IniFile.h"
+#include "common/StormError.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 #include "fuzz/targets/FuzzSupport.h"
 #include "fuzz/targets/FuzzTargets.h"
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "update/UpdateUnpack.h"
 
 #include <QDirIterator>

@@ -9,8 +9,8 @@
 #include "fuzz/targets/FuzzTargets.h"
 
 #include "catalogue/UserFormulaFile.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 #include <QStringEncoder>
 

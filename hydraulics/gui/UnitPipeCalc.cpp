@@ -1,11 +1,13 @@
 #include "hydraulics/gui/UnitPipeCalc.h"
 
+#include "common/gui/NumberKeyEvents.h"
+
 #include "calc/StormEngine.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "hydraulics/ToolCalc.h"
 #include "hydraulics/gui/ToolLayout.h"
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -205,7 +207,7 @@ void TFormPipeCalc::PipeToolCalc()
 bool TFormPipeCalc::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == edt_Flow || watched == edt_PoDu) && event->type() == QEvent::KeyPress
-        && ToolCalc::IsDroppedKey(static_cast<QKeyEvent *>(event)))
+        && isDroppedKey(event))
         return true;
     return QDialog::eventFilter(watched, event);
 }

@@ -1,11 +1,13 @@
 #include "hydraulics/gui/UnitPipeInfo.h"
 
+#include "common/gui/NumberKeyEvents.h"
+
 #include "calc/StormEngine.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "hydraulics/ToolCalc.h"
 #include "hydraulics/gui/ToolLayout.h"
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -285,7 +287,7 @@ void TFormPipeInfo::Button1Click(int tag)
 bool TFormPipeInfo::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == edt_HW && event->type() == QEvent::KeyPress
-        && ToolCalc::IsDroppedKey(static_cast<QKeyEvent *>(event)))
+        && isDroppedKey(event))
         return true;
     return QDialog::eventFilter(watched, event);
 }

@@ -1,9 +1,11 @@
 #include "hydraulics/gui/UnitRectDitchCalc.h"
 
+#include "common/gui/NumberKeyEvents.h"
+
 #include "hydraulics/PipeCatalogue.h"
 #include "hydraulics/ToolCalc.h"
 #include "hydraulics/gui/ToolLayout.h"
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -201,7 +203,7 @@ void TFormRectDitchCalc::DitchToolCalc()
 bool TFormRectDitchCalc::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)
-        && ToolCalc::IsDroppedKey(static_cast<QKeyEvent *>(event)))
+        && isDroppedKey(event))
         return true;
     return QDialog::eventFilter(watched, event);
 }

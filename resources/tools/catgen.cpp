@@ -5,7 +5,7 @@
 // The password is read from a file so that it never shows in a command line or a build
 // log. Every problem in the sources stops the build with "<csv path>:<line>: <problem>".
 #include "catalogue/CatalogueBuilder.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QCoreApplication>
 #include <QDir>

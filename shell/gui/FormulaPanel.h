@@ -4,19 +4,13 @@
 // raised in a smaller font) and the unit at the right edge, all labels, so the formula
 // reads as it is printed in the published tables.
 #include "catalogue/FormulaText.h"
+#include "common/gui/UiFonts.h"
 
 #include <QFrame>
 #include <QString>
 
 class QLabel;
 class QWidget;
-
-// The window fonts: 微软雅黑 where the system has it, else the CJK sans-serif the
-// application was given at start-up (Noto Sans CJK SC on most Linux systems).
-namespace UiFonts {
-QStringList families();
-QFont font(int pixelSize);
-} // namespace UiFonts
 
 class FormulaPanel : public QFrame {
     Q_OBJECT

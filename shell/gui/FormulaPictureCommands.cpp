@@ -1,8 +1,8 @@
 #include "shell/gui/FormulaPictureCommands.h"
 
 #include "shell/FormulaPicture.h"
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
 
 #include <QUrl>
 

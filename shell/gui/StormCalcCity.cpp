@@ -1,8 +1,8 @@
 // The province, city and formula lists of the upper group: choosing, the type-ahead by
 // initials, loading a city and the return-period list of cities with one formula per P.
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "shell/gui/FormulaPanel.h"
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 #include "shell/gui/UnitAreaDefine.h"
 #include "shell/gui/UnitStormCalc.h"
 

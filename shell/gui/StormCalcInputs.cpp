@@ -1,13 +1,14 @@
 // The inputs of the lower group: the mode switch with its defaults and ditch kinds, the
 // material change, the keyboard filter of the number fields and the main calculation
 // MyCalcFuncMain with the display of its outcome.
-#include "calc/RuleChecks.h"
+#include "detail/RuleChecks.h"
+
+#include "common/gui/NumberKeyEvents.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/NumberKeys.h"
-#include "shell/StormError.h"
-#include "shell/TextChange.h"
+#include "common/StormError.h"
+#include "common/TextChange.h"
 #include "shell/gui/FormulaPanel.h"
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QAction>
@@ -134,7 +135,7 @@ bool TFormStormCalc::eventFilter(QObject *watched, QEvent *event)
     if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && m_inputEdits.contains(edit)) {
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (NumberKeys::isDropped(static_cast<QKeyEvent *>(event)))
+            if (isDroppedKey(event))
                 return true;
             break;
         case QEvent::KeyRelease:

@@ -1,6 +1,6 @@
 // The lower group of the main window: the mode buttons, the input rows and the book, and
 // the placing of the rows for each mode and material.
-#include "calc/RuleChecks.h"
+#include "detail/RuleChecks.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/gui/FormulaPanel.h"

@@ -1,6 +1,7 @@
 // The main menu, the formula popup menu, the help pictures of the caption buttons, the
 // about box, the manual and the web pages.
 #include "editing/gui/FormulaCommands.h"
+#include "common/MakerServer.h"
 #include "editing/gui/FormulaTableCommands.h"
 #include "update/gui/UnitUpdate.h"
 #include "shell/gui/PrintCommands.h"
@@ -10,13 +11,13 @@
 #include "hydraulics/gui/UnitPipeCalc.h"
 #include "hydraulics/gui/UnitPipeInfo.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
-#include "shell/Paths.h"
+#include "common/Paths.h"
 #include "shell/Settings.h"
 #include "shell/gui/FormulaPanel.h"
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 #include "shell/gui/UnitAbout.h"
 #include "shell/gui/UnitAreaDefine.h"
-#include "shell/gui/UnitMyHint.h"
+#include "common/gui/UnitMyHint.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QAction>
@@ -215,17 +216,17 @@ void TFormStormCalc::Menu_help1Click()
 
 void TFormStormCalc::menuVisitCityClick()
 {
-    Seam::openUrl(MakerSite::cityListPage());
+    Seam::openUrl(MakerServer::cityListPage());
 }
 
 void TFormStormCalc::menu_VisitWebClick()
 {
-    Seam::openUrl(MakerSite::homePage());
+    Seam::openUrl(MakerServer::homePage());
 }
 
 void TFormStormCalc::Menu_AddQQClick()
 {
-    Seam::openUrl(MakerSite::qqGroupLink());
+    Seam::openUrl(MakerServer::qqGroupLink());
 }
 
 const DetailCalcList *TFormStormCalc::detailSegments() const

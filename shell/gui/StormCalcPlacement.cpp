@@ -1,5 +1,5 @@
 // The main window's size and place, kept from one run to the next in options.ini.
-#include "shell/WindowPlacement.h"
+#include "common/WindowPlacement.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,8 @@
 #include "shell/gui/UnitAbout.h"
+#include "common/MakerServer.h"
 
 #include "shell/Settings.h"
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -46,7 +47,7 @@ TFormAbout::TFormAbout(QWidget *parent)
     Label_Version = line("Label_Version", QStringLiteral("版本：Ver%s"));
     Label_FormulaNum = line("Label_FormulaNum", QStringLiteral("公式总数：%s"));
     Label_LastUpdateDate = line("Label_LastUpdateDate", QStringLiteral("最后更新：%s"));
-    const QUrl site = MakerSite::aboutLink();
+    const QUrl site = MakerServer::aboutLink();
     LinkLabel1 = line("LinkLabel1", QStringLiteral("<a href=\"%1\">%2</a>")
                                         .arg(site.toString(QUrl::FullyEncoded), site.host().toHtmlEscaped()));
     LinkLabel1->setTextFormat(Qt::RichText);
@@ -78,7 +79,7 @@ void TFormAbout::setTexts(const QString &version, const QString &formulaCount, c
 
 void TFormAbout::LinkLabel1LinkClick()
 {
-    Seam::openUrl(MakerSite::aboutLink());
+    Seam::openUrl(MakerServer::aboutLink());
 }
 
 void ShowAboutBox(QWidget *centreOn, const QString &version, const QString &formulaCount, const QString &updateDate)

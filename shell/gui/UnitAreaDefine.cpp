@@ -1,9 +1,9 @@
 #include "shell/gui/UnitAreaDefine.h"
 
 #include "shell/AreaPictures.h"
-#include "shell/Paths.h"
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
+#include "common/Paths.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,8 +1,8 @@
 #include "shell/gui/UnitIdfCurves.h"
 
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QApplication>

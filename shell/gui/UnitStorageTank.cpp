@@ -1,8 +1,8 @@
 #include "shell/gui/UnitStorageTank.h"
 
 #include "calc/StorageTank.h"
-#include "shell/Numbers.h"
-#include "shell/gui/Seam.h"
+#include "common/Numbers.h"
+#include "common/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QFormLayout>

@@ -4,11 +4,11 @@
 #include "catalogue/Catalogue.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/Paths.h"
-#include "shell/StormError.h"
+#include "common/Paths.h"
+#include "common/StormError.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/LongNameBox.h"
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -257,10 +257,9 @@ void TFormStormCalc::FormCreate(const QString &catalogueSource)
     // The book pads its columns in the window's font (the engine's default measure, which
     // the command-line program shares).
 
-    try {
-        PendingUpdate::finish(ProgramDir);
-    } catch (...) {
-    }
+    // An update left to finish from the last run; finish() never throws, and an update
+    // that cannot be finished never stops the program from starting.
+    PendingUpdate::finish(ProgramDir);
 
     // A catalogue that cannot be copied is reported when it is opened, as a damaged program.
     try {
@@ -315,15 +314,11 @@ void TFormStormCalc::FirstIdleInit()
     CalcSuspended = true;
     cbb_Province->setEnabled(true);
     cbb_City->setEnabled(true);
-    try {
-        LoadOptions();
-    } catch (...) {
-    }
+    // A missing or unreadable options.ini gives the design values (IniFile never throws).
+    LoadOptions();
     CalcSuspended = false;
-    try {
-        MyCalcFuncMain();
-    } catch (...) {
-    }
+    // The calculation reports its own failures in the book and the balloon.
+    MyCalcFuncMain();
 
     // A segment table left behind by a session that did not end normally is offered back.
     Panel_CalcDetail->offerRecovery(Paths::dataDir() + DetailRecoveryFile::fileName());

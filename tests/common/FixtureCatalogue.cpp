@@ -1,7 +1,7 @@
 #include "tests/common/FixtureCatalogue.h"
 
 #include "catalogue/CatalogueBuilder.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QDir>
 #include <QFile>

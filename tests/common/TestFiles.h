@@ -1,7 +1,7 @@
 #pragma once
 // Small file helpers of the tests: whole-file reads and writes, the files below a folder,
 // and the message of a StormError an action throws.
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QByteArray>
 #include <QString>

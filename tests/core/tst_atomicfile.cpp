@@ -1,6 +1,6 @@
 // The atomic replacement of a file and the clean-up of what a stopped write leaves.
-#include "shell/AtomicFile.h"
-#include "shell/TextFile.h"
+#include "common/AtomicFile.h"
+#include "common/TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The P-t conditions of the automatic formula choice, and the interpolation between two
 // published formulas.
 #include "catalogue/AutoChoice.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QtTest>
 

@@ -4,8 +4,8 @@
 // totals and rule checks; the title block kept in the settings file; the command-line
 // program's "book --pdf".
 #include "shell/BookDocument.h"
-#include "shell/IniFile.h"
-#include "shell/StormError.h"
+#include "common/IniFile.h"
+#include "common/StormError.h"
 #include "tests/common/CliRunner.h"
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"

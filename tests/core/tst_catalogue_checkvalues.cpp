@@ -11,8 +11,8 @@
 
 #include "catalogue/FormulaObject.h"
 #include "catalogue/FormulaText.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 #include <QtTest>
 #include <algorithm>

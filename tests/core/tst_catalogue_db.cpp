@@ -3,7 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/CatalogueDb.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
 

@@ -1,8 +1,8 @@
 // The command-line detailed calculation over the built-in catalogue: data files of every
 // version, the formulas of the file's place, recalculation and initial calculation, the
 // printed grid and totals, the workbook export and the saved file.
-#include "detail/ZipArchive.h"
-#include "shell/Numbers.h"
+#include "common/ZipArchive.h"
+#include "common/Numbers.h"
 #include "tests/common/CliRunner.h"
 
 #include <QFile>

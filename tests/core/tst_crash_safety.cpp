@@ -15,12 +15,12 @@
 #include "detail/DetailDataFile.h"
 #include "detail/ExcelExport.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/AtomicFile.h"
+#include "common/AtomicFile.h"
 #include "shell/FormulaPicture.h"
-#include "shell/IniFile.h"
+#include "common/IniFile.h"
 #include "shell/Settings.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QFile>

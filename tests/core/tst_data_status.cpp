@@ -6,7 +6,7 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/CatalogueDb.h"
 #include "catalogue/DataStatus.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "tests/common/CliRunner.h"
 #include "tests/common/FixtureCatalogue.h"
 

@@ -4,8 +4,8 @@
 #include "calc/DesignStorm.h"
 #include "calc/IdfTable.h"
 #include "catalogue/Catalogue.h"
-#include "shell/Numbers.h"
-#include "shell/TextFile.h"
+#include "common/Numbers.h"
+#include "common/TextFile.h"
 #include "tests/common/CliRunner.h"
 #include "tests/common/FixtureCatalogue.h"
 

@@ -1,6 +1,6 @@
 #include "detail/DetailDataFile.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 #include "tests/common/TestPaths.h"
 

@@ -2,19 +2,21 @@
 // city loading, every kind of automatic choice, the city rules and the book.
 #include "calc/CalcSteps.h"
 #include "calc/StormEngine.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <type_traits>
 #include <cmath>
 
 class TestEngine : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void engineIsNeitherCopiedNorMoved();
     void provinceAndCityLists();
     void narrowing_data();
     void narrowing();
@@ -53,6 +55,15 @@ private:
     std::unique_ptr<StormEngine> open(const QStringList &userLines = {});
     CalcRequest request(const QString &city, const QString &P, const QString &t, int mode = 1) const;
 };
+
+void TestEngine::engineIsNeitherCopiedNorMoved()
+{
+    // An engine owns its catalogue connection: a copy would close it twice.
+    QVERIFY(!std::is_copy_constructible_v<StormEngine>);
+    QVERIFY(!std::is_copy_assignable_v<StormEngine>);
+    QVERIFY(!std::is_move_constructible_v<StormEngine>);
+    QVERIFY(!std::is_move_assignable_v<StormEngine>);
+}
 
 void TestEngine::initTestCase()
 {

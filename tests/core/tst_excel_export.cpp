@@ -1,7 +1,7 @@
 #include "detail/ExcelExport.h"
-#include "detail/ZipArchive.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/ZipArchive.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 #include "tests/common/UpdateTestPackage.h"
 
 #include <QDir>

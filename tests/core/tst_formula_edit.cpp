@@ -3,8 +3,8 @@
 // main window's city lists show afterwards (over a small encrypted fixture catalogue).
 #include "calc/StormEngine.h"
 #include "editing/FormulaEdit.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
 

@@ -1,5 +1,5 @@
 #include "catalogue/UnitFormula.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "tests/common/CliRunner.h"
 
 #include <QRandomGenerator>

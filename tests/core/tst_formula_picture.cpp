@@ -2,7 +2,7 @@
 // and the BMP, JPG and PNG files read back by an independent image reader (Python's PIL).
 #include "catalogue/FormulaText.h"
 #include "shell/FormulaPicture.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QFile>
 #include <QFontMetrics>

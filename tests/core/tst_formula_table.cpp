@@ -3,8 +3,8 @@
 // command line's import-formulas and export-formulas.
 #include "catalogue/UserFormulaFile.h"
 #include "editing/FormulaTable.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 #include "tests/common/CliRunner.h"
 
 #include <QFile>

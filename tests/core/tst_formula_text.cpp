@@ -1,6 +1,6 @@
 #include "catalogue/FormulaText.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 #include "tests/common/CliRunner.h"
 
 #include <QFile>

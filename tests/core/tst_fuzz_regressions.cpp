@@ -5,7 +5,7 @@
 // undefined behaviour as well.
 #include "fuzz/targets/FuzzTargets.h"
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,8 +10,8 @@
 #include "catalogue/UserFormulaFile.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "hydraulics/ToolCalc.h"
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
 

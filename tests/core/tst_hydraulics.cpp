@@ -2,8 +2,8 @@
 // values, the rules of each search, bad inputs that must fail without throwing, and the
 // fast depth search compared bit for bit with the step-by-step loop.
 #include "hydraulics/Hydraulics.h"
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -3,8 +3,8 @@
 // gaps where the calculation has no formula or fails, the CSV, TSV, aligned-text and xlsx
 // forms, and the command-line program's "idf".
 #include "calc/IdfTable.h"
-#include "detail/ZipArchive.h"
-#include "shell/Numbers.h"
+#include "common/ZipArchive.h"
+#include "common/Numbers.h"
 #include "tests/common/CliRunner.h"
 #include "tests/common/Csv.h"
 #include "tests/common/FixtureCatalogue.h"

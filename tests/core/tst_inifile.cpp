@@ -1,7 +1,7 @@
 // The INI layer: the reading rules of the Windows profile functions, edits in place,
 // the file's encoding kept byte for byte, and atomic saves.
-#include "shell/IniFile.h"
-#include "shell/StormError.h"
+#include "common/IniFile.h"
+#include "common/StormError.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // the res folder where the programs look for them, declares its dependencies, and its
 // command-line program runs from there. Building the package takes long, so this test does
 // not build it: without a package in the build folder it is skipped.
-#include "shell/Paths.h"
+#include "common/Paths.h"
 #include "tests/common/TestPaths.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // beside the program; the area pictures are looked up in the writable folder first.
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/AreaPictures.h"
-#include "shell/Paths.h"
+#include "common/Paths.h"
 #include "tests/common/CliRunner.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "shell/Paths.h"
-#include "shell/StormError.h"
+#include "common/Paths.h"
+#include "common/StormError.h"
 
 #include <QDir>
 #include <QFile>

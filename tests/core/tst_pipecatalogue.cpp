@@ -4,7 +4,7 @@
 #include "catalogue/CatalogueDb.h"
 #include "hydraulics/Hydraulics.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "tests/common/FixtureCatalogue.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // UTF-8 names with flag bit 11) and the multipart upload, against a real HTTP server on
 // 127.0.0.1 started by the test; the share folder never outlives a share.
 #include "editing/ShareUpload.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "tests/common/LocalHttpServer.h"
-#include "update/MakerSettings.h"
+#include "common/MakerServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,7 +181,7 @@ void TestShareUpload::addresses()
              QStringLiteral("http://127.0.0.1:8080/zb_users/upload/nimbrel/upload.php"));
     const QUrl maker = ShareUpload::defaultUploadUrl();
     QCOMPARE(maker.path(), QStringLiteral("/zb_users/upload/nimbrel/upload.php"));
-    QCOMPARE(maker.scheme(), QUrl(MakerSettings::makerBaseUrl()).scheme());
+    QCOMPARE(maker.scheme(), QUrl(MakerServer::baseText()).scheme());
     QCOMPARE(ShareUpload::shareFolderPrefix(), QStringLiteral("formula_share-"));
     for (int i = 0; i < 50; ++i) {
         const QString name = ShareUpload::randomArchiveName();

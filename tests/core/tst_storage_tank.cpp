@@ -5,7 +5,7 @@
 #include "calc/IdfTable.h"
 #include "calc/StorageTank.h"
 #include "catalogue/Catalogue.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 #include "tests/common/CliRunner.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 // The single replacement between two texts: applying it to the old text gives the new one,
 // and it touches no more than the part that differs.
-#include "shell/TextChange.h"
+#include "common/TextChange.h"
 
 #include <QtTest>
 

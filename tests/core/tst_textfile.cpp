@@ -1,5 +1,5 @@
-#include "shell/StormError.h"
-#include "shell/TextFile.h"
+#include "common/StormError.h"
+#include "common/TextFile.h"
 
 #include "tests/common/TestPaths.h"
 

@@ -1,10 +1,10 @@
 // The pipe tool and the ditch tool without their windows: the texts they read, and the
 // result lines, balloons and messages they give.
 #include "hydraulics/PipeCatalogue.h"
+#include "common/NumberKeys.h"
 #include "hydraulics/ToolCalc.h"
 
 #include <QHash>
-#include <QKeyEvent>
 #include <QtTest>
 
 using namespace ToolCalc;
@@ -172,8 +172,7 @@ void TestToolCalc::droppedKeys()
     QFETCH(QString, text);
     QFETCH(int, modifiers);
     QFETCH(bool, dropped);
-    const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
-    QCOMPARE(IsDroppedKey(&event), dropped);
+    QCOMPARE(NumberKeys::isDropped(key, text, Qt::KeyboardModifiers(modifiers)), dropped);
 }
 
 void TestToolCalc::diameterNumber_data()

@@ -1,7 +1,7 @@
 // The online update's rules: the version answer, the decimal comparison, the addresses,
 // the file lists, the path check, the install plan and the signature check.
-#include "shell/StormError.h"
-#include "update/MakerSettings.h"
+#include "common/StormError.h"
+#include "common/MakerServer.h"
 #include "update/PendingUpdate.h"
 #include "update/UpdateInstall.h"
 #include "update/UpdateLogic.h"
@@ -190,14 +190,14 @@ void TestUpdate::versionThatIsNoNumber()
 void TestUpdate::makerSettings()
 {
     // The build's host is a usable server address, and the query is on it.
-    const QUrl query = MakerSettings::updateQueryUrl();
+    const QUrl query = MakerServer::updateQueryUrl();
     QVERIFY(errorOf([&] { UpdateLogic::checkServerBase(query); }).isEmpty());
     QCOMPARE(query.path(), QStringLiteral("/zb_users/upload/nimbrel/update.php"));
     QVERIFY(!query.hasQuery());
-    QCOMPARE(query.host(), MakerSettings::makerHost());
-    QVERIFY(!MakerSettings::makerBaseUrl().endsWith(u'/'));
+    QCOMPARE(query.host(), MakerServer::host());
+    QVERIFY(!MakerServer::baseText().endsWith(u'/'));
     // A configured key must be one the program can use.
-    const QByteArray key = MakerSettings::updatePublicKey();
+    const QByteArray key = MakerServer::updatePublicKey();
     if (!key.isEmpty())
         QCOMPARE(UpdateSignature::parsePublicKey(key).size(), 32);
 }

@@ -1,6 +1,6 @@
 // The update's HTTP client against a real HTTP server on 127.0.0.1: the request it sends,
 // answers, error statuses, redirects, time-outs, the size bound, progress and cancelling.
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateLogic.h"
 

@@ -1,7 +1,7 @@
 // The online update's file work: unpacking real packages made by Info-ZIP zip (and refusing
 // unsafe ones whole), the stages of an installation, the clean-up script and the start-up
 // step that finishes a pending update.
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "update/PendingUpdate.h"
 #include "update/UpdateInstall.h"
 #include "update/UpdateLogic.h"

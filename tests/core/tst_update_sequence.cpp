@@ -3,7 +3,7 @@
 // a key pair made and a package signed by stormcalc-cli, the public key carried the way a
 // build carries it; stopping after the download; and a package that would replace the
 // running program, refused before anything is removed.
-#include "shell/StormError.h"
+#include "common/StormError.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateInstall.h"
 #include "update/UpdateSequence.h"

@@ -1,6 +1,6 @@
 // Platform and library texts in Chinese: the English faults of the calculation and of the
 // network said in Chinese, with the address a network failure concerns.
-#include "shell/UserText.h"
+#include "common/UserText.h"
 
 #include <QNetworkReply>
 #include <QtTest>

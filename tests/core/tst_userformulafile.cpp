@@ -1,5 +1,5 @@
 #include "catalogue/UserFormulaFile.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include "tests/common/TestPaths.h"
 

@@ -1,7 +1,7 @@
 // Where windows go: a wanted size fitted into a screen's available area, and the main
 // window's stored place, read back from the settings file and kept on the screens there are.
-#include "shell/WindowPlacement.h"
-#include "shell/IniFile.h"
+#include "common/WindowPlacement.h"
+#include "common/IniFile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -7,8 +7,8 @@
 #include "detail/gui/UnitAddModifyData.h"
 #include "detail/gui/UnitDetailCalc.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/gui/Seam.h"
-#include "shell/gui/UnitMyHint.h"
+#include "common/gui/Seam.h"
+#include "common/gui/UnitMyHint.h"
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
 

@@ -6,9 +6,9 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/Settings.h"
 #include "shell/gui/FormulaPanel.h"
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 #include "shell/gui/UnitAbout.h"
-#include "shell/gui/UnitMyHint.h"
+#include "common/gui/UnitMyHint.h"
 #include "shell/gui/UnitStormCalc.h"
 #include "tests/common/FixtureCatalogue.h"
 #include <QAction>

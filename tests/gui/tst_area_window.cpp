@@ -2,8 +2,8 @@
 // finding and showing pictures from a res folder, docking, the size toggle, dragging and
 // the menu item that destroys the window.
 #include "shell/AreaPictures.h"
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
 #include "shell/gui/UnitAreaDefine.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // main window's choice, the chart drawn from the storm, the three exports through the dialog
 // seam, and refused inputs.
 #include "calc/DesignStorm.h"
-#include "shell/Numbers.h"
-#include "shell/TextFile.h"
+#include "common/Numbers.h"
+#include "common/TextFile.h"
 #include "shell/gui/UnitDesignStorm.h"
 #include "shell/gui/UnitStorageTank.h"
 #include "tests/gui/MainWindowFixture.h"

@@ -4,7 +4,7 @@
 #include "tests/gui/MainWindowFixture.h"
 
 #include "detail/gui/DetailPanel.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <QtTest>
 #include <cmath>

@@ -3,8 +3,8 @@
 // and the maximised window (F11).
 #include "tests/gui/DetailTestHost.h"
 
-#include "detail/ZipArchive.h"
-#include "shell/Numbers.h"
+#include "common/ZipArchive.h"
+#include "common/Numbers.h"
 
 #include <QFile>
 #include <QFileInfo>

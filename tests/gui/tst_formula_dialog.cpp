@@ -6,7 +6,7 @@
 #include "editing/ShareUpload.h"
 #include "editing/gui/FormulaCommands.h"
 #include "editing/gui/UnitAddModifyFormula.h"
-#include "shell/TextFile.h"
+#include "common/TextFile.h"
 #include "tests/common/LocalHttpServer.h"
 #include "tests/gui/MainWindowFixture.h"
 

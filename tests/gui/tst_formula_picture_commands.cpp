@@ -3,7 +3,7 @@
 #include "catalogue/FormulaText.h"
 #include "shell/FormulaPicture.h"
 #include "shell/gui/FormulaPictureCommands.h"
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 
 #include <QFile>
 #include <QImageReader>

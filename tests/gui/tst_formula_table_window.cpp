@@ -1,7 +1,7 @@
 // The main window's data status note and its formula table commands, through the real
 // window over a small catalogue whose formulas carry each data status.
 #include "editing/gui/UnitImportFormulas.h"
-#include "shell/TextFile.h"
+#include "common/TextFile.h"
 #include "tests/gui/MainWindowFixture.h"
 
 #include <QStringDecoder>

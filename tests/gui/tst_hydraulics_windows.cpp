@@ -3,7 +3,7 @@
 // dialog seam, so no test waits on a modal window.
 #include "hydraulics/gui/UnitPipeCalc.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 #include "tests/gui/HydraulicsTestSupport.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 // city, its table equals the intensities of the main calculation for the same P and t;
 // gaps where a formula admits no value; units, axes, the current P and t, the read-out
 // under the mouse; saving the chart (PNG, SVG) and the table (CSV, xlsx) and copying it.
-#include "detail/ZipArchive.h"
-#include "shell/Numbers.h"
-#include "shell/TextFile.h"
+#include "common/ZipArchive.h"
+#include "common/Numbers.h"
+#include "common/TextFile.h"
 #include "shell/gui/UnitIdfCurves.h"
 #include "tests/common/TestPaths.h"
 #include "tests/gui/MainWindowFixture.h"

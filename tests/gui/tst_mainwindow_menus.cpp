@@ -2,6 +2,7 @@
 // city boxes, automatic cities, the typeset formula, the menus with their later commands,
 // the web pages, the manual lookup, the about box and the help pictures.
 #include "tests/gui/MainWindowFixture.h"
+#include "common/MakerServer.h"
 
 class TestMainWindowMenus : public QObject, private MainWindowFixture {
     Q_OBJECT
@@ -186,10 +187,10 @@ void TestMainWindowMenus::webLinks()
     const QList<QUrl> urls = Seam::openedUrls();
     QCOMPARE(urls.size(), 3);
     QCOMPARE(urls[0].scheme(), QStringLiteral("https"));
-    QCOMPARE(urls[0].host(), MakerSite::host());
+    QCOMPARE(urls[0].host(), MakerServer::host());
     QCOMPARE(urls[0].path(), QStringLiteral("/"));
     QCOMPARE(urls[0].query(), QStringLiteral("from=4"));
-    QCOMPARE(urls[1].host(), MakerSite::host());
+    QCOMPARE(urls[1].host(), MakerServer::host());
     QCOMPARE(urls[1].path(QUrl::FullyEncoded),
              QStringLiteral("/%E6%94%B6%E9%9B%86%E7%9A%84%E5%85%A8%E5%9B%BD%E6%9C%80%E6%96%B0%E6%9A%B4%E9%9B%A8"
                             "%E5%BC%BA%E5%BA%A6%E5%85%AC%E5%BC%8F%E5%88%97%E8%A1%A8.html"));
@@ -245,7 +246,7 @@ void TestMainWindowMenus::aboutBox()
     QCOMPARE(Seam::dialogs().size(), 1);
     QCOMPARE(Seam::dialogs().first().title, QStringLiteral("关于"));
     box->LinkLabel1LinkClick();
-    QCOMPARE(Seam::openedUrls().last(), MakerSite::aboutLink());
+    QCOMPARE(Seam::openedUrls().last(), MakerServer::aboutLink());
     QTest::mouseClick(box->ButtonOK, Qt::LeftButton);
     QVERIFY(!box->isVisible());
     // The box is kept and reused.

@@ -1,6 +1,6 @@
 // The main window on the screen: its size and place kept from one run to the next in the
 // settings file, and the province and city boxes with names longer than the box.
-#include "shell/IniFile.h"
+#include "common/IniFile.h"
 #include "tests/gui/MainWindowFixture.h"
 
 #include <QAbstractItemView>

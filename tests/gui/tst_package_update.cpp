@@ -1,7 +1,7 @@
 // The update command of a system install: the package manager brings the updates, so the
 // command only says so; it asks the server nothing and touches no file. A portable folder
 // keeps the online update.
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 #include "update/gui/UnitUpdate.h"
 
 #include "tests/common/LocalHttpServer.h"

@@ -3,7 +3,7 @@
 // and that the help menu finds the manual in the package's data folder.
 #include "tests/gui/MainWindowFixture.h"
 
-#include "shell/Paths.h"
+#include "common/Paths.h"
 
 class TestPackageWindow : public QObject, private MainWindowFixture {
     Q_OBJECT

@@ -5,8 +5,8 @@
 #include "hydraulics/Hydraulics.h"
 #include "hydraulics/gui/UnitPipeCalc.h"
 #include "hydraulics/gui/UnitPipeInfo.h"
-#include "shell/IniFile.h"
-#include "shell/gui/Seam.h"
+#include "common/IniFile.h"
+#include "common/gui/Seam.h"
 #include "tests/gui/HydraulicsTestSupport.h"
 
 #include <QApplication>

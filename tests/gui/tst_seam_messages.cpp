@@ -2,7 +2,7 @@
 // mode): whatever text they carry - a server's answer, an error of the network layer, a
 // name read from a file - is shown as it stands, never read as markup: no link to click,
 // no picture to load, no entity turned into a character.
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 
 #include <QAbstractButton>
 #include <QApplication>

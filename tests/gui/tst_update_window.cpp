@@ -2,7 +2,7 @@
 // of its own: the version check with its messages, a complete installation, a package
 // without update.ini, cancelling the download, and packages that must be refused (tampered,
 // unsigned, zip-slip...) without a file written outside the update folder.
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 #include "update/UpdateInstall.h"
 #include "update/gui/UnitUpdate.h"
 

@@ -1,6 +1,6 @@
 // The main window and stormcalc-cli book give the same calculation book for the same
 // inputs, over the built-in catalogue (so the padding of the columns is measured alike).
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
 #include "tests/common/CliRunner.h"
 

@@ -8,10 +8,10 @@
 
 #include "detail/DetailDataFile.h"
 #include "detail/DetailStale.h"
-#include "detail/ZipArchive.h"
+#include "common/ZipArchive.h"
 #include "detail/gui/DetailPanel.h"
 #include "detail/gui/UnitAddModifyData.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 #include "shell/gui/PrintCommands.h"
 
 #include <QAbstractItemView>

@@ -1,9 +1,9 @@
 #include "update/gui/UnitUpdate.h"
 
-#include "shell/Paths.h"
-#include "shell/StormError.h"
-#include "shell/gui/Seam.h"
-#include "update/MakerSettings.h"
+#include "common/Paths.h"
+#include "common/StormError.h"
+#include "common/gui/Seam.h"
+#include "common/MakerServer.h"
 #include "update/UpdateInstall.h"
 #include "update/UpdateLogic.h"
 #include "update/UpdateSequence.h"
@@ -55,9 +55,9 @@ void settle(int ms)
 UpdateConfig UpdateConfig::fromBuild()
 {
     UpdateConfig config;
-    config.queryUrl = MakerSettings::updateQueryUrl();
-    config.serverBase = QUrl(MakerSettings::makerBaseUrl());
-    config.publicKey = MakerSettings::updatePublicKey();
+    config.queryUrl = MakerServer::updateQueryUrl();
+    config.serverBase = MakerServer::base();
+    config.publicKey = MakerServer::updatePublicKey();
     config.programDir = Paths::programDir();
     config.packageInstall = Paths::isPackageInstall(config.programDir);
     config.runningExecutable = QCoreApplication::applicationFilePath();

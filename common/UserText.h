@@ -13,6 +13,30 @@ namespace UserText {
 // "出错：无效的浮点运算（结果不是数值）").
 QString Chinese(const QString &message);
 
+// The codes of QNetworkReply::NetworkError that have a Chinese wording. The base layer does
+// not use the network library; the update's download checks at compile time that these
+// values are the library's.
+enum NetworkError : int {
+    ConnectionRefusedError = 1,
+    RemoteHostClosedError = 2,
+    HostNotFoundError = 3,
+    TimeoutError = 4,
+    OperationCanceledError = 5,
+    SslHandshakeFailedError = 6,
+    TemporaryNetworkFailureError = 7,
+    NetworkSessionFailedError = 8,
+    ProxyConnectionRefusedError = 101,
+    ProxyConnectionClosedError = 102,
+    ProxyNotFoundError = 103,
+    ProxyTimeoutError = 104,
+    ProxyAuthenticationRequiredError = 105,
+    ContentAccessDenied = 201,
+    ContentNotFoundError = 203,
+    AuthenticationRequiredError = 204,
+    ProtocolUnknownError = 301,
+    ProtocolInvalidOperationError = 302,
+};
+
 // A network failure in Chinese, naming the address it concerns: `error` is the
 // QNetworkReply::NetworkError code, `qtText` the library's own text (kept in brackets for
 // failures without a Chinese wording).

@@ -2,8 +2,8 @@
 // drainage standard GB 50015-2019 (建筑给水排水设计标准) that applies to the field, and what
 // the program expects in it. Where a table's figures are not reproduced, the picture names
 // the table and states the rule, so the user looks the figures up in the standard.
-#include "shell/gui/FormulaPanel.h"
-#include "shell/gui/UnitMyHint.h"
+#include "common/gui/UiFonts.h"
+#include "common/gui/UnitMyHint.h"
 
 #include <QGuiApplication>
 #include <QPainter>

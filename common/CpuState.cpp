@@ -1,4 +1,4 @@
-#include "shell/CpuState.h"
+#include "common/CpuState.h"
 
 namespace CpuState {
 

@@ -1,6 +1,6 @@
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 
-#include "shell/UserText.h"
+#include "common/UserText.h"
 
 #include <QAbstractButton>
 #include <QCursor>

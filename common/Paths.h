@@ -42,6 +42,9 @@ QString dataDir();
 // file of that name found beside the program is first copied into DataDir (copyOnce).
 QString userFormulaFile();
 
+// The name of the user pipes file, "自定义管道.ini".
+QString userPipesFileName();
+
 // The user pipes file: userFilesDir() followed by "自定义管道.ini", with the same one-time
 // copy for a system install.
 QString userPipesFile();

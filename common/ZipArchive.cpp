@@ -1,6 +1,6 @@
-#include "detail/ZipArchive.h"
+#include "common/ZipArchive.h"
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <zip.h>
 

@@ -1,8 +1,8 @@
-#include "calc/RuleChecks.h"
+#include "detail/RuleChecks.h"
 
 #include "detail/DetailRows.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <cmath>
 

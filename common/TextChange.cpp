@@ -1,4 +1,4 @@
-#include "shell/TextChange.h"
+#include "common/TextChange.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "shell/TextFile.h"
+#include "common/TextFile.h"
 
-#include "shell/AtomicFile.h"
+#include "common/AtomicFile.h"
 
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QDir>
 #include <QFile>

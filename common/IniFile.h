@@ -23,7 +23,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "shell/TextFile.h"
+#include "common/TextFile.h"
 
 class IniFile {
 public:

@@ -1,4 +1,4 @@
-#include "shell/Numbers.h"
+#include "common/Numbers.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "shell/WindowPlacement.h"
+#include "common/WindowPlacement.h"
 
-#include "shell/IniFile.h"
-#include "shell/StormError.h"
+#include "common/IniFile.h"
+#include "common/StormError.h"
 
 #include <limits>
 

@@ -1,9 +1,8 @@
-#include "shell/Paths.h"
+#include "common/Paths.h"
 
-#include "shell/AtomicFile.h"
+#include "common/AtomicFile.h"
 
-#include "hydraulics/PipeCatalogue.h"
-#include "shell/StormError.h"
+#include "common/StormError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,9 +132,14 @@ QString userFormulaFile()
     return userFile(QStringLiteral("自定义暴雨强度公式.txt"));
 }
 
+QString userPipesFileName()
+{
+    return QStringLiteral(u"自定义管道.ini");
+}
+
 QString userPipesFile()
 {
-    return userFile(UserPipesFileName());
+    return userFile(userPipesFileName());
 }
 
 bool isPackageInstall()

@@ -1,6 +1,6 @@
-#include "shell/gui/UnitMyHint.h"
+#include "common/gui/UnitMyHint.h"
 
-#include "shell/gui/Seam.h"
+#include "common/gui/Seam.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,5 @@
-#include "shell/UserText.h"
+#include "common/UserText.h"
 
-#include <QNetworkReply>
 #include <QRegularExpression>
 
 namespace UserText {
@@ -55,35 +54,35 @@ QString NetworkFailure(int error, const QUrl &url, const QString &qtText)
 {
     const QString host = hostOf(url);
     const QString address = url.toDisplayString(QUrl::RemoveUserInfo);
-    switch (QNetworkReply::NetworkError(error)) {
-    case QNetworkReply::HostNotFoundError:
+    switch (error) {
+    case HostNotFoundError:
         return QStringLiteral("找不到服务器“%1”，请检查网络连接和服务器地址").arg(host);
-    case QNetworkReply::ConnectionRefusedError:
+    case ConnectionRefusedError:
         return QStringLiteral("服务器“%1”拒绝连接").arg(host);
-    case QNetworkReply::RemoteHostClosedError:
+    case RemoteHostClosedError:
         return QStringLiteral("服务器“%1”中断了连接").arg(host);
-    case QNetworkReply::TimeoutError:
+    case TimeoutError:
         return QStringLiteral("连接服务器“%1”超时").arg(host);
-    case QNetworkReply::OperationCanceledError:
+    case OperationCanceledError:
         return QStringLiteral("与服务器“%1”的连接已取消").arg(host);
-    case QNetworkReply::SslHandshakeFailedError:
+    case SslHandshakeFailedError:
         return QStringLiteral("与服务器“%1”的安全连接（SSL）失败").arg(host);
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
+    case TemporaryNetworkFailureError:
+    case NetworkSessionFailedError:
         return QStringLiteral("网络暂时不可用，无法连接服务器“%1”").arg(host);
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case ProxyConnectionRefusedError:
+    case ProxyConnectionClosedError:
+    case ProxyNotFoundError:
+    case ProxyTimeoutError:
+    case ProxyAuthenticationRequiredError:
         return QStringLiteral("无法通过代理服务器连接“%1”").arg(host);
-    case QNetworkReply::ContentNotFoundError:
+    case ContentNotFoundError:
         return QStringLiteral("服务器上没有找到“%1”").arg(address);
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::AuthenticationRequiredError:
+    case ContentAccessDenied:
+    case AuthenticationRequiredError:
         return QStringLiteral("服务器拒绝访问“%1”").arg(address);
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
+    case ProtocolUnknownError:
+    case ProtocolInvalidOperationError:
         return QStringLiteral("不支持的地址“%1”").arg(address);
     default:
         break;

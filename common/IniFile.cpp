@@ -1,7 +1,7 @@
-#include "shell/IniFile.h"
+#include "common/IniFile.h"
 
-#include "shell/Numbers.h"
-#include "shell/StormError.h"
+#include "common/Numbers.h"
+#include "common/StormError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,18 @@
+#pragma once
+// The texts of a rejected value and of a failure, built in one place so that every window,
+// tool and the command-line program word them alike.
+#include <QString>
+
+class StormError;
+
+namespace Messages {
+
+// The balloon of a rejected field: "出错：" + label + "数值有误，请检查！", where the label is
+// the field's caption in brackets, e.g. "[重现期P]".
+QString balloonText(const QString &label);
+
+// The message of a failure: "出错：" followed by the text.
+QString errorText(const QString &text);
+QString errorText(const StormError &error);
+
+} // namespace Messages
