@@ -5,6 +5,7 @@
 #include "shell/NumberKeys.h"
 #include "shell/Numbers.h"
 #include "shell/StormError.h"
+#include "shell/UserText.h"
 #include "shell/gui/Seam.h"
 #include "shell/gui/UnitMyHint.h"
 
@@ -309,7 +310,7 @@ void TFormAddDetailData::LayoutDetailDialog(bool addMode, int kind)
 void TFormAddDetailData::cbb_PipeChange()
 {
     const QString material = cbb_Pipe->currentIndex() >= 0 ? cbb_Pipe->currentText() : QString();
-    cbb_Pipe->setToolTip(material);
+    cbb_Pipe->setToolTip(UserText::PlainHover(material)); // the user's pipes file may name it
     LayoutDetailDialog(btn_Add->text().contains(QStringLiteral("添加")), segmentKind(material));
     if (IsDitch(material))
         return;
