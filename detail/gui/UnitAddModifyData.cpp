@@ -6,6 +6,7 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "common/UserText.h"
 #include "common/gui/Seam.h"
 #include "common/gui/UnitMyHint.h"
 
@@ -310,7 +311,7 @@ void TFormAddDetailData::LayoutDetailDialog(bool addMode, int kind)
 void TFormAddDetailData::cbb_PipeChange()
 {
     const QString material = cbb_Pipe->currentIndex() >= 0 ? cbb_Pipe->currentText() : QString();
-    cbb_Pipe->setToolTip(material);
+    cbb_Pipe->setToolTip(UserText::PlainHover(material)); // the user's pipes file may name it
     LayoutDetailDialog(btn_Add->text().contains(QStringLiteral("添加")), segmentKind(material));
     if (IsDitch(material))
         return;

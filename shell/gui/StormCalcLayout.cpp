@@ -3,6 +3,7 @@
 #include "detail/RuleChecks.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/UserText.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/UnitStormCalc.h"
 
@@ -323,6 +324,6 @@ void TFormStormCalc::markDetailFindings()
             grid->setItem(f.row, f.column, item);
         }
         item->setBackground(QColor(0xFF, 0xC8, 0xC8));
-        item->setToolTip(f.toolTip);
+        item->setToolTip(UserText::PlainHover(f.toolTip));
     }
 }

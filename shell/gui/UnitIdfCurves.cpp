@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "common/UserText.h"
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
 
@@ -336,7 +337,7 @@ void TFormIdfCurves::refreshTable()
                     item->setBackground(QColor(0xEE, 0xEE, 0xEE));
                 } else {
                     const IdfTable::Cell &cell = m_table.cells.at(c - 1).at(r - 1);
-                    item->setToolTip(cell.ok ? cell.formula : cell.reason);
+                    item->setToolTip(UserText::PlainHover(cell.ok ? cell.formula : cell.reason));
                 }
                 grid_Table->setItem(first + 1 + static_cast<int>(r), static_cast<int>(c), item);
             }

@@ -331,10 +331,21 @@ void TFormStormCalc::endProgram()
     close();
 }
 
+bool TFormStormCalc::mayEndForUpdate()
+{
+    return m_terminated || Panel_CalcDetail->CanClose();
+}
+
+void TFormStormCalc::endForUpdate()
+{
+    m_endAnswered = true;
+    close();
+}
+
 void TFormStormCalc::closeEvent(QCloseEvent *event)
 {
     // A changed segment table is saved, dropped or kept open, as the user answers.
-    if (!m_terminated && !Panel_CalcDetail->CanClose()) {
+    if (!m_terminated && !m_endAnswered && !Panel_CalcDetail->CanClose()) {
         event->ignore();
         return;
     }

@@ -3,6 +3,7 @@
 #include "common/UserText.h"
 
 #include <QNetworkReply>
+#include <QTextDocument>
 #include <QtTest>
 
 class TestUserText : public QObject {
@@ -12,6 +13,10 @@ private slots:
     void chinese();
     void networkFailure_data();
     void networkFailure();
+    void httpStatus_data();
+    void httpStatus();
+    void plainHover_data();
+    void plainHover();
 };
 
 void TestUserText::chinese_data()
@@ -67,6 +72,67 @@ void TestUserText::networkFailure()
     QFETCH(QString, qtText);
     QFETCH(QString, expected);
     QCOMPARE(UserText::NetworkFailure(error, QUrl(url), qtText), expected);
+}
+
+void TestUserText::httpStatus_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("404") << 404 << "https://a.example.cn/p/x.zip" << "服务器返回错误：404（未找到），地址：“https://a.example.cn/p/x.zip”";
+    QTest::newRow("500, with port") << 500 << "http://127.0.0.1:8123/q.php?v=1"
+                                    << "服务器返回错误：500（服务器内部错误），地址：“http://127.0.0.1:8123/q.php?v=1”";
+    QTest::newRow("user info left out") << 403 << "https://me:secret@a.example.cn/x"
+                                        << "服务器返回错误：403（禁止访问），地址：“https://a.example.cn/x”";
+    QTest::newRow("other 5xx") << 599 << "https://a.example.cn/" << "服务器返回错误：599（服务器错误），地址：“https://a.example.cn/”";
+    QTest::newRow("3xx without a new address") << 302 << "https://a.example.cn/"
+                                               << "服务器返回错误：302（重定向），地址：“https://a.example.cn/”";
+    QTest::newRow("Chinese address") << 404 << "https://a.example.cn/升级 包.zip"
+                                     << "服务器返回错误：404（未找到），地址：“https://a.example.cn/升级 包.zip”";
+}
+
+void TestUserText::httpStatus()
+{
+    QFETCH(int, status);
+    QFETCH(QString, url);
+    QFETCH(QString, expected);
+    const QString text = UserText::HttpStatus(status, QUrl(url));
+    QCOMPARE(text, expected);
+    QVERIFY(!text.contains(QStringLiteral("HTTP/")));
+}
+
+void TestUserText::plainHover_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    // Texts Qt would render as markup: escaped, blanks and line breaks kept.
+    QTest::newRow("bold tag") << "<b>x</b>" << "<p style='white-space:pre'>&lt;b&gt;x&lt;/b&gt;</p>";
+    QTest::newRow("link") << "<a href=\"http://evil.example/\">公式</a>"
+                          << "<p style='white-space:pre'>&lt;a href=&quot;http://evil.example/&quot;&gt;公式&lt;/a&gt;</p>";
+    QTest::newRow("entity") << "a &lt; b" << "<p style='white-space:pre'>a &amp;lt; b</p>";
+    QTest::newRow("tag, second line, blanks") << "<i>北京  总公式</i>\n数据状态"
+                                              << "<p style='white-space:pre'>&lt;i&gt;北京  总公式&lt;/i&gt;\n数据状态</p>";
+    QTest::newRow("doctype") << "<!DOCTYPE html>x" << "<p style='white-space:pre'>&lt;!DOCTYPE html&gt;x</p>";
+    // Texts Qt shows as plain text anyway stay as they are.
+    QTest::newRow("plain") << "HDPE管" << "HDPE管";
+    QTest::newRow("less than, no tag") << "P<10 时" << "P<10 时";
+    QTest::newRow("tag on the second line") << "北京\n<b>x</b>" << "北京\n<b>x</b>";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestUserText::plainHover()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    const QString got = UserText::PlainHover(text);
+    QCOMPARE(got, tip);
+    // What the tip shows is the text itself, whatever Qt decides about markup.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(got))
+        shown.setHtml(got);
+    else
+        shown.setPlainText(got);
+    QCOMPARE(shown.toPlainText(), text);
 }
 
 QTEST_GUILESS_MAIN(TestUserText)
