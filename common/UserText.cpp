@@ -1,7 +1,6 @@
 #include "common/UserText.h"
 
 #include <QRegularExpression>
-#include <QTextDocument>
 
 namespace UserText {
 
@@ -123,14 +122,6 @@ QString HttpStatus(int status, const QUrl &url)
 {
     return QStringLiteral("服务器返回错误：%1（%2），地址：“%3”")
         .arg(QString::number(status), statusMeaning(status), url.toDisplayString(QUrl::RemoveUserInfo));
-}
-
-QString PlainHover(const QString &text)
-{
-    // The same test the tip's label makes before it renders markup.
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace UserText

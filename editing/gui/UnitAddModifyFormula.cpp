@@ -1,6 +1,7 @@
 #include "editing/gui/UnitAddModifyFormula.h"
 
 #include "common/UserText.h"
+#include "common/gui/PlainHover.h"
 #include "common/gui/Seam.h"
 
 #include <QCheckBox>

@@ -1,5 +1,7 @@
 #include "editing/gui/UnitImportFormulas.h"
 
+#include "common/gui/PlainHover.h"
+
 #include "editing/FormulaEdit.h"
 #include "common/Numbers.h"
 #include "common/UserText.h"

@@ -1,9 +1,11 @@
 // The lower group of the main window: the mode buttons, the input rows and the book, and
 // the placing of the rows for each mode and material.
 #include "detail/RuleChecks.h"
+
+#include "common/gui/PlainHover.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/UserText.h"
+#include "common/UserText.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/UnitStormCalc.h"
 

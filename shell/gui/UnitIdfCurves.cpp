@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "common/StormError.h"
 #include "common/UserText.h"
+#include "common/gui/PlainHover.h"
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
 
