@@ -73,7 +73,7 @@ void TestEngine::initTestCase()
 
 std::unique_ptr<StormEngine> TestEngine::open(const QStringList &userLines)
 {
-    auto engine = std::make_unique<StormEngine>();
+    auto engine = std::make_unique<StormEngine>(BookText::fixedEstimate());
     const QString userFile = m_dir.filePath(QStringLiteral("user-%1.txt").arg(QRandomGenerator::global()->generate()));
     if (!userLines.isEmpty()) {
         QFile f(userFile);
