@@ -33,13 +33,13 @@ void TestGoldenBooks::book()
 {
     QFETCH(QString, name);
     const QString expected = GoldenBooks::expectedBook(name);
-    QVERIFY2(!expected.isEmpty(), qPrintable(name + QStringLiteral("/book.txt is missing or empty")));
     const QString actual = GoldenBooks::computeBook(name, BookText::fixedEstimate());
     if (qEnvironmentVariableIsSet("STORMCALC_WRITE_GOLDEN")) {
         QFile f(GoldenBooks::folder(name) + QStringLiteral("/book.new.txt"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(actual.toUtf8());
     }
+    QVERIFY2(!expected.isEmpty(), qPrintable(name + QStringLiteral("/book.txt is missing or empty")));
     const QString difference = GoldenBooks::firstDifference(expected, actual);
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("\n") + difference));
 }
