@@ -9,6 +9,7 @@
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/BookFont.h"
 #include "common/Numbers.h"
 
 #include <QFileInfo>
@@ -133,15 +134,16 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     // runs, unless the initial calculation is asked for).
     DetailCalcList list = load.content.segments;
     DetailGridTexts grid;
-    RefreshStringGridHeader(grid, true, false);
-    RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), inputs.byInner);
+    const BookText::TextMeasure measure = BookFont::measure();
+    RefreshStringGridHeader(grid, true, false, measure);
+    RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), inputs.byInner, measure);
     const bool recalculation = !a.has(QStringLiteral("--initial"));
     engine.allData().A_是复算 = recalculation;
     const DetailCalcOutcome outcome = CalcDetail(engine, list, inputs, recalculation, ChainMaterialSource(engine));
     if (outcome.status == DetailCalcOutcome::Status::Error)
         throw StormError(outcome.message);
     if (outcome.redisplay())
-        RefreshDetailRows(grid, list, 1, grid.rowCount() - 1, inputs.byInner);
+        RefreshDetailRows(grid, list, 1, grid.rowCount() - 1, inputs.byInner, measure);
 
     for (const QStringList &row : std::as_const(grid.rows))
         out << row.join(QLatin1Char('\t')) << "\n";

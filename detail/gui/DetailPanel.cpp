@@ -251,16 +251,20 @@ int DetailPanel::measureHeader(const QString &text) const
     return SG_DetailCalc->horizontalHeader()->fontMetrics().horizontalAdvance(text);
 }
 
+TextMeasure DetailPanel::headerMeasure() const
+{
+    return [this](const QString &t) { return measureHeader(t); };
+}
+
 void DetailPanel::RefreshStringGridHeader(bool isStartInit, bool haveSubArea)
 {
-    ::RefreshStringGridHeader(m_grid, isStartInit, haveSubArea, [this](const QString &t) { return measureHeader(t); });
+    ::RefreshStringGridHeader(m_grid, isStartInit, haveSubArea, headerMeasure());
     showGrid();
 }
 
 void DetailPanel::RefreshDetailRows(int firstRow, int lastRow)
 {
-    ::RefreshDetailRows(m_grid, m_list, firstRow, lastRow, calcByInner(),
-                        [this](const QString &t) { return measureHeader(t); });
+    ::RefreshDetailRows(m_grid, m_list, firstRow, lastRow, calcByInner(), headerMeasure());
     showGrid();
 }
 
@@ -376,7 +380,7 @@ void DetailPanel::DeleteDetailRow()
     if (answer == QMessageBox::Cancel)
         return;
     const DetailTableState before = tableState();
-    if (::DeleteDetailRow(m_list, m_grid, current, calcByInner())) {
+    if (::DeleteDetailRow(m_list, m_grid, current, calcByInner(), headerMeasure())) {
         showGrid();
         selectRow(qMin(current, m_grid.rowCount() - 1));
         recordChange(before, DetailUndoTexts::remove());
@@ -387,7 +391,7 @@ void DetailPanel::MoveDetailRowUp()
 {
     const int current = currentRow();
     const DetailTableState before = tableState();
-    if (!::MoveDetailRowUp(m_list, m_grid, current, calcByInner()))
+    if (!::MoveDetailRowUp(m_list, m_grid, current, calcByInner(), headerMeasure()))
         return;
     showGrid();
     selectRow(current - 1);
@@ -398,7 +402,7 @@ void DetailPanel::MoveDetailRowDown()
 {
     const int current = currentRow();
     const DetailTableState before = tableState();
-    if (!::MoveDetailRowDown(m_list, m_grid, current, calcByInner()))
+    if (!::MoveDetailRowDown(m_list, m_grid, current, calcByInner(), headerMeasure()))
         return;
     showGrid();
     selectRow(current + 1);

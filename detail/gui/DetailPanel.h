@@ -187,6 +187,8 @@ private:
     // Copies m_grid into the grid widget (texts, headers, row count, widths).
     void showGrid();
     int measureHeader(const QString &text) const;
+    // measureHeader as the measure of the grid's column widths (every refresh of the rows).
+    TextMeasure headerMeasure() const;
     // A new segment dialog (the old one closed) owned by the maximised window or the
     // main window.
     TFormAddDetailData *newDialog();

@@ -2,6 +2,7 @@
 
 #include "calc/IdfTable.h"
 #include "common/StormError.h"
+#include "shell/BookFont.h"
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
 
@@ -164,7 +165,8 @@ bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, Boo
 BookDocument::Book BookOfWindow(TFormStormCalc &window, const BookDocument::TitleBlock &title)
 {
     const CalcRequest request = window.readRequest();
-    PrivateEngine engine({window.CatalogueFile, window.engine().userFormulaFile(), window.engine().userPipesFile()});
+    PrivateEngine engine({window.CatalogueFile, window.engine().userFormulaFile(), window.engine().userPipesFile()},
+                         BookFont::measure());
     engine.loadCity(request.province, request.city, request.showMainOnly, window.engine().selectedEntry());
     return BookDocument::bookOfCalculation(engine.engine(), request, true, title);
 }

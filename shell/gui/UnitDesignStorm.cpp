@@ -2,6 +2,7 @@
 
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "shell/BookFont.h"
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitIdfCurves.h"
 #include "shell/gui/UnitStormCalc.h"
@@ -60,7 +61,7 @@ bool StormWindowEngine::open(const StormWindowSource &source, QString *message)
 {
     m_engine.reset();
     try {
-        auto engine = std::make_unique<PrivateEngine>(source.files);
+        auto engine = std::make_unique<PrivateEngine>(source.files, BookFont::measure());
         const CityLoadResult load =
             engine->loadCity(source.query.province, source.query.city, source.query.showMainOnly, source.query.formulaEntry);
         m_source = DesignStorm::Source{};

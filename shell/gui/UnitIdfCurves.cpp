@@ -4,6 +4,7 @@
 #include "common/StormError.h"
 #include "common/UserText.h"
 #include "common/gui/PlainHover.h"
+#include "shell/BookFont.h"
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
 
@@ -152,7 +153,7 @@ TFormIdfCurves::~TFormIdfCurves() = default;
 bool TFormIdfCurves::setSource(const IdfCurveSource &source)
 {
     try {
-        PrivateEngine engine(source.files);
+        PrivateEngine engine(source.files, BookFont::measure());
         engine.loadCity(source.query.province, source.query.city, source.query.showMainOnly, source.query.formulaEntry);
         IdfTable::Query query = source.query;
         query.formulaEntry = engine.engine().selectedEntry();

@@ -15,6 +15,7 @@
 //   StormCalcSettings.cpp   LoadOptions and SaveOptions
 //   StormCalcDataStatus.cpp the data status note of the shown formula
 #include "calc/StormEngine.h"
+#include "shell/BookFont.h"
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
 #include "detail/gui/DetailPanel.h"
@@ -282,7 +283,7 @@ private:
     // Menus (StormCalcMenus.cpp).
     void showFormulaPopup(const QPoint &globalPos);
 
-    StormEngine m_engine;
+    StormEngine m_engine{BookFont::measure()};
     TFormPipeInfo *m_pipeInfo = nullptr; // the pipe parameter editor, kept once opened
     QGridLayout *m_rows = nullptr;
     QSpacerItem *m_bookGap = nullptr;

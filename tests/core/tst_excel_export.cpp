@@ -136,8 +136,8 @@ DetailCalcList threeSegments(const QString &pipeMaterial)
 DetailGridTexts gridOf(const DetailCalcList &list)
 {
     DetailGridTexts grid;
-    RefreshStringGridHeader(grid, true, false);
-    RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), false);
+    RefreshStringGridHeader(grid, true, false, BookText::fixedEstimate());
+    RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), false, BookText::fixedEstimate());
     return grid;
 }
 
