@@ -8,6 +8,7 @@
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
 #include "common/gui/UnitMyHint.h"
+#include "common/Messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -319,7 +320,7 @@ void TFormAddDetailData::cbb_PipeChange()
         StormEngine &engine = m_panel.host().engine;
         pipe = LoadPipeMaterial(engine.db(), engine.userPipesFile(), material);
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
         return;
     }
     cbb_Diameter->clear();
@@ -349,7 +350,7 @@ bool TFormAddDetailData::ReadEditNumber(QLineEdit *edit, double &value, const QS
     // length, area, coefficient or flow would give negative flows down the chain.
     if (!Numbers::parseNumber(edit->text().trimmed(), &v) || v < 0) {
         edit->setFocus();
-        Seam::showBalloon(edit, QString(), QStringLiteral("出错：") + fieldName + QStringLiteral("数值有误，请检查！"),
+        Seam::showBalloon(edit, QString(), Messages::balloonText(fieldName),
                           Seam::Icon::Error, balloonTimeoutMs);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QApplication>
@@ -165,7 +166,7 @@ bool TFormIdfCurves::setSource(const IdfCurveSource &source)
         lbl_Source->clear();
         refreshChart();
         refreshTable();
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
         return false;
     }
 }
@@ -384,7 +385,7 @@ void TFormIdfCurves::btn_SaveChartClick()
     try {
         saveChart(withExtension(name, filter, {QStringLiteral("png"), QStringLiteral("svg")}));
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
     }
 }
 
@@ -398,7 +399,7 @@ void TFormIdfCurves::btn_SaveTableClick()
     try {
         saveTable(withExtension(name, filter, {QStringLiteral("csv"), QStringLiteral("xlsx")}));
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
     }
 }
 
