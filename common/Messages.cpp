@@ -4,11 +4,6 @@
 
 namespace Messages {
 
-QString balloonText(const QString &label)
-{
-    return errorPrefix() + label + QStringLiteral("数值有误，请检查！");
-}
-
 namespace {
 
 QString errorPrefix()
@@ -17,6 +12,11 @@ QString errorPrefix()
 }
 
 } // namespace
+
+QString balloonText(const QString &label)
+{
+    return errorPrefix() + label + QStringLiteral("数值有误，请检查！");
+}
 
 QString errorText(const QString &text)
 {

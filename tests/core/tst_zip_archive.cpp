@@ -77,6 +77,7 @@ private slots:
     void extractUnderBound();
     void damagedArchives_data();
     void damagedArchives();
+    void damagedEntryData_data();
     void damagedEntryData();
     void packFilesRoundTrip_data();
     void packFilesRoundTrip();
@@ -109,8 +110,9 @@ void TestZipArchive::entryKinds_data()
                           << qulonglong(3);
     QTest::newRow("executable") << buildZip({{QStringLiteral("run"), "#!/bin/sh\n", {}, true}}) << "run" << false
                                 << false << true << qulonglong(10);
-    QTest::newRow("folder") << buildZip({{QStringLiteral("res/a.txt"), "a"}}) << "res/" << true << false << false
-                            << qulonglong(0);
+    // zip stores no folder entries for the files it is given; a name ending in "/" is one.
+    QTest::newRow("folder") << UpdateTestPackage::renameEntry(buildZip({{QStringLiteral("resx"), {}}}), "resx", "res/")
+                            << "res/" << true << false << false << qulonglong(0);
     QTest::newRow("link out") << buildZip({{QStringLiteral("link"), {}, QStringLiteral("../outside")}}) << "link"
                               << false << true << false << qulonglong(10);
     QTest::newRow("link to a system file") << buildZip({{QStringLiteral("res/x.jpg"), {}, QStringLiteral("/etc/passwd")}})
@@ -146,10 +148,10 @@ void TestZipArchive::namesAsStored_data()
     using namespace UpdateTestPackage;
     QTest::newRow("parent folder") << renameEntry(buildZip({{QStringLiteral("xx/evil.txt"), "evil"}}), "xx/evil.txt",
                                                   "../evil.txt")
-                                   << QStringList{"xx/", "../evil.txt"};
+                                   << QStringList{"../evil.txt"};
     QTest::newRow("parent folder deeper")
         << renameEntry(buildZip({{QStringLiteral("res/xx/xx/e.txt"), "evil"}}), "res/xx/xx/e.txt", "res/../../e.txt")
-        << QStringList{"res/", "res/xx/", "res/xx/xx/", "res/../../e.txt"};
+        << QStringList{"res/../../e.txt"};
     QTest::newRow("absolute") << renameEntry(buildZip({{QStringLiteral("xetc-evil"), "evil"}}), "xetc-evil", "/etc-evil")
                               << QStringList{"/etc-evil"};
     QTest::newRow("backslashes") << buildZip({{QStringLiteral("..\\evil.txt"), "evil"}}) << QStringList{"..\\evil.txt"};
@@ -228,15 +230,35 @@ void TestZipArchive::damagedArchives()
     QVERIFY2(message.size() > QStringLiteral("无法读取压缩包：").size(), qPrintable(message));
 }
 
+void TestZipArchive::damagedEntryData_data()
+{
+    QTest::addColumn<QByteArray>("zip");
+    QByteArray content;
+    for (int i = 0; i < 5000; ++i)
+        content += char('a' + (i * i) % 26);
+    const QByteArray zip = UpdateTestPackage::buildZip({{QStringLiteral("a.txt"), content}});
+    // The directory's checksum no longer matches the one of the local header and the data.
+    QTest::newRow("checksum") << UpdateTestPackage::claimChecksum(zip, "a.txt", 0x12345678);
+    // A byte in the middle of the compressed data changed.
+    const qsizetype data = 30 + qFromLittleEndian<quint16>(zip.constData() + 26) + qFromLittleEndian<quint16>(zip.constData() + 28);
+    const qsizetype length = qFromLittleEndian<quint32>(zip.constData() + 18);
+    QByteArray flipped = zip;
+    flipped[data + length / 2] = char(flipped.at(data + length / 2) ^ 0x55);
+    QTest::newRow("data") << flipped;
+}
+
 void TestZipArchive::damagedEntryData()
 {
-    // The directory's checksum no longer matches the data: reading the data to its end says so.
-    const QByteArray zip = UpdateTestPackage::buildZip({{QStringLiteral("a.txt"), QByteArray(5000, 'a')}});
-    const ZipArchive::ArchiveFile archive(write(UpdateTestPackage::claimChecksum(zip, "a.txt", 0x12345678)));
-    const ZipArchive::FileEntry e = entryNamed(archive.entries(), QStringLiteral("a.txt"));
-    const QString message = errorOf<ZipArchive::Unreadable>(
-        [&] { archive.extract(e, m_dir.filePath(QStringLiteral("damaged.txt")), 1 << 20); });
-    QVERIFY2(message.startsWith(QStringLiteral("无法读取压缩包中的“a.txt”：")), qPrintable(message));
+    // Refused when opened (the headers disagree) or when the data are read to their end
+    // (the checksum or the inflating fails); never taken as they read.
+    QFETCH(QByteArray, zip);
+    const QString path = write(zip);
+    const QString target = m_dir.filePath(QStringLiteral("damaged-%1.txt").arg(++m_count));
+    const QString message = errorOf<ZipArchive::Unreadable>([&] {
+        const ZipArchive::ArchiveFile archive(path);
+        archive.extract(entryNamed(archive.entries(), QStringLiteral("a.txt")), target, 1 << 20);
+    });
+    QVERIFY2(message.startsWith(QStringLiteral("无法读取压缩包")), qPrintable(message));
 }
 
 void TestZipArchive::packFilesRoundTrip_data()
