@@ -444,8 +444,9 @@ QByteArray markNamesUtf8(const QByteArray &archive)
     const quint32 directorySize = read32(bytes, end + 12);
     const quint32 directoryOffset = read32(bytes, end + 16);
     // An archive that needs the Zip64 records is more than this program ever packs.
-    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF
-        || qint64(directoryOffset) + directorySize > end)
+    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
+        throw StormError(QStringLiteral("压缩包太大，无法打包"));
+    if (qint64(directoryOffset) + directorySize > end)
         damaged();
     QList<quint32> localOffsets;
     qsizetype at = directoryOffset;

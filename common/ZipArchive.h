@@ -116,7 +116,7 @@ void packFiles(const QList<FileSource> &files, const QString &zipPath);
 
 // The archive's bytes with general-purpose bit 11 (names are UTF-8) set in every local and
 // central header. Throws StormError "压缩包已损坏" when the bytes are no zip archive whose
-// directory can be followed.
+// directory can be followed, "压缩包太大，无法打包" for one that needs the Zip64 records.
 QByteArray markNamesUtf8(const QByteArray &archive);
 
 } // namespace ZipArchive

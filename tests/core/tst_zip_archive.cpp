@@ -347,6 +347,10 @@ void TestZipArchive::markNamesUtf8OfDamagedBytes()
         const QString message = errorOf<StormError>([&] { ZipArchive::markNamesUtf8(bytes); });
         QCOMPARE(message, QStringLiteral("压缩包已损坏"));
     }
+    // More entries than the plain end record can count.
+    QByteArray many = zip;
+    qToLittleEndian<quint16>(0xFFFF, many.data() + many.size() - 22 + 10);
+    QCOMPARE(errorOf<StormError>([&] { ZipArchive::markNamesUtf8(many); }), QStringLiteral("压缩包太大，无法打包"));
     // A sound archive gets the flag everywhere.
     for (const quint16 f : headerFlags(ZipArchive::markNamesUtf8(zip)))
         QVERIFY(f & 0x0800);
