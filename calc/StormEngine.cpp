@@ -10,6 +10,7 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "common/Messages.h"
 
 #include <stdexcept>
 
@@ -85,7 +86,7 @@ OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
     } catch (const StormError &e) {
         d->db.close();
         result.status = OpenCatalogueResult::Status::ConnectFailed;
-        result.message = QStringLiteral("出错：") + e.message();
+        result.message = Messages::errorText(e);
         return result;
     }
 
@@ -102,7 +103,7 @@ OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
         // message as a catalogue that cannot be opened at all.
         d->db.close();
         result.status = OpenCatalogueResult::Status::ConnectFailed;
-        result.message = QStringLiteral("出错：") + e.message();
+        result.message = Messages::errorText(e);
         return result;
     }
     names << d->userLines.provincesOfUserFile();

@@ -40,6 +40,7 @@
 #include "catalogue/UnitFormula.h"
 
 #include "common/StormError.h"
+#include "common/Messages.h"
 
 #include <QStringView>
 #include <QVarLengthArray>
@@ -61,7 +62,7 @@ QString msgOverflow() { return QStringLiteral("Floating point overflow"); }
 // Every failure after the empty-text check reaches the caller as "出错：" + its own text.
 [[noreturn]] void fail(const QString &inner)
 {
-    throw StormError(QStringLiteral("出错：") + inner);
+    throw StormError(Messages::errorText(inner));
 }
 
 constexpr char16_t Blank = u' ';

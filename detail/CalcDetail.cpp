@@ -51,12 +51,9 @@ QString segmentValueMessage(const QString &number, const QString &label)
 
 // An error met while computing a segment: "管段"n"出错：" and the error's own text, whose
 // own "出错：" (the evaluator's messages carry one) is not repeated.
-QString segmentErrorMessage(const QString &number, QString message)
+QString segmentErrorMessage(const QString &number, const QString &message)
 {
-    const QString prefix = QStringLiteral("出错：");
-    while (message.startsWith(prefix))
-        message.remove(0, prefix.size());
-    return QStringLiteral("管段\"%1\"").arg(number) + prefix + message;
+    return QStringLiteral("管段\"%1\"").arg(number) + Messages::errorText(Messages::withoutErrorPrefix(message));
 }
 
 // The first input of a segment that no flow can come from: a negative length, area,
@@ -349,7 +346,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             out.message = segmentErrorMessage(SegmentNumber(current + 1), e.message());
         } else {
             out.status = DetailCalcOutcome::Status::Error;
-            out.message = QStringLiteral("出错：") + e.message();
+            out.message = Messages::errorText(e);
         }
     }
     return out;

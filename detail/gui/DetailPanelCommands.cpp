@@ -5,6 +5,7 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 
 #include <QDate>
 #include <QFile>
@@ -20,7 +21,7 @@ const QString xlsxFilter = QStringLiteral("EXCEL表格文件（*.xlsx）(*.xlsx)
 
 QString failureText(const StormError &e)
 {
-    return QStringLiteral("出错：") + e.message();
+    return Messages::errorText(e);
 }
 
 } // namespace

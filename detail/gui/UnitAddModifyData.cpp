@@ -10,6 +10,7 @@
 #include "common/gui/PlainHover.h"
 #include "common/gui/Seam.h"
 #include "common/gui/UnitMyHint.h"
+#include "common/Messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -321,7 +322,7 @@ void TFormAddDetailData::cbb_PipeChange()
         StormEngine &engine = m_panel.host().engine;
         pipe = LoadPipeMaterial(engine.db(), engine.userPipesFile(), material);
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
         return;
     }
     cbb_Diameter->clear();
@@ -351,7 +352,7 @@ bool TFormAddDetailData::ReadEditNumber(QLineEdit *edit, double &value, const QS
     // length, area, coefficient or flow would give negative flows down the chain.
     if (!Numbers::parseNumber(edit->text().trimmed(), &v) || v < 0) {
         edit->setFocus();
-        Seam::showBalloon(edit, QString(), QStringLiteral("出错：") + fieldName + QStringLiteral("数值有误，请检查！"),
+        Seam::showBalloon(edit, QString(), Messages::balloonText(fieldName),
                           Seam::Icon::Error, balloonTimeoutMs);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "common/gui/PlainHover.h"
 #include "shell/BookFont.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QApplication>
@@ -168,7 +169,7 @@ bool TFormIdfCurves::setSource(const IdfCurveSource &source)
         lbl_Source->clear();
         refreshChart();
         refreshTable();
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
         return false;
     }
 }
@@ -387,7 +388,7 @@ void TFormIdfCurves::btn_SaveChartClick()
     try {
         saveChart(withExtension(name, filter, {QStringLiteral("png"), QStringLiteral("svg")}));
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
     }
 }
 
@@ -401,7 +402,7 @@ void TFormIdfCurves::btn_SaveTableClick()
     try {
         saveTable(withExtension(name, filter, {QStringLiteral("csv"), QStringLiteral("xlsx")}));
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
 #include "common/MakerServer.h"
+#include "common/Messages.h"
 #include "update/UpdateInstall.h"
 #include "update/UpdateLogic.h"
 #include "update/UpdateSequence.h"
@@ -172,7 +173,7 @@ QWidget *TFormUpdate::messageParent()
 
 void TFormUpdate::showError(const QString &message)
 {
-    Seam::error(messageParent(), QStringLiteral("出错：") + message);
+    Seam::error(messageParent(), Messages::errorText(message));
 }
 
 void TFormUpdate::IdHTTP1WorkBegin(qint64 expected)
