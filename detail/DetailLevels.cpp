@@ -6,6 +6,7 @@
 #include "common/StormError.h"
 #include "common/TextFile.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 
@@ -238,7 +239,19 @@ std::optional<ChainLevelInputs> ParseChainLevelLines(const QStringList &lines)
 
 ChainLevelInputs LoadChainLevels(const QString &path)
 {
-    const std::optional<ChainLevelInputs> in = ParseChainLevelLines(TextFile::read(path).lines);
+    QByteArray bytes;
+    QString reason;
+    if (TextFile::tryReadBytes(path, bytes, &reason) != TextFile::ReadStatus::Ok)
+        throw StormError(QStringLiteral("无法读取标高文件“%1”。%2").arg(path, reason));
+    // Written by hand, so besides the data file's encodings plain UTF-8 is taken too.
+    QStringList lines;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString asUtf8 = utf8.decode(bytes);
+    if (TextFile::detectEncoding(bytes) == TextFile::Encoding::Gbk && !utf8.hasError())
+        lines = TextFile::splitLines(asUtf8);
+    else
+        lines = TextFile::decode(bytes).lines;
+    const std::optional<ChainLevelInputs> in = ParseChainLevelLines(lines);
     if (!in)
         throw StormError(QStringLiteral("标高文件“%1”中没有“%2=”一行").arg(path, kGroundKey));
     return *in;

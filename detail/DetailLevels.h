@@ -101,7 +101,8 @@ QStringList ChainLevelLines(const ChainLevelInputs &inputs);
 // case, other lines are ignored). nullopt when no ground levels line is there. Throws
 // StormError for an unknown joining rule.
 std::optional<ChainLevelInputs> ParseChainLevelLines(const QStringList &lines);
-// A levels file (byte-order mark aware, GBK without one). Throws StormError when it cannot
+// A levels file: byte-order mark aware; without one plain UTF-8 when the bytes are valid
+// UTF-8, else GBK. Throws StormError when it cannot
 // be read or holds no ground levels line.
 ChainLevelInputs LoadChainLevels(const QString &path);
 
