@@ -1,6 +1,7 @@
 // Levels along a chain (invert levels, burial depths, covers, drops) and the data file
 // version 1.40 that keeps them.
 #include "detail/DetailDataFile.h"
+#include "detail/DetailLevelColumns.h"
 #include "detail/DetailLevels.h"
 #include "common/StormError.h"
 #include "common/TextFile.h"
@@ -107,6 +108,7 @@ private slots:
     void saveWithoutLevelsIs130();
     void saveAs130SaysWhatIsLeftOut();
     void everyFixtureResavesAsBefore();
+    void gridColumnsOnlyWithLevels();
 };
 
 void TestDetailLevels::workedChain_data()
@@ -409,6 +411,38 @@ void TestDetailLevels::everyFixtureResavesAsBefore()
         ++saved;
     }
     QVERIFY(saved > 0);
+}
+
+void TestDetailLevels::gridColumnsOnlyWithLevels()
+{
+    const DetailCalcList list = ::workedChain();
+    const auto measure = [](const QString &t) { return static_cast<int>(t.size()) * 10; };
+    DetailGridTexts plain;
+    RefreshStringGridHeader(plain, true, false, measure);
+    RefreshDetailRows(plain, list, 1, 3, false, measure);
+
+    // Without levels, or with refused ones, the grid is left as it was.
+    DetailGridTexts grid = plain;
+    AppendLevelColumns(grid, nullptr, measure);
+    QCOMPARE(grid.rows, plain.rows);
+    ChainLevelInputs bad = workedInputs();
+    bad.groundLevels[3].clear();
+    const ChainLevels refused = ComputeChainLevels(list, bad);
+    AppendLevelColumns(grid, &refused, measure);
+    QCOMPARE(grid.rows, plain.rows);
+    QCOMPARE(grid.widths, plain.widths);
+
+    const ChainLevels levels = ComputeChainLevels(list, workedInputs());
+    AppendLevelColumns(grid, &levels, measure);
+    QCOMPARE(grid.rows[0].size(), DetailColumnCount + 7);
+    QCOMPARE(grid.rows[0].mid(0, DetailColumnCount), plain.rows[0]);
+    QCOMPARE(grid.rows[0][DetailColumnCount + 2], QStringLiteral("管内底标高(上)m"));
+    QCOMPARE(grid.widths.size(), DetailColumnCount + 7);
+    QCOMPARE(grid.widths[DetailColumnCount + 6], 3 * 10 + 10); // "跌水m"
+    // The hand values of the worked chain (see workedChain_data).
+    QCOMPARE(grid.rows[3].mid(DetailColumnCount),
+             (QStringList{"9.700", "9.000", "8.020", "7.900", "1.68", "1.10", "0.18"}));
+    QCOMPARE(grid.rows[1].mid(DetailColumnCount), (QStringList{"10.000", "9.900", "8.800", "8.500", "1.20", "1.40", ""}));
 }
 
 QTEST_GUILESS_MAIN(TestDetailLevels)
