@@ -97,6 +97,9 @@ ChainLevels ComputeChainLevels(const DetailCalcList &list, const ChainLevelInput
     if (n == 0)
         return refuse(QStringLiteral("没有管段，无法计算标高"));
 
+    if (!inputs.unknownJoin.isEmpty())
+        return refuse(QStringLiteral("衔接方式“%1”不是“管顶平接”或“水面平接”").arg(inputs.unknownJoin.trimmed()));
+
     // Ground levels, one per manhole.
     if (inputs.groundLevels.size() > n + 1)
         return refuse(QStringLiteral("给出了%1个地面标高，%2个管段只有%3个检查井")
@@ -209,7 +212,7 @@ QStringList ChainLevelLines(const ChainLevelInputs &inputs)
     return {kGroundKey + QLatin1Char('=') + ground.join(QLatin1Char('|')),
             (depth ? kStartDepthKey : kStartInvertKey) + QLatin1Char('=') + inputs.startValue,
             kMinCoverKey + QLatin1Char('=') + inputs.minCover,
-            kJoinKey + QLatin1Char('=') + ManholeJoinText(inputs.join)};
+            kJoinKey + QLatin1Char('=') + (inputs.unknownJoin.isEmpty() ? ManholeJoinText(inputs.join) : inputs.unknownJoin)};
 }
 
 std::optional<ChainLevelInputs> ParseChainLevelLines(const QStringList &lines)
@@ -230,9 +233,10 @@ std::optional<ChainLevelInputs> ParseChainLevelLines(const QStringList &lines)
         in.minCover = *c;
     if (const auto j = keyValue(lines, kJoinKey)) {
         const std::optional<ManholeJoin> join = ManholeJoinFromText(*j);
-        if (!join)
-            throw StormError(QStringLiteral("衔接方式“%1”不是“管顶平接”或“水面平接”").arg(j->trimmed()));
-        in.join = *join;
+        if (join)
+            in.join = *join;
+        else
+            in.unknownJoin = *j;
     }
     return in;
 }

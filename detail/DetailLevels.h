@@ -45,6 +45,7 @@ struct ChainLevelInputs {
     QString startValue;
     QString minCover = QStringLiteral("0.7"); // 最小覆土, m
     ManholeJoin join = ManholeJoin::CrownToCrown;
+    QString unknownJoin; // a joining rule read from a file that names neither rule; refused when computing
 
     bool operator==(const ChainLevelInputs &other) const = default;
 };
@@ -84,7 +85,7 @@ std::optional<ManholeJoin> ManholeJoinFromText(const QString &text);
 QString ManholeName(int k);
 
 // The levels of the chain. Refuses (ok false, no segment filled) ground levels missing or
-// not numbers, a count of ground levels other than n+1, a start value or minimum cover that
+// not numbers, a count of ground levels other than n+1, an unknown joining rule, a start value or minimum cover that
 // is no number or negative, a first invert above the ground at manhole 1 or a first crown
 // above it, and a segment without a section height (not yet calculated).
 ChainLevels ComputeChainLevels(const DetailCalcList &list, const ChainLevelInputs &inputs);
@@ -98,8 +99,8 @@ ChainLevels ComputeChainLevels(const DetailCalcList &list, const ChainLevelInput
 // The four lines.
 QStringList ChainLevelLines(const ChainLevelInputs &inputs);
 // The inputs read from key=value lines (the first line of each name counts, names ignore
-// case, other lines are ignored). nullopt when no ground levels line is there. Throws
-// StormError for an unknown joining rule.
+// case, other lines are ignored). nullopt when no ground levels line is there. A joining
+// rule that is neither is kept in unknownJoin (and written back as it is).
 std::optional<ChainLevelInputs> ParseChainLevelLines(const QStringList &lines);
 // A levels file: byte-order mark aware; without one plain UTF-8 when the bytes are valid
 // UTF-8, else GBK. Throws StormError when it cannot

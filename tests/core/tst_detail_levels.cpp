@@ -327,8 +327,17 @@ void TestDetailLevels::levelLinesRoundTrip()
 
 void TestDetailLevels::unknownJoinIsRefused()
 {
-    QVERIFY_THROWS_EXCEPTION(StormError,
-                             ParseChainLevelLines({QStringLiteral("地面标高=1|2"), QStringLiteral("衔接方式=管底平接")}));
+    // Read and written back as it is; refused when computing, naming the rule.
+    const QStringList lines{QStringLiteral("地面标高=10.00|9.90|9.70|9.00"), QStringLiteral("起点埋深=1.20"),
+                            QStringLiteral("最小覆土=0.7"), QStringLiteral("衔接方式=管底平接")};
+    const std::optional<ChainLevelInputs> in = ParseChainLevelLines(lines);
+    QVERIFY(in);
+    QCOMPARE(in->unknownJoin, QStringLiteral("管底平接"));
+    QCOMPARE(ChainLevelLines(*in), lines);
+    const ChainLevels levels = ComputeChainLevels(::workedChain(), *in);
+    QVERIFY(!levels.ok);
+    QCOMPARE(levels.message, QStringLiteral("衔接方式“管底平接”不是“管顶平接”或“水面平接”"));
+    QVERIFY(levels.segments.isEmpty());
 }
 
 void TestDetailLevels::file140RoundTrip()
