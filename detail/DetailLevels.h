@@ -63,7 +63,7 @@ struct SegmentLevels {
     double coverUp = 0;     // 覆土: groundUp − (invertUp + h)
     double coverDown = 0;   // groundDown − (invertDown + h)
     double step = 0;        // at the upstream manhole: the upstream segment's downstream invert − invertUp (0 for the first)
-    double drop = 0;        // the part of `step` that the minimum cover asks for beyond the joining rule (跌水)
+    double drop = 0;        // the share of `step` that the minimum cover asks for beyond the joining rule (跌水)
 
     double crownUp() const { return invertUp + height; }
     double crownDown() const { return invertDown + height; }
