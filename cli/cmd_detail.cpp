@@ -1,16 +1,21 @@
 // detail: loads a data file of the outdoor detailed calculation, recalculates it (or runs
 // the initial calculation) with the formulas of its province and city, and prints the
 // segment grid as the window shows it; optionally exports the workbook and saves the file.
+// With levels (--levels, or the level lines of a 1.40 file) the invert levels and depths
+// follow the grid, and --profile writes the profile drawing.
 #include "calc/CalcModes.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
 #include "detail/CalcDetail.h"
 #include "detail/DetailDataFile.h"
+#include "detail/DetailLevels.h"
+#include "detail/ProfileDrawing.h"
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/BookFont.h"
 #include "common/Numbers.h"
+#include "shell/ProfileFiles.h"
 
 #include <QFileInfo>
 
@@ -19,7 +24,7 @@ namespace {
 QString usage()
 {
     return QStringLiteral("detail FILE [--initial | --recalc] [--province P] [--city C] [--export OUT.xlsx] "
-                          "[--save OUT.txt]");
+                          "[--save OUT.txt] [--save-130 OUT.txt] [--levels LEVELS.txt] [--profile OUT.pdf|OUT.svg]");
 }
 
 // The province and city whose formulas compute the table: those of the options
@@ -111,7 +116,8 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const CliArgs a = parseCliArgs(args,
                                    {QStringLiteral("--export"), QStringLiteral("--save"), QStringLiteral("--province"),
-                                    QStringLiteral("--city")},
+                                    QStringLiteral("--city"), QStringLiteral("--levels"), QStringLiteral("--profile"),
+                                    QStringLiteral("--save-130")},
                                    {QStringLiteral("--initial"), QStringLiteral("--recalc")});
     if (a.positional.size() != 1)
         throw StormError(QStringLiteral("用法：") + usage());
@@ -124,6 +130,13 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     const DetailFileLoad load = LoadDetailData(path);
     if (!load.isDetailFile)
         throw StormError(DetailFileMessages::notDetailFile());
+
+    // Levels: those of --levels, else those of a 1.40 file.
+    std::optional<ChainLevelInputs> levelInputs = load.content.levels;
+    if (a.has(QStringLiteral("--levels")))
+        levelInputs = LoadChainLevels(a.value(QStringLiteral("--levels")));
+    if (a.has(QStringLiteral("--profile")) && !levelInputs)
+        throw StormError(QStringLiteral("没有标高数据，无法绘制纵断面图（用 --levels 给出标高文件）"));
 
     CliEngine cli;
     StormEngine &engine = cli.engine();
@@ -160,6 +173,26 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
         return 1;
     }
 
+    // The levels follow the grid; bad level inputs leave the flows as computed.
+    bool levelsRefused = false;
+    if (levelInputs) {
+        const ChainLevels levels = ComputeChainLevels(list, *levelInputs);
+        if (!levels.ok) {
+            err << QStringLiteral("出错：标高：") << levels.message << "\n";
+            levelsRefused = true;
+        } else {
+            out << "\n";
+            for (const QString &line : ChainLevelsTable(levels))
+                out << line << "\n";
+            out.flush();
+            for (const QString &note : levels.notes)
+                err << note << "\n";
+        }
+        if (levels.ok && a.has(QStringLiteral("--profile"))) {
+            WriteProfileFile(a.value(QStringLiteral("--profile")), BuildProfileGeometry(list, levels));
+        }
+    }
+
     if (a.has(QStringLiteral("--export"))) {
         DetailBookHeading heading;
         heading.province = engine.curProvince();
@@ -173,7 +206,7 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
             throw StormError(plan.notice);
         WriteDetailBook(ForceXlsxExtension(a.value(QStringLiteral("--export"))), plan);
     }
-    if (a.has(QStringLiteral("--save"))) {
+    if (a.has(QStringLiteral("--save")) || a.has(QStringLiteral("--save-130"))) {
         DetailFileSettings settings;
         settings.province = engine.curProvince();
         settings.city = engine.curCity();
@@ -182,9 +215,16 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
         settings.pipeMaterial = inputs.material;
         settings.calcByInner = inputs.byInner;
         settings.defaultSlope = inputs.hengGuanPoDu;
-        SaveDetailData(ForceTxtExtension(a.value(QStringLiteral("--save"))), settings, list);
+        if (a.has(QStringLiteral("--save")))
+            SaveDetailData(ForceTxtExtension(a.value(QStringLiteral("--save"))), settings, list, levelInputs);
+        if (a.has(QStringLiteral("--save-130"))) {
+            const QString notice =
+                SaveDetailDataAs130(ForceTxtExtension(a.value(QStringLiteral("--save-130"))), settings, list, levelInputs);
+            if (!notice.isEmpty())
+                err << notice << "\n";
+        }
     }
-    return 0;
+    return levelsRefused ? 1 : 0;
 }
 
 } // namespace
