@@ -6,6 +6,7 @@
 #include "cli/CliEngine.h"
 #include "detail/CalcDetail.h"
 #include "detail/DetailDataFile.h"
+#include "detail/DetailFindings.h"
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
 #include "hydraulics/PipeCatalogue.h"
@@ -18,7 +19,7 @@ namespace {
 QString usage()
 {
     return QStringLiteral("detail FILE [--initial | --recalc] [--province P] [--city C] [--export OUT.xlsx] "
-                          "[--save OUT.txt]");
+                          "[--save OUT.txt] [--findings]");
 }
 
 // The province and city whose formulas compute the table: those of the options
@@ -111,7 +112,7 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     const CliArgs a = parseCliArgs(args,
                                    {QStringLiteral("--export"), QStringLiteral("--save"), QStringLiteral("--province"),
                                     QStringLiteral("--city")},
-                                   {QStringLiteral("--initial"), QStringLiteral("--recalc")});
+                                   {QStringLiteral("--initial"), QStringLiteral("--recalc"), QStringLiteral("--findings")});
     if (a.positional.size() != 1)
         throw StormError(QStringLiteral("用法：") + usage());
     if (a.has(QStringLiteral("--initial")) && a.has(QStringLiteral("--recalc")))
@@ -151,6 +152,9 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     out << DetailTotals::areaLabel() << '\t'
         << (outcome.totalsWritten ? outcome.totalArea : DetailTotals::clearedAreaText()) << '\t'
         << DetailTotals::areaUnit() << "\n";
+    // What a reviewer finds in the table as printed.
+    if (a.has(QStringLiteral("--findings")))
+        out << DetailFindings::section(DetailFindings::findingsOf(list));
     out.flush();
     if (outcome.status == DetailCalcOutcome::Status::Stopped) {
         // The rows above the stop are shown; nothing is exported or saved from a broken chain.
@@ -166,7 +170,8 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
         heading.returnPeriod = engine.allData().A_重现期;
         if (const TFormulaObject *formula = engine.currentFormula())
             heading.formulaDisplay = formula->A_显示公式;
-        const DetailBookPlan plan = PlanDetailBook(grid, heading);
+        heading.segmentFormulas = outcome.formulas;
+        const DetailBookPlan plan = PlanDetailBook(grid, heading, list);
         if (!plan.notice.isEmpty())
             throw StormError(plan.notice);
         WriteDetailBook(ForceXlsxExtension(a.value(QStringLiteral("--export"))), plan);
