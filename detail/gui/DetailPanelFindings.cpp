@@ -3,6 +3,7 @@
 #include "detail/gui/DetailPanel.h"
 
 #include "detail/DetailFindings.h"
+#include "common/gui/PlainHover.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -58,7 +59,7 @@ void DetailPanel::showFindings()
             SG_DetailCalc->setItem(cell.row - 1, cell.column, item);
         }
         item->setBackground(kFindingBackground);
-        item->setToolTip(cell.toolTip);
+        item->setToolTip(UserText::PlainHover(cell.toolTip));
     }
     if (findings.isEmpty()) {
         Label_DetailFindings->clear();
