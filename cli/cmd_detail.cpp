@@ -6,8 +6,10 @@
 #include "calc/CalcModes.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
+#include "common/Messages.h"
 #include "detail/CalcDetail.h"
 #include "detail/DetailDataFile.h"
+#include "detail/DetailFindings.h"
 #include "detail/DetailLevels.h"
 #include "detail/ProfileDrawing.h"
 #include "detail/DetailRows.h"
@@ -24,7 +26,8 @@ namespace {
 QString usage()
 {
     return QStringLiteral("detail FILE [--initial | --recalc] [--province P] [--city C] [--export OUT.xlsx] "
-                          "[--save OUT.txt] [--save-130 OUT.txt] [--levels LEVELS.txt] [--profile OUT.pdf|OUT.svg]");
+                          "[--save OUT.txt] [--save-130 OUT.txt] [--levels LEVELS.txt] [--profile OUT.pdf|OUT.svg] "
+                          "[--findings]");
 }
 
 // The province and city whose formulas compute the table: those of the options
@@ -118,7 +121,7 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
                                    {QStringLiteral("--export"), QStringLiteral("--save"), QStringLiteral("--province"),
                                     QStringLiteral("--city"), QStringLiteral("--levels"), QStringLiteral("--profile"),
                                     QStringLiteral("--save-130")},
-                                   {QStringLiteral("--initial"), QStringLiteral("--recalc")});
+                                   {QStringLiteral("--initial"), QStringLiteral("--recalc"), QStringLiteral("--findings")});
     if (a.positional.size() != 1)
         throw StormError(QStringLiteral("用法：") + usage());
     if (a.has(QStringLiteral("--initial")) && a.has(QStringLiteral("--recalc")))
@@ -166,6 +169,9 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     out << DetailTotals::areaLabel() << '\t'
         << (outcome.totalsWritten ? outcome.totalArea : DetailTotals::clearedAreaText()) << '\t'
         << DetailTotals::areaUnit() << "\n";
+    // What a reviewer finds in the table as printed.
+    if (a.has(QStringLiteral("--findings")))
+        out << DetailFindings::section(DetailFindings::findingsOf(list));
     out.flush();
     if (outcome.status == DetailCalcOutcome::Status::Stopped) {
         // The rows above the stop are shown; nothing is exported or saved from a broken chain.
@@ -178,7 +184,7 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     if (levelInputs) {
         const ChainLevels levels = ComputeChainLevels(list, *levelInputs);
         if (!levels.ok) {
-            err << QStringLiteral("出错：标高：") << levels.message << "\n";
+            err << Messages::errorText(QStringLiteral("标高：") + levels.message) << "\n";
             levelsRefused = true;
         } else {
             out << "\n";
@@ -201,7 +207,8 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
         heading.returnPeriod = engine.allData().A_重现期;
         if (const TFormulaObject *formula = engine.currentFormula())
             heading.formulaDisplay = formula->A_显示公式;
-        const DetailBookPlan plan = PlanDetailBook(grid, heading);
+        heading.segmentFormulas = outcome.formulas;
+        const DetailBookPlan plan = PlanDetailBook(grid, heading, list);
         if (!plan.notice.isEmpty())
             throw StormError(plan.notice);
         WriteDetailBook(ForceXlsxExtension(a.value(QStringLiteral("--export"))), plan);

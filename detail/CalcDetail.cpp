@@ -108,6 +108,20 @@ QString noIntensityReason(const CalcOutcome &o)
     return {};
 }
 
+// The formula the segment's intensity came from: the one evaluated, or the table read.
+DetailSegmentFormula segmentFormula(const StormEngine &engine, const CalcOutcome &o)
+{
+    DetailSegmentFormula f;
+    const TFormulaObject *formula = engine.currentFormula();
+    if (formula)
+        f.source = formula->A_source.trimmed();
+    if (o.lookedUp)
+        f.display = QStringLiteral("直接查表");
+    else if (formula)
+        f.display = formula->A_显示公式;
+    return f;
+}
+
 } // namespace
 
 PipeMaterialSource ChainMaterialSource(StormEngine &engine)
@@ -250,6 +264,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                 a.A_总雨水流量_ls = a.A_综合径流系数 * o.lookupIntensity * a.A_汇水面积 / 10000.0;
             }
             s.D_暴雨强度_lsha = a.A_暴雨强度_LSha;
+            out.formulas.append(segmentFormula(engine, o));
 
             Q = Q + a.A_总雨水流量_ls + s.D_附加流量_ls;
             if (s.D_支管汇水面积_ha > 0)

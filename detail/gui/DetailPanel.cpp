@@ -64,6 +64,7 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
     column->addWidget(Panel_CalcDetailTop);
     column->addWidget(SG_DetailCalc, 1);
     column->addWidget(Panel_CalcDetailBottom);
+    buildFindingsStrip();
 
     // At start-up: 24 columns, the header and one empty row.
     RefreshStringGridHeader(true, false);
@@ -294,6 +295,7 @@ void DetailPanel::showGrid()
     if (current > rows)
         selectRow(0);
     updateStaleState();
+    showFindings();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -179,7 +179,16 @@ public:
     // 保存 / 不保存 / 取消. True when the window may close.
     bool CanClose();
 
+    // --- findings (DetailPanelFindings.cpp) ---------------------------------------------------
+    // The strip under the grid listing what the chain's findings are (DetailFindings), one a
+    // line with the segment's number; hidden while there are none.
+    QLabel *Label_DetailFindings = nullptr;
+    // Marks the cells of the findings (background and hover text) and fills the strip; runs
+    // whenever the grid is shown anew.
+    void showFindings();
+
 private:
+    void buildFindingsStrip();
     void buildToolbar();
     void buildGrid();
     void buildMenu();

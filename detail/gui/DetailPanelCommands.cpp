@@ -170,7 +170,7 @@ bool DetailPanel::loadDetailFile()
 
 void DetailPanel::ExportDetailBook()
 {
-    DetailBookPlan plan = PlanDetailBook(m_grid, bookHeading());
+    DetailBookPlan plan = PlanDetailBook(m_grid, bookHeading(), m_list);
     if (!plan.notice.isEmpty()) {
         Seam::information(window(), plan.notice);
         return;
@@ -180,7 +180,7 @@ void DetailPanel::ExportDetailBook()
     if (resultsState() == DetailResults::Stale) {
         if (!ensureCurrentResults())
             return;
-        plan = PlanDetailBook(m_grid, bookHeading());
+        plan = PlanDetailBook(m_grid, bookHeading(), m_list);
         if (!plan.notice.isEmpty()) {
             Seam::information(window(), plan.notice);
             return;

@@ -49,6 +49,7 @@ void DetailPanel::stampCalculation(const DetailCalcOutcome &outcome)
     stamp.heading.returnPeriod = m_host.engine.allData().A_重现期;
     if (const TFormulaObject *formula = m_host.engine.currentFormula())
         stamp.heading.formulaDisplay = formula->A_显示公式;
+    stamp.heading.segmentFormulas = outcome.formulas;
     m_stamp = stamp;
 }
 

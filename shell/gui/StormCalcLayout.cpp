@@ -1,11 +1,10 @@
 // The lower group of the main window: the mode buttons, the input rows and the book, and
 // the placing of the rows for each mode and material.
-#include "detail/RuleChecks.h"
 #include "calc/CalcModes.h"
 #include "common/gui/PlainHover.h"
+#include "detail/RuleChecks.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "common/UserText.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/UnitStormCalc.h"
 
@@ -162,7 +161,7 @@ void TFormStormCalc::buildLowerGroup()
                                                   [this] { return materialItems(); },
                                                   [this](const DetailFileSettings &s) { restoreDetailSettings(s); },
                                                   {},
-                                                  [this](const DetailCalcOutcome &) { markDetailFindings(); },
+                                                  {},
                                                   [this] { return chosenFormulaEntry(); }},
                                        GroupBox2);
     Panel_CalcDetailTop = Panel_CalcDetail->Panel_CalcDetailTop;
@@ -297,27 +296,4 @@ void TFormStormCalc::restoreDetailSettings(const DetailFileSettings &s)
         cbb_Pipe->setCurrentIndex(material);
     chk_CalcByInner->setChecked(s.calcByInner);
     EditHengGuanPoDu->setText(s.defaultSlope);
-}
-
-void TFormStormCalc::markDetailFindings()
-{
-    // The design-rule findings of the chain: a highlighted cell with the finding as its tip.
-    QTableWidget *grid = Panel_CalcDetail->SG_DetailCalc;
-    for (int r = 1; r < grid->rowCount(); ++r) {
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            if (QTableWidgetItem *item = grid->item(r, c)) {
-                item->setData(Qt::BackgroundRole, QVariant());
-                item->setToolTip(QString());
-            }
-        }
-    }
-    for (const RuleChecks::CellFinding &f : RuleChecks::detailCellFindings(Panel_CalcDetail->detailCalcList())) {
-        QTableWidgetItem *item = grid->item(f.row, f.column);
-        if (!item) {
-            item = new QTableWidgetItem;
-            grid->setItem(f.row, f.column, item);
-        }
-        item->setBackground(QColor(0xFF, 0xC8, 0xC8));
-        item->setToolTip(UserText::PlainHover(f.toolTip));
-    }
 }

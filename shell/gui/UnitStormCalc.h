@@ -225,7 +225,6 @@ public:
     // The segments of the detailed calculation (printing in mode 4).
     const DetailCalcList *detailSegments() const;
     void restoreDetailSettings(const DetailFileSettings &settings);
-    void markDetailFindings();
     // The formula entry the user chose ("index text"), empty when P and t choose it.
     QString chosenFormulaEntry() const;
 
