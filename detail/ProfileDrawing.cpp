@@ -1,9 +1,9 @@
 #include "detail/ProfileDrawing.h"
 
-#include "calc/PadToWidth.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
@@ -215,7 +215,7 @@ ProfileGeometry BuildProfileGeometry(const DetailCalcList &list, const ChainLeve
     return g;
 }
 
-void PaintProfile(QPainter &p, const ProfileGeometry &g)
+void PaintProfile(QPainter &p, const ProfileGeometry &g, const QFont &textFont)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -234,7 +234,7 @@ void PaintProfile(QPainter &p, const ProfileGeometry &g)
     p.setPen(penOf(ProfileInvertColour(), kPipeWidth));
     p.drawPolyline(g.invert);
 
-    QFont font = BookText::mainWindowFont();
+    QFont font = textFont;
     font.setPixelSize(100);
     p.setFont(font);
     p.setPen(Qt::black);

@@ -18,6 +18,7 @@
 #include <QSizeF>
 #include <QString>
 
+class QFont;
 class QPainter;
 
 struct ProfileText {
@@ -53,8 +54,9 @@ QColor ProfileInvertColour();
 // The geometry of a chain whose levels were computed (levels.ok, one entry per segment).
 ProfileGeometry BuildProfileGeometry(const DetailCalcList &list, const ChainLevels &levels);
 
-// Draws the geometry; the painter's units must be millimetres of the sheet.
-void PaintProfile(QPainter &painter, const ProfileGeometry &geometry);
+// Draws the geometry with its texts in `font` (its family; the size is the geometry's); the
+// painter's units must be millimetres of the sheet.
+void PaintProfile(QPainter &painter, const ProfileGeometry &geometry, const QFont &font);
 
 // The geometry as an SVG document (units mm, viewBox 0 0 420 297). The three lines are the
 // polylines with ids "ground", "crown" and "invert"; manholes are rects of class "manhole".

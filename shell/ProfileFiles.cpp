@@ -1,5 +1,7 @@
 #include "shell/ProfileFiles.h"
 
+#include "shell/BookFont.h"
+
 #include "shell/PdfText.h"
 #include "common/AtomicFile.h"
 #include "common/StormError.h"
@@ -39,7 +41,7 @@ void WriteProfilePdf(const QString &fileName, const ProfileGeometry &geometry)
         writer.setCreator(QStringLiteral("stormcalc " STORM_VERSION_TEXT));
         QPainter painter(&writer);
         painter.scale(kDotsPerInch / 25.4, kDotsPerInch / 25.4);
-        PaintProfile(painter, geometry);
+        PaintProfile(painter, geometry, BookFont::mainWindowFont());
     }
     PdfText::fixPdfText(bytes);
     writeBytes(fileName, bytes);

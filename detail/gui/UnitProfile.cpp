@@ -1,5 +1,7 @@
 #include "detail/gui/UnitProfile.h"
 
+#include "common/gui/UiFonts.h"
+
 #include "common/Messages.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
@@ -38,7 +40,7 @@ void ProfileView::paintEvent(QPaintEvent *)
     const double scale = std::min(width() / page.width(), height() / page.height());
     p.translate((width() - page.width() * scale) / 2, (height() - page.height() * scale) / 2);
     p.scale(scale, scale);
-    PaintProfile(p, *m_geometry);
+    PaintProfile(p, *m_geometry, UiFonts::font(12));
 }
 
 TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<ChainLevelInputs> &levels,

@@ -1,6 +1,7 @@
 // What a reviewer finds in a calculated segment chain: capacity below the design flow,
 // velocities outside their limits, slopes below the minimum of the diameter; each limit
 // cited by what it sets.
+#include "calc/PadToWidth.h"
 #include "detail/CalcDetail.h"
 #include "detail/DetailDataFile.h"
 #include "detail/DetailFindings.h"
@@ -218,7 +219,7 @@ void TestDetailFindings::fixtureChain()
     // pipe laid at 2.98‰, an open ditch too slow at 0.3‰, a d400 pipe too small.
     QTemporaryDir dir;
     const auto fixture = FixtureCatalogue::fromFolder(TestPaths::testData(QStringLiteral("engine")));
-    StormEngine engine;
+    StormEngine engine(BookText::fixedEstimate());
     engine.setUserFormulaFile(dir.filePath(QStringLiteral("none.txt")));
     engine.setUserPipesFile(dir.filePath(QStringLiteral("none.ini")));
     QCOMPARE(engine.openCatalogue(fixture->path()).status, OpenCatalogueResult::Status::Ok);
