@@ -3,6 +3,7 @@
 // calculation, the data file and the recovery file written, restored and removed.
 #include "detail/DetailDocument.h"
 #include "common/StormError.h"
+#include "common/TextFile.h"
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
 
@@ -573,11 +574,18 @@ void TestDetailDocument::findRecovery()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".+")));
     QVERIFY(!DetailDocument::findRecovery(damaged));
 
-    const QString good = m_dir.filePath(QStringLiteral("good.txt"));
     DetailFileSettings settings;
     settings.repeatYear = QStringLiteral("3");
     settings.stormTime = QStringLiteral("10");
     settings.defaultSlope = QStringLiteral("3.0");
+
+    // A readable file without a segment has nothing to offer.
+    const QString empty = m_dir.filePath(QStringLiteral("no-segments.txt"));
+    TextFile::writeNew(empty, DetailRecoveryFile::lines(settings, {}, QStringLiteral("0.00"), QStringLiteral("0.0000")));
+    QVERIFY(DetailRecoveryFile::read(empty));
+    QVERIFY(!DetailDocument::findRecovery(empty));
+
+    const QString good = m_dir.filePath(QStringLiteral("good.txt"));
     DetailRecoveryFile::write(good, settings, {pipe(10, 0.1)}, QStringLiteral("10.00"),
                               QStringLiteral("0.1000"));
     const std::optional<DetailRecovery> found = DetailDocument::findRecovery(good);
