@@ -2,6 +2,7 @@
 
 #include "common/gui/NumberKeyEvents.h"
 
+#include "detail/SegmentRowTexts.h"
 #include "detail/SegmentRules.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
@@ -29,23 +30,6 @@ namespace {
 constexpr int editHeight = 25;
 constexpr int leftPitch = editHeight + 6;
 constexpr int balloonTimeoutMs = 5000;
-
-// The text after `marker` up to the next blank or the end; empty without the marker.
-QString textAfter(const QString &text, const QString &marker)
-{
-    const qsizetype at = text.indexOf(marker);
-    if (at < 0)
-        return {};
-    const QString rest = text.mid(at + marker.size());
-    const qsizetype blank = rest.indexOf(QLatin1Char(' '));
-    return blank < 0 ? rest : rest.left(blank);
-}
-
-double numberOr(const QString &text, double fallback)
-{
-    double v = 0;
-    return Numbers::parseNumber(text.trimmed(), &v) ? v : fallback;
-}
 
 } // namespace
 
@@ -363,65 +347,49 @@ bool TFormAddDetailData::ReadEditNumber(QLineEdit *edit, double &value, const QS
 
 void TFormAddDetailData::prefillFromRow(int row)
 {
-    const QStringList cells = m_panel.gridTexts().rows.value(row);
-    auto cell = [&cells](int column) { return cells.value(column); };
-    const CalcRequest main = m_panel.mainInputs();
     const QStringList items = m_panel.mainMaterials();
     setMaterials(items, -1);
+    const SegmentRowTexts t =
+        SegmentTextsOfRow(m_panel.gridTexts().rows.value(row), cbb_PipeLengthUnit->currentText(),
+                          cbb_WaterAreaUnit->currentText(), cbb_WaterAreaUnitSub->currentText(), items,
+                          m_panel.mainInputs().material);
 
-    // 1-3. Length, own area (the grid shows ha) and coefficient.
-    const bool km = cbb_PipeLengthUnit->currentText() == QLatin1String("km");
-    edt_PipeLength->setText(km ? Numbers::formatG(numberOr(cell(1), 0) / 1000) : cell(1));
-    auto areaText = [](const QString &hectares, const QComboBox *unit) {
-        if (unit->currentText() == QLatin1String("ha"))
-            return hectares;
-        double v = 0;
-        return Numbers::parseNumber(hectares.trimmed(), &v) ? Numbers::formatG(v * 10000) : hectares;
-    };
-    edt_WaterArea->setText(areaText(cell(2), cbb_WaterAreaUnit));
-    edt_JingLiuXiShu->setText(cell(3));
+    // 1-3. Length, own area and coefficient.
+    edt_PipeLength->setText(t.length);
+    edt_WaterArea->setText(t.area);
+    edt_JingLiuXiShu->setText(t.coefficient);
 
     // 4. The branch, when the row shows one.
-    if (!cell(6).trimmed().isEmpty()) {
+    if (t.haveBranch) {
         chk_HaveSub->setChecked(true);
         chk_HaveSubClick();
-        edt_WaterAreaSub->setText(areaText(cell(6), cbb_WaterAreaUnitSub));
-        edt_JingLiuXiShuSub->setText(cell(7));
-        edt_FlowSub->setText(cell(9));
+        edt_WaterAreaSub->setText(t.branchArea);
+        edt_JingLiuXiShuSub->setText(t.branchCoefficient);
+        edt_FlowSub->setText(t.branchFlow);
     }
 
-    // 5. The material: the shown text, or the ditch kind it contains, or the main window's.
-    const QString shown = cell(17);
-    int index = static_cast<int>(items.indexOf(shown));
-    for (const QString &kind : DitchKinds()) {
-        if (shown.contains(kind))
-            index = static_cast<int>(items.indexOf(kind));
-    }
-    if (index < 0 && !items.isEmpty())
-        index = static_cast<int>(items.indexOf(main.material));
+    // 5. The material.
     {
         const QSignalBlocker block(cbb_Pipe);
-        cbb_Pipe->setCurrentIndex(index);
+        cbb_Pipe->setCurrentIndex(t.materialIndex);
     }
     cbb_PipeChange();
 
     // 6. The section.
-    if (IsDitch(shown)) {
-        edt_GouCuCaoXiShu->setText(textAfter(shown, QStringLiteral("n=")));
-        if (IsTrapezoidDitch(shown))
-            edt_BianPoXiShu->setText(textAfter(shown, QStringLiteral("m=")));
-        edt_GouKuan->setText(cell(18));
-        const QString section = cell(19);
-        const qsizetype times = section.indexOf(QStringLiteral("×"));
-        edt_GouShen->setText(times < 0 ? QString() : section.mid(times + 1));
+    if (t.ditch) {
+        edt_GouCuCaoXiShu->setText(t.roughness);
+        if (t.sideSlope)
+            edt_BianPoXiShu->setText(*t.sideSlope);
+        edt_GouKuan->setText(t.width);
+        edt_GouShen->setText(t.depth);
     } else {
-        cbb_Diameter->setCurrentIndex(cbb_Diameter->findText(cell(18).trimmed(), Qt::MatchExactly));
+        cbb_Diameter->setCurrentIndex(cbb_Diameter->findText(t.diameter, Qt::MatchExactly));
     }
 
     // 7. Return period, slope, additional flow.
-    edt_RepeatYear->setText(cell(11));
-    edt_HengGuanPoDu->setText(cell(20));
-    edt_ZhuanFlow->setText(cell(15));
+    edt_RepeatYear->setText(t.repeatYear);
+    edt_HengGuanPoDu->setText(t.slope);
+    edt_ZhuanFlow->setText(t.extraFlow);
 }
 
 SegmentInput TFormAddDetailData::readInput() const

@@ -1,6 +1,8 @@
 // The rules of the segment dialog without the dialog: the right column's rows for a material,
-// the order in which the fields are read, and the record that storing makes (units, branch,
-// ditch, section, the mode that applies). Expected values are worked out by hand.
+// the order in which the fields are read, the record that storing makes (units, branch,
+// ditch, section, the mode that applies) and the texts a grid row gives the dialog for
+// modifying. Expected values are worked out by hand.
+#include "detail/SegmentRowTexts.h"
 #include "detail/SegmentRules.h"
 
 #include <QtTest>
@@ -11,6 +13,7 @@ Q_DECLARE_METATYPE(SegmentMode)
 Q_DECLARE_METATYPE(SegmentOutcome::Status)
 Q_DECLARE_METATYPE(TDetailCalcData)
 Q_DECLARE_METATYPE(SegmentInput)
+Q_DECLARE_METATYPE(SegmentRowTexts)
 
 namespace {
 
@@ -117,6 +120,8 @@ private slots:
     void record();
     void modeAndRow_data();
     void modeAndRow();
+    void textsOfRow_data();
+    void textsOfRow();
 };
 
 void TestSegmentRules::kind_data()
@@ -549,6 +554,125 @@ void TestSegmentRules::modeAndRow()
     QCOMPARE(outcome.row, row);
     // A modified segment starts from the one in the table, a new one from zero.
     QCOMPARE(outcome.record.D_暴雨强度_lsha, applied == SegmentMode::Modify ? 210.5 : 0.0);
+}
+
+// A grid row of 24 cells with the given columns set.
+static QStringList gridRow(const QList<std::pair<int, QString>> &set)
+{
+    QStringList cells(24);
+    cells[0] = QStringLiteral("1-2");
+    for (const auto &[column, text] : set)
+        cells[column] = text;
+    return cells;
+}
+
+void TestSegmentRules::textsOfRow_data()
+{
+    QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("lengthUnit");
+    QTest::addColumn<QString>("areaUnit");
+    QTest::addColumn<QStringList>("materials");
+    QTest::addColumn<SegmentRowTexts>("expected");
+
+    const QStringList materials = {QStringLiteral("塑料管"), pipeMaterial, rectangular, trapezoid};
+    const QString m = QStringLiteral("m"), km = QStringLiteral("km"), m2 = QStringLiteral("m2"),
+                  ha = QStringLiteral("ha");
+    const QStringList pipeRow = gridRow({{1, "30.46"}, {2, "0.1235"}, {3, "0.650"}, {11, "3.0"}, {15, "0.00"},
+                                         {17, pipeMaterial}, {18, "d400"}, {19, "353"}, {20, "3.000"}});
+    SegmentRowTexts p;
+    p.length = QStringLiteral("30.46");
+    p.area = QStringLiteral("1235");
+    p.coefficient = QStringLiteral("0.650");
+    p.materialIndex = 1;
+    p.diameter = QStringLiteral("d400");
+    p.repeatYear = QStringLiteral("3.0");
+    p.slope = QStringLiteral("3.000");
+    p.extraFlow = QStringLiteral("0.00");
+    QTest::newRow("pipe, m and m2") << pipeRow << m << m2 << materials << p;
+
+    QStringList kmRow = pipeRow;
+    kmRow[1] = QStringLiteral("1200.00");
+    kmRow[18] = QStringLiteral(" d400 ");
+    SegmentRowTexts k = p;
+    k.length = QStringLiteral("1.2");
+    k.area = QStringLiteral("0.1235");
+    QTest::newRow("pipe, km and ha") << kmRow << km << ha << materials << k;
+
+    QStringList other = pipeRow;
+    other[17] = QStringLiteral("铸铁管");
+    other[2] = QStringLiteral("abc");
+    SegmentRowTexts o = p;
+    o.materialIndex = 0; // the main window's
+    o.area = QStringLiteral("abc");
+    QTest::newRow("material not listed, area unreadable") << other << m << m2 << materials << o;
+    o.materialIndex = -1;
+    QTest::newRow("empty material list") << other << m << m2 << QStringList() << o;
+
+    const QStringList trapRow =
+        gridRow({{1, "50.00"}, {2, "0.2000"}, {3, "0.600"}, {6, "0.0500"}, {7, "0.500"}, {8, "12.00"}, {9, "1.68"},
+                 {11, "2.0"}, {15, "1.50"}, {17, "梯形明沟 n=0.013 m=1.50"}, {18, "0.60"}, {19, "0.60×0.35"},
+                 {20, "1.000"}});
+    SegmentRowTexts t;
+    t.length = QStringLiteral("50.00");
+    t.area = QStringLiteral("2000");
+    t.coefficient = QStringLiteral("0.600");
+    t.haveBranch = true;
+    t.branchArea = QStringLiteral("500");
+    t.branchCoefficient = QStringLiteral("0.500");
+    t.branchFlow = QStringLiteral("1.68");
+    t.materialIndex = 3;
+    t.ditch = true;
+    t.roughness = QStringLiteral("0.013");
+    t.sideSlope = QStringLiteral("1.50");
+    t.width = QStringLiteral("0.60");
+    t.depth = QStringLiteral("0.35");
+    t.repeatYear = QStringLiteral("2.0");
+    t.slope = QStringLiteral("1.000");
+    t.extraFlow = QStringLiteral("1.50");
+    QTest::newRow("trapezoidal ditch with branch") << trapRow << m << m2 << materials << t;
+
+    // Never calculated: no depth shown, so none is written.
+    const QStringList rectRow = gridRow({{1, "20.00"}, {2, "0.1000"}, {3, "0.650"}, {11, "3.0"}, {15, "0.00"},
+                                         {17, "矩形明沟 n=0.014"}, {18, "0.40"}, {20, "2.000"}});
+    SegmentRowTexts r;
+    r.length = QStringLiteral("20.00");
+    r.area = QStringLiteral("1000");
+    r.coefficient = QStringLiteral("0.650");
+    r.materialIndex = 2;
+    r.ditch = true;
+    r.roughness = QStringLiteral("0.014");
+    r.width = QStringLiteral("0.40");
+    r.repeatYear = QStringLiteral("3.0");
+    r.slope = QStringLiteral("2.000");
+    r.extraFlow = QStringLiteral("0.00");
+    QTest::newRow("rectangular ditch, not calculated") << rectRow << m << m2 << materials << r;
+}
+
+void TestSegmentRules::textsOfRow()
+{
+    QFETCH(QStringList, cells);
+    QFETCH(QString, lengthUnit);
+    QFETCH(QString, areaUnit);
+    QFETCH(QStringList, materials);
+    QFETCH(SegmentRowTexts, expected);
+    const SegmentRowTexts t = SegmentTextsOfRow(cells, lengthUnit, areaUnit, areaUnit, materials, materials.value(0));
+    QCOMPARE(t.length, expected.length);
+    QCOMPARE(t.area, expected.area);
+    QCOMPARE(t.coefficient, expected.coefficient);
+    QCOMPARE(t.haveBranch, expected.haveBranch);
+    QCOMPARE(t.branchArea, expected.branchArea);
+    QCOMPARE(t.branchCoefficient, expected.branchCoefficient);
+    QCOMPARE(t.branchFlow, expected.branchFlow);
+    QCOMPARE(t.materialIndex, expected.materialIndex);
+    QCOMPARE(t.ditch, expected.ditch);
+    QCOMPARE(t.roughness, expected.roughness);
+    QCOMPARE(t.sideSlope, expected.sideSlope);
+    QCOMPARE(t.width, expected.width);
+    QCOMPARE(t.depth, expected.depth);
+    QCOMPARE(t.diameter, expected.diameter);
+    QCOMPARE(t.repeatYear, expected.repeatYear);
+    QCOMPARE(t.slope, expected.slope);
+    QCOMPARE(t.extraFlow, expected.extraFlow);
 }
 
 QTEST_APPLESS_MAIN(TestSegmentRules)
