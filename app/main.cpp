@@ -3,7 +3,7 @@
 #include "common/CpuState.h"
 #include "common/MakerServer.h"
 #include "shell/Settings.h"
-#include "shell/gui/Translations.h"
+#include "common/gui/Translations.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QApplication>

@@ -3,10 +3,11 @@
 // opened, no user files. One per benchmark program, shared by every figure.
 #include "calc/StormEngine.h"
 #include "catalogue/Catalogue.h"
+#include "shell/BookFont.h"
 
 struct BenchEngine {
     QString file = Catalogue::writeCatalogueFile();
-    StormEngine engine;
+    StormEngine engine{BookFont::measure()};
     BenchEngine()
     {
         engine.setUserFormulaFile(QStringLiteral("/nonexistent/user.txt"));

@@ -6,6 +6,7 @@
 #include "catalogue/Catalogue.h"
 #include "detail/CalcDetail.h"
 #include "detail/DetailRows.h"
+#include "shell/BookFont.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,7 @@ void chain(benchmark::State &state, bool recalculation)
     DetailCalcList list = mixedChain(n);
     CalcDetail(e.engine, list, mainInputs(), false, ChainMaterialSource(e.engine)); // sized once
     DetailGridTexts grid;
-    RefreshStringGridHeader(grid, true, false);
+    RefreshStringGridHeader(grid, true, false, BookFont::measure());
     grid.setRowCount(n + 1);
     for (auto _ : state) {
         const DetailCalcOutcome o = CalcDetail(e.engine, list, mainInputs(), recalculation, ChainMaterialSource(e.engine));
@@ -63,7 +64,7 @@ void chain(benchmark::State &state, bool recalculation)
             state.SkipWithError("the chain stopped");
             break;
         }
-        RefreshDetailRows(grid, list, 1, n, false);
+        RefreshDetailRows(grid, list, 1, n, false, BookFont::measure());
         benchmark::DoNotOptimize(grid.rows.size());
     }
     state.SetItemsProcessed(state.iterations() * n);

@@ -2,6 +2,7 @@
 // and exporting a large drainage line.
 #include "detail/DetailDataFile.h"
 #include "detail/DetailRows.h"
+#include "shell/BookFont.h"
 #include "detail/ExcelExport.h"
 
 #include <QTemporaryDir>
@@ -63,8 +64,8 @@ DetailFileSettings fileSettings()
 DetailGridTexts gridOf(const DetailCalcList &list)
 {
     DetailGridTexts grid;
-    RefreshStringGridHeader(grid, true, false);
-    RefreshDetailRows(grid, list, 1, kSegments, false);
+    RefreshStringGridHeader(grid, true, false, BookFont::measure());
+    RefreshDetailRows(grid, list, 1, kSegments, false, BookFont::measure());
     return grid;
 }
 

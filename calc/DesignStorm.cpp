@@ -295,7 +295,7 @@ Outcome compute(StormEngine &engine, const Source &source, const Input &input)
                                                 source.showMainOnly);
     } catch (const StormError &e) {
         step.status = CalcOutcome::Status::Error;
-        step.message = QStringLiteral("出错：") + e.message();
+        step.message = Messages::errorText(e);
     }
     FormulaInfo info;
     info.province = source.province;
@@ -331,14 +331,14 @@ Outcome compute(StormEngine &engine, const Source &source, const Input &input)
         out.inputError = refuse(Field::RepeatYear, {});
         return out;
     case CalcOutcome::Status::Stopped:
-        out.message = QStringLiteral("出错：没有对应的公式");
+        out.message = Messages::errorText(QStringLiteral("没有对应的公式"));
         return out;
     case CalcOutcome::Status::Error:
-        out.message = step.message.isEmpty() ? QStringLiteral("出错：计算出错") : step.message;
+        out.message = step.message.isEmpty() ? Messages::errorText(QStringLiteral("计算出错")) : step.message;
         return out;
     }
     if (step.noFormula || step.lookedUp || !current) {
-        out.message = QStringLiteral("出错：没有对应的公式（P=%1年，t=%2分钟）").arg(formatG(input.P), formatG(input.durationMin));
+        out.message = Messages::errorText(QStringLiteral("没有对应的公式（P=%1年，t=%2分钟）").arg(formatG(input.P), formatG(input.durationMin)));
         return out;
     }
 
@@ -360,7 +360,7 @@ Outcome compute(StormEngine &engine, const Source &source, const Input &input)
     try {
         out.storm = build(input, [&curve](double t) { return t > 0 ? curve.depthMm(t) : 0.0; });
     } catch (const StormError &e) {
-        out.message = QStringLiteral("出错：") + e.message();
+        out.message = Messages::errorText(e);
         return out;
     }
     out.storm.formula = info;

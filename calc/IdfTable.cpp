@@ -386,7 +386,7 @@ void writeFile(const QString &fileName, const QByteArray &bytes)
 
 // --- PrivateEngine -----------------------------------------------------------------------
 
-PrivateEngine::PrivateEngine(const Source &source)
+PrivateEngine::PrivateEngine(const Source &source, BookText::TextMeasure measure) : m_engine(std::move(measure))
 {
     m_copy = Catalogue::writeCatalogueFile(source.catalogueFile);
     m_engine.setUserFormulaFile(source.userFormulaFile);

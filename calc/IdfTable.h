@@ -106,8 +106,9 @@ public:
         QString userFormulaFile;
         QString userPipesFile;
     };
-    // Copies and opens the catalogue; throws StormError when it cannot be opened.
-    explicit PrivateEngine(const Source &source);
+    // Copies and opens the catalogue; throws StormError when it cannot be opened. `measure`
+    // measures the engine's book texts (StormEngine).
+    PrivateEngine(const Source &source, BookText::TextMeasure measure);
     ~PrivateEngine();
     PrivateEngine(const PrivateEngine &) = delete;
     PrivateEngine &operator=(const PrivateEngine &) = delete;

@@ -1,23 +1,22 @@
 #pragma once
-// Column alignment of the calculation book: texts padded with blanks to a pixel width
-// measured in the main window's font. The window and the command-line program measure
-// with the same font, so their books are the same text.
-#include <QFont>
+// Column alignment of the calculation book: texts padded with blanks to a pixel width.
+// The measure of a text's width is always given by the caller: the main window and the
+// command-line program measure in the window's font (shell/BookFont.h), so their books are
+// the same text; the logic's own tests measure with the fixed estimate below.
 #include <QString>
 #include <functional>
 
 namespace BookText {
 
-// The main window's font: 微软雅黑 at 12 pixels (9 points at 96 dpi) where present,
-// else the system's CJK sans-serif. Needs a QGuiApplication.
-QFont mainWindowFont();
+// The width of a text in pixels.
+using TextMeasure = std::function<int(const QString &)>;
 
-// Width of a text in pixels in mainWindowFont(). Without a QGuiApplication (plain logic
-// tests) a fixed estimate stands in: 6 pixels for an ASCII character, 12 otherwise.
-int textWidth(const QString &text);
+// The fixed estimate of a text's width: 6 pixels for an ASCII character, 12 for any other
+// (one UTF-16 unit each). Needs no font and gives the same widths everywhere.
+int fixedEstimateWidth(const QString &text);
+TextMeasure fixedEstimate();
 
-// PadToWidth: appends `fill` until the text's width reaches at least `pixels`.
-QString PadToWidth(const QString &text, int pixels, QChar fill = QLatin1Char(' '),
-                   const std::function<int(const QString &)> &measure = textWidth);
+// PadToWidth: appends `fill` until the text's width in `measure` reaches at least `pixels`.
+QString PadToWidth(const QString &text, int pixels, QChar fill, const TextMeasure &measure);
 
 } // namespace BookText

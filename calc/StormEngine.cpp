@@ -10,11 +10,14 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "common/Messages.h"
+
+#include <stdexcept>
 
 
-StormEngine::StormEngine() : d(std::make_unique<Impl>())
+StormEngine::StormEngine(BookText::TextMeasure measure) : d(std::make_unique<Impl>())
 {
-    d->measure = BookText::textWidth;
+    setTextWidth(std::move(measure));
 }
 
 StormEngine::~StormEngine()
@@ -26,10 +29,14 @@ QString StormEngine::userFormulaFile() const { return d->userFormulaFile; }
 void StormEngine::setUserPipesFile(const QString &path) { d->userPipesFile = path; }
 QString StormEngine::userPipesFile() const { return d->userPipesFile; }
 
-void StormEngine::setTextWidth(std::function<int(const QString &)> measure)
+void StormEngine::setTextWidth(BookText::TextMeasure measure)
 {
-    d->measure = measure ? std::move(measure) : std::function<int(const QString &)>(BookText::textWidth);
+    if (!measure)
+        throw std::invalid_argument("StormEngine: the book needs a text measure");
+    d->measure = std::move(measure);
 }
+
+const BookText::TextMeasure &StormEngine::textWidth() const { return d->measure; }
 
 CatalogueDb &StormEngine::db() { return d->db; }
 QString StormEngine::catalogueFormulaCount() const { return d->formulaCount; }
@@ -79,7 +86,7 @@ OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
     } catch (const StormError &e) {
         d->db.close();
         result.status = OpenCatalogueResult::Status::ConnectFailed;
-        result.message = QStringLiteral("出错：") + e.message();
+        result.message = Messages::errorText(e);
         return result;
     }
 
@@ -96,7 +103,7 @@ OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
         // message as a catalogue that cannot be opened at all.
         d->db.close();
         result.status = OpenCatalogueResult::Status::ConnectFailed;
-        result.message = QStringLiteral("出错：") + e.message();
+        result.message = Messages::errorText(e);
         return result;
     }
     names << d->userLines.provincesOfUserFile();

@@ -4,6 +4,7 @@
 // main calculation with its calculation book. The window reads its controls into a
 // CalcRequest, calls the engine and shows what comes back; it computes nothing itself.
 #include "calc/AllData.h"
+#include "calc/PadToWidth.h"
 #include "catalogue/CatalogueDb.h"
 #include "catalogue/FormulaObject.h"
 #include "catalogue/FormulaText.h"
@@ -114,7 +115,10 @@ struct OpenCatalogueResult {
 
 class StormEngine {
 public:
-    StormEngine();
+    // `measure` measures the book's texts in pixels (PadToWidth): the main window and the
+    // command-line program give the window font's measure (shell/BookFont.h). There is no
+    // default; an empty measure throws std::invalid_argument.
+    explicit StormEngine(BookText::TextMeasure measure);
     ~StormEngine();
     // One engine holds one catalogue connection and one set of caches: it is neither
     // copied nor moved.
@@ -129,9 +133,10 @@ public:
     void setUserPipesFile(const QString &path);
     QString userPipesFile() const;
 
-    // Measures a book text in pixels in the window's font (PadToWidth). Defaults to
-    // the book font's metrics.
-    void setTextWidth(std::function<int(const QString &)> measure);
+    // Replaces the book's measure (the printed book measures in its own font); an empty
+    // measure throws std::invalid_argument and leaves the engine's measure as it was.
+    void setTextWidth(BookText::TextMeasure measure);
+    const BookText::TextMeasure &textWidth() const;
 
     // OpenCatalogue: connect, check the version, count the formulas, reload the user
     // formulas file, rebuild the province list. The caller then selects the first

@@ -140,7 +140,7 @@ CalcOutcome StormEngine::Impl::finish(CalcOutcome &out, bool showMainOnly)
     if (a.Province == QStringLiteral("甘肃") && a.City == QStringLiteral("平凉")
         && (a.A_重现期 == 1.0 || a.A_重现期 == 4.0)) {
         out.status = CalcOutcome::Status::Refused;
-        out.message = QStringLiteral("出错：甘肃-平凉的重现期不能为1年或4年");
+        out.message = Messages::errorText(QStringLiteral("甘肃-平凉的重现期不能为1年或4年"));
         outcome = nullptr;
         return out;
     }
@@ -162,10 +162,10 @@ CalcOutcome StormEngine::Impl::finish(CalcOutcome &out, bool showMainOnly)
         formulaStep(showMainOnly);
     } catch (const StormError &e) {
         out.status = CalcOutcome::Status::Error;
-        out.message = QStringLiteral("出错：") + e.message();
+        out.message = Messages::errorText(e);
     } catch (const std::exception &e) {
         out.status = CalcOutcome::Status::Error;
-        out.message = QStringLiteral("出错：") + QString::fromUtf8(e.what());
+        out.message = Messages::errorText(QString::fromUtf8(e.what()));
     }
     out.book = book;
     outcome = nullptr;

@@ -10,7 +10,7 @@ struct StormEngine::Impl {
     CatalogueDb db;
     QString userFormulaFile;
     QString userPipesFile;
-    std::function<int(const QString &)> measure;
+    BookText::TextMeasure measure;
 
     UserFormulaLines userLines;
     QString formulaCount;

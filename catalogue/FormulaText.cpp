@@ -175,7 +175,7 @@ QString paramText(const QString &parameter, const QString &pText, const QString 
             text += ch == u'P' ? pText : tText;
         } else {
             // A number straight before "(" is a product ("2(1+LGP)", "P(1+T)" once P is
-            // in); the evaluator would drop the number and give the bracket's value.
+            // in); the "*" is written out, as the other products of this text are.
             if (ch == u'(' && endsInDigit(text))
                 text += QLatin1Char('*');
             text += upper.at(i);
@@ -255,9 +255,9 @@ bool EvalRangeVariables(const TFormulaObject &current, TFormulaObject &work, dou
 namespace {
 
 // lg*P, lg(*P, ln*P and ln(*P (any case) become (10gP), 10g(P, (egP) and eg(P. A written
-// form puts a factor straight against the logarithm ("0.8lnP", "100LGP", "lgP(t+1)"); the
-// evaluator does not multiply juxtaposed values (it gives the value of its last operator,
-// so 0.8(egP) would silently be ln P), so the product gets its "*" on either side.
+// form puts a factor straight against the logarithm ("0.8lnP", "100LGP", "lgP(t+1)"), and
+// the product gets its "*" on either side, so the expression says in writing what it
+// computes (the evaluator would also multiply 0.8(egP), values side by side).
 QString rewriteLogarithms(const QString &text)
 {
     struct Pattern {
@@ -302,8 +302,9 @@ QString rewriteLogarithms(const QString &text)
 
 QString rewriteExpression(const QString &expression)
 {
-    // The evaluator does not multiply a number standing before "(" (2(3) is no product),
-    // so the implicit products of the written form get an explicit "*".
+    // The implicit products of the written form get an explicit "*" (the evaluator would
+    // multiply 2(3) too, but a stored expression says in writing what it computes; a
+    // bracket after a bracket or after "2." is left to the evaluator).
     QString out;
     out.reserve(expression.size() + 8);
     for (qsizetype i = 0; i < expression.size(); ++i) {

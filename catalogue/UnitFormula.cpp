@@ -8,7 +8,12 @@
 //     character, so "2P", "1,5" or "ln" become single operand tokens that fail later;
 //   - a leading "+" or "-" gets a "0" in front; there is no other unary sign;
 //   - every operator is left-associative (2^3^2 is 64);
-//   - the result is the value of the last operator applied, 0 when none was applied;
+//   - values written side by side multiply, as "*" written there would: a value (an operand
+//     or a closed parenthesis) followed by "(" or by an operand, so 2(3), (2)(3), (2)3 and
+//     2.(3) are 6, and 2^3(2) is 16 like 2^3*(2). Blanks still join operand characters
+//     ("1 000" is 1000), so "2 3" is the one operand 23;
+//   - a text without any value ("()", blanks) gives 0; the evaluation never ends with two
+//     values left over, which could only be answered with a wrong number;
 //   - "/" by zero gives 0.
 //
 // Operand tokens are converted to values while the postfix list is built, but an
@@ -35,6 +40,7 @@
 #include "catalogue/UnitFormula.h"
 
 #include "common/StormError.h"
+#include "common/Messages.h"
 
 #include <QStringView>
 #include <QVarLengthArray>
@@ -56,7 +62,7 @@ QString msgOverflow() { return QStringLiteral("Floating point overflow"); }
 // Every failure after the empty-text check reaches the caller as "出错：" + its own text.
 [[noreturn]] void fail(const QString &inner)
 {
-    throw StormError(QStringLiteral("出错：") + inner);
+    throw StormError(Messages::errorText(inner));
 }
 
 constexpr char16_t Blank = u' ';
@@ -314,8 +320,9 @@ T popLast(QVarLengthArray<T, N> &stack)
 }
 
 // Shunting-yard with this evaluator's own rules: an operator pops while the stack top has a
-// priority not lower than its own, ")" without "(" is ignored, and an unmatched "(" ends up
-// in the token list (where it fails as an unrecognised operand).
+// priority not lower than its own, ")" without "(" is ignored, an unmatched "(" ends up
+// in the token list (where it fails as an unrecognised operand), and a value that follows a
+// value without an operator between them gets the "*" of their product.
 void ToPostfix(std::u16string_view text, bool leadingZero, const Constants &constants, TokenList &tokens)
 {
     QVarLengthArray<char16_t, 64> stack;
@@ -341,6 +348,14 @@ void ToPostfix(std::u16string_view text, bool leadingZero, const Constants &cons
         opHasBlanks = false;
     };
     auto emitOperator = [&](char16_t c) { tokens.append(Token{0.0, c, TokenKind::Operator}); };
+    auto pushOperator = [&](char16_t c) {
+        const int priority = Priority(c);
+        while (!stack.isEmpty() && Priority(stack.last()) >= priority)
+            emitOperator(popLast(stack));
+        stack.append(c);
+    };
+    // True when the last thing read was a whole value: an operand, or a ")" closing one.
+    bool valueEnded = false;
 
     if (leadingZero)
         tokens.append(Token{0.0, 0, TokenKind::Value}); // the "0" put in front of a leading sign
@@ -350,17 +365,27 @@ void ToPostfix(std::u16string_view text, bool leadingZero, const Constants &cons
         if (c == Blank)
             continue;
         if (IsOperandChar(c)) {
-            if (opBegin == opEnd)
+            if (opBegin == opEnd) {
+                if (valueEnded)
+                    pushOperator(u'*'); // (2)3
                 opBegin = i;
-            else if (i != opEnd)
+            } else if (i != opEnd) {
                 opHasBlanks = true;
+            }
             opEnd = i + 1;
             continue;
         }
-        flush();
+        if (opBegin != opEnd) {
+            flush();
+            valueEnded = true;
+        }
         if (c == u'(') {
+            if (valueEnded)
+                pushOperator(u'*'); // 2(3), (2)(3)
             stack.append(c);
+            valueEnded = false;
         } else if (c == u')') {
+            // A closed parenthesis is a value when its inside ended with one.
             while (!stack.isEmpty()) {
                 const char16_t top = popLast(stack);
                 if (top == u'(')
@@ -368,10 +393,8 @@ void ToPostfix(std::u16string_view text, bool leadingZero, const Constants &cons
                 emitOperator(top);
             }
         } else {
-            const int priority = Priority(c);
-            while (!stack.isEmpty() && Priority(stack.last()) >= priority)
-                emitOperator(popLast(stack));
-            stack.append(c);
+            pushOperator(c);
+            valueEnded = false;
         }
     }
     flush();
@@ -414,6 +437,10 @@ double EvalPostfix(const TokenList &tokens, const Constants &constants)
         }
         }
     }
+    // Every value is taken by an operator (side by side they multiply), so a value left over
+    // means a reading this evaluator has no number for: refused, never a wrong value.
+    if (stack.size() > 1)
+        fail(msgUnrecognised());
     return result;
 }
 

@@ -3,8 +3,9 @@
 #include "catalogue/Catalogue.h"
 #include "common/Paths.h"
 #include "common/StormError.h"
+#include "shell/BookFont.h"
 
-CliEngine::CliEngine()
+CliEngine::CliEngine() : m_engine(BookFont::measure())
 {
     m_catalogueFile = Catalogue::writeCatalogueFile();
     m_engine.setUserFormulaFile(Paths::userFormulaFile());

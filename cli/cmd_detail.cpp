@@ -1,15 +1,23 @@
 // detail: loads a data file of the outdoor detailed calculation, recalculates it (or runs
 // the initial calculation) with the formulas of its province and city, and prints the
 // segment grid as the window shows it; optionally exports the workbook and saves the file.
+// With levels (--levels, or the level lines of a 1.40 file) the invert levels and depths
+// follow the grid, and --profile writes the profile drawing.
 #include "calc/CalcModes.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
+#include "common/Messages.h"
 #include "detail/CalcDetail.h"
 #include "detail/DetailDataFile.h"
+#include "detail/DetailFindings.h"
+#include "detail/DetailLevels.h"
+#include "detail/ProfileDrawing.h"
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/BookFont.h"
 #include "common/Numbers.h"
+#include "shell/ProfileFiles.h"
 
 #include <QFileInfo>
 
@@ -18,7 +26,8 @@ namespace {
 QString usage()
 {
     return QStringLiteral("detail FILE [--initial | --recalc] [--province P] [--city C] [--export OUT.xlsx] "
-                          "[--save OUT.txt]");
+                          "[--save OUT.txt] [--save-130 OUT.txt] [--levels LEVELS.txt] [--profile OUT.pdf|OUT.svg] "
+                          "[--findings]");
 }
 
 // The province and city whose formulas compute the table: those of the options
@@ -110,8 +119,9 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const CliArgs a = parseCliArgs(args,
                                    {QStringLiteral("--export"), QStringLiteral("--save"), QStringLiteral("--province"),
-                                    QStringLiteral("--city")},
-                                   {QStringLiteral("--initial"), QStringLiteral("--recalc")});
+                                    QStringLiteral("--city"), QStringLiteral("--levels"), QStringLiteral("--profile"),
+                                    QStringLiteral("--save-130")},
+                                   {QStringLiteral("--initial"), QStringLiteral("--recalc"), QStringLiteral("--findings")});
     if (a.positional.size() != 1)
         throw StormError(QStringLiteral("用法：") + usage());
     if (a.has(QStringLiteral("--initial")) && a.has(QStringLiteral("--recalc")))
@@ -124,6 +134,13 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!load.isDetailFile)
         throw StormError(DetailFileMessages::notDetailFile());
 
+    // Levels: those of --levels, else those of a 1.40 file.
+    std::optional<ChainLevelInputs> levelInputs = load.content.levels;
+    if (a.has(QStringLiteral("--levels")))
+        levelInputs = LoadChainLevels(a.value(QStringLiteral("--levels")));
+    if (a.has(QStringLiteral("--profile")) && !levelInputs)
+        throw StormError(QStringLiteral("没有标高数据，无法绘制纵断面图（用 --levels 给出标高文件）"));
+
     CliEngine cli;
     StormEngine &engine = cli.engine();
     loadPlace(cli, load.content.settings.value_or(DetailFileSettings{}), a, err);
@@ -133,15 +150,16 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     // runs, unless the initial calculation is asked for).
     DetailCalcList list = load.content.segments;
     DetailGridTexts grid;
-    RefreshStringGridHeader(grid, true, false);
-    RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), inputs.byInner);
+    const BookText::TextMeasure measure = BookFont::measure();
+    RefreshStringGridHeader(grid, true, false, measure);
+    RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), inputs.byInner, measure);
     const bool recalculation = !a.has(QStringLiteral("--initial"));
     engine.allData().A_是复算 = recalculation;
     const DetailCalcOutcome outcome = CalcDetail(engine, list, inputs, recalculation, ChainMaterialSource(engine));
     if (outcome.status == DetailCalcOutcome::Status::Error)
         throw StormError(outcome.message);
     if (outcome.redisplay())
-        RefreshDetailRows(grid, list, 1, grid.rowCount() - 1, inputs.byInner);
+        RefreshDetailRows(grid, list, 1, grid.rowCount() - 1, inputs.byInner, measure);
 
     for (const QStringList &row : std::as_const(grid.rows))
         out << row.join(QLatin1Char('\t')) << "\n";
@@ -151,11 +169,34 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     out << DetailTotals::areaLabel() << '\t'
         << (outcome.totalsWritten ? outcome.totalArea : DetailTotals::clearedAreaText()) << '\t'
         << DetailTotals::areaUnit() << "\n";
+    // What a reviewer finds in the table as printed.
+    if (a.has(QStringLiteral("--findings")))
+        out << DetailFindings::section(DetailFindings::findingsOf(list));
     out.flush();
     if (outcome.status == DetailCalcOutcome::Status::Stopped) {
         // The rows above the stop are shown; nothing is exported or saved from a broken chain.
         err << QString(outcome.message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << "\n";
         return 1;
+    }
+
+    // The levels follow the grid; bad level inputs leave the flows as computed.
+    bool levelsRefused = false;
+    if (levelInputs) {
+        const ChainLevels levels = ComputeChainLevels(list, *levelInputs);
+        if (!levels.ok) {
+            err << Messages::errorText(QStringLiteral("标高：") + levels.message) << "\n";
+            levelsRefused = true;
+        } else {
+            out << "\n";
+            for (const QString &line : ChainLevelsTable(levels))
+                out << line << "\n";
+            out.flush();
+            for (const QString &note : levels.notes)
+                err << note << "\n";
+        }
+        if (levels.ok && a.has(QStringLiteral("--profile"))) {
+            WriteProfileFile(a.value(QStringLiteral("--profile")), BuildProfileGeometry(list, levels));
+        }
     }
 
     if (a.has(QStringLiteral("--export"))) {
@@ -166,12 +207,13 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
         heading.returnPeriod = engine.allData().A_重现期;
         if (const TFormulaObject *formula = engine.currentFormula())
             heading.formulaDisplay = formula->A_显示公式;
-        const DetailBookPlan plan = PlanDetailBook(grid, heading);
+        heading.segmentFormulas = outcome.formulas;
+        const DetailBookPlan plan = PlanDetailBook(grid, heading, list);
         if (!plan.notice.isEmpty())
             throw StormError(plan.notice);
         WriteDetailBook(ForceXlsxExtension(a.value(QStringLiteral("--export"))), plan);
     }
-    if (a.has(QStringLiteral("--save"))) {
+    if (a.has(QStringLiteral("--save")) || a.has(QStringLiteral("--save-130"))) {
         DetailFileSettings settings;
         settings.province = engine.curProvince();
         settings.city = engine.curCity();
@@ -180,9 +222,16 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
         settings.pipeMaterial = inputs.material;
         settings.calcByInner = inputs.byInner;
         settings.defaultSlope = inputs.hengGuanPoDu;
-        SaveDetailData(ForceTxtExtension(a.value(QStringLiteral("--save"))), settings, list);
+        if (a.has(QStringLiteral("--save")))
+            SaveDetailData(ForceTxtExtension(a.value(QStringLiteral("--save"))), settings, list, levelInputs);
+        if (a.has(QStringLiteral("--save-130"))) {
+            const QString notice =
+                SaveDetailDataAs130(ForceTxtExtension(a.value(QStringLiteral("--save-130"))), settings, list, levelInputs);
+            if (!notice.isEmpty())
+                err << notice << "\n";
+        }
     }
-    return 0;
+    return levelsRefused ? 1 : 0;
 }
 
 } // namespace

@@ -4,14 +4,36 @@
 
 namespace Messages {
 
+namespace {
+
+QString errorPrefix()
+{
+    return QStringLiteral("出错：");
+}
+
+} // namespace
+
 QString balloonText(const QString &label)
 {
-    return QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
+    return errorPrefix() + label + QStringLiteral("数值有误，请检查！");
 }
 
 QString errorText(const QString &text)
 {
-    return QStringLiteral("出错：") + text;
+    return errorPrefix() + text;
+}
+
+QString errorTextOnce(const QString &text)
+{
+    return text.startsWith(errorPrefix()) ? text : errorText(text);
+}
+
+QString withoutErrorPrefix(QString text)
+{
+    const QString prefix = errorPrefix();
+    while (text.startsWith(prefix))
+        text.remove(0, prefix.size());
+    return text;
 }
 
 QString errorText(const StormError &error)

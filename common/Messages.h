@@ -15,4 +15,10 @@ QString balloonText(const QString &label);
 QString errorText(const QString &text);
 QString errorText(const StormError &error);
 
+// errorText(text), unless the text begins with "出错：" already: then the text as it is.
+QString errorTextOnce(const QString &text);
+
+// The text without the "出错：" it begins with (all of them when there are several).
+QString withoutErrorPrefix(QString text);
+
 } // namespace Messages

@@ -29,6 +29,34 @@ const Fault faults[] = {
     {R"(Operation canceled)", u"操作已取消"},
 };
 
+// The meaning of the usual HTTP statuses; others by their class.
+QString statusMeaning(int status)
+{
+    switch (status) {
+    case 400: return QStringLiteral("请求无效");
+    case 401: return QStringLiteral("需要身份验证");
+    case 403: return QStringLiteral("禁止访问");
+    case 404: return QStringLiteral("未找到");
+    case 405: return QStringLiteral("不允许的请求方法");
+    case 408: return QStringLiteral("请求超时");
+    case 410: return QStringLiteral("已被删除");
+    case 429: return QStringLiteral("请求过多");
+    case 500: return QStringLiteral("服务器内部错误");
+    case 501: return QStringLiteral("服务器不支持该请求");
+    case 502: return QStringLiteral("网关错误");
+    case 503: return QStringLiteral("服务暂时不可用");
+    case 504: return QStringLiteral("网关超时");
+    default: break;
+    }
+    if (status >= 500 && status < 600)
+        return QStringLiteral("服务器错误");
+    if (status >= 400 && status < 500)
+        return QStringLiteral("请求错误");
+    if (status >= 300 && status < 400)
+        return QStringLiteral("重定向");
+    return QStringLiteral("未知状态");
+}
+
 QString hostOf(const QUrl &url)
 {
     const QString host = url.host();
@@ -88,6 +116,12 @@ QString NetworkFailure(int error, const QUrl &url, const QString &qtText)
         break;
     }
     return QStringLiteral("与服务器“%1”通信失败（%2）").arg(host, Chinese(qtText));
+}
+
+QString HttpStatus(int status, const QUrl &url)
+{
+    return QStringLiteral("服务器返回错误：%1（%2），地址：“%3”")
+        .arg(QString::number(status), statusMeaning(status), url.toDisplayString(QUrl::RemoveUserInfo));
 }
 
 } // namespace UserText

@@ -42,4 +42,9 @@ enum NetworkError : int {
 // failures without a Chinese wording).
 QString NetworkFailure(int error, const QUrl &url, const QString &qtText);
 
+// An HTTP answer other than 2xx in Chinese, with the address it came for: "服务器返回错误：
+// 404（未找到），地址：“https://a.example.cn/p/x.zip”". The server's own reason phrase is
+// not shown (it is English, or whatever the server sends).
+QString HttpStatus(int status, const QUrl &url);
+
 } // namespace UserText

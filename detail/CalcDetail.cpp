@@ -51,12 +51,9 @@ QString segmentValueMessage(const QString &number, const QString &label)
 
 // An error met while computing a segment: "管段"n"出错：" and the error's own text, whose
 // own "出错：" (the evaluator's messages carry one) is not repeated.
-QString segmentErrorMessage(const QString &number, QString message)
+QString segmentErrorMessage(const QString &number, const QString &message)
 {
-    const QString prefix = QStringLiteral("出错：");
-    while (message.startsWith(prefix))
-        message.remove(0, prefix.size());
-    return QStringLiteral("管段\"%1\"").arg(number) + prefix + message;
+    return QStringLiteral("管段\"%1\"").arg(number) + Messages::errorText(Messages::withoutErrorPrefix(message));
 }
 
 // The first input of a segment that no flow can come from: a negative length, area,
@@ -109,6 +106,20 @@ QString noIntensityReason(const CalcOutcome &o)
     if (o.noFormula)
         return o.panelCaption.isEmpty() ? QStringLiteral("[按P-t自动选择]，没有找到合适的公式") : o.panelCaption;
     return {};
+}
+
+// The formula the segment's intensity came from: the one evaluated, or the table read.
+DetailSegmentFormula segmentFormula(const StormEngine &engine, const CalcOutcome &o)
+{
+    DetailSegmentFormula f;
+    const TFormulaObject *formula = engine.currentFormula();
+    if (formula)
+        f.source = formula->A_source.trimmed();
+    if (o.lookedUp)
+        f.display = QStringLiteral("直接查表");
+    else if (formula)
+        f.display = formula->A_显示公式;
+    return f;
 }
 
 } // namespace
@@ -253,6 +264,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                 a.A_总雨水流量_ls = a.A_综合径流系数 * o.lookupIntensity * a.A_汇水面积 / 10000.0;
             }
             s.D_暴雨强度_lsha = a.A_暴雨强度_LSha;
+            out.formulas.append(segmentFormula(engine, o));
 
             Q = Q + a.A_总雨水流量_ls + s.D_附加流量_ls;
             if (s.D_支管汇水面积_ha > 0)
@@ -349,7 +361,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             out.message = segmentErrorMessage(SegmentNumber(current + 1), e.message());
         } else {
             out.status = DetailCalcOutcome::Status::Error;
-            out.message = QStringLiteral("出错：") + e.message();
+            out.message = Messages::errorText(e);
         }
     }
     return out;

@@ -5,6 +5,7 @@
 #include "calc/StormEngine.h"
 #include "detail/DetailCalcData.h"
 #include "detail/DetailRows.h"
+#include "detail/SegmentFormula.h"
 #include "hydraulics/PipeCatalogue.h"
 
 #include <QString>
@@ -22,6 +23,9 @@ struct DetailCalcOutcome {
     bool totalsWritten = false;
     QString totalLength; // edt_TotalPipeLength, 2 decimals
     QString totalArea;   // edt_TotalAreaNum, 4 decimals
+    // The formula of each segment that got its intensity, in list order (segments from the
+    // first to the one before a stop).
+    QList<DetailSegmentFormula> formulas;
     bool redisplay() const { return status == Status::Done || status == Status::Stopped; }
 };
 

@@ -17,6 +17,7 @@ const QString kV100 = QStringLiteral("版本号1.00");
 const QString kV110 = QStringLiteral("版本号1.10");
 const QString kV120 = QStringLiteral("版本号1.20");
 const QString kV130 = QStringLiteral("版本号1.30");
+const QString kV140 = QStringLiteral("版本号1.40");
 
 // Positions (from 1) of the two text fields of a segment text.
 constexpr int kMaterialField = 13;
@@ -371,6 +372,34 @@ QStringList DetailDataFileLines(const DetailFileSettings &settings, const Detail
     return lines;
 }
 
+QStringList DetailDataFileLines(const DetailFileSettings &settings, const DetailCalcList &list,
+                                const ChainLevelInputs &levels)
+{
+    QStringList lines = DetailDataFileLines(settings, list);
+    lines[0].replace(kV130, kV140);
+    lines << ChainLevelLines(levels);
+    return lines;
+}
+
+void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
+                    const std::optional<ChainLevelInputs> &levels)
+{
+    if (!levels) {
+        SaveDetailData(path, settings, list);
+        return;
+    }
+    if (list.isEmpty())
+        throw StormError(DetailFileMessages::nothingToSave());
+    TextFile::writeNew(path, DetailDataFileLines(settings, list, *levels));
+}
+
+QString SaveDetailDataAs130(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
+                            const std::optional<ChainLevelInputs> &levels)
+{
+    SaveDetailData(path, settings, list);
+    return levels ? DetailFileMessages::levelsLeftOut() : QString();
+}
+
 void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list)
 {
     if (list.isEmpty())
@@ -394,6 +423,11 @@ DetailFileLoad ParseDetailData(const QStringList &fileLines)
     // Each step looks at line 1 again, so an old file passes through every later step.
     QString version;
     bool fromColumns = false;
+    // 1.40 is 1.30 followed by the level lines.
+    if (lines[0].text.contains(kV140, Qt::CaseInsensitive)) {
+        version = QStringLiteral("1.40");
+        lines[0].text.replace(kV140, kV130, Qt::CaseInsensitive);
+    }
     if (lines[0].text.contains(kV100, Qt::CaseInsensitive)) {
         version = QStringLiteral("1.00");
         convert100(lines);
@@ -414,6 +448,8 @@ DetailFileLoad ParseDetailData(const QStringList &fileLines)
             version = QStringLiteral("1.30");
         result.content = read130(lines, fileLineCount);
         result.content.version = version;
+        if (version == QStringLiteral("1.40"))
+            result.content.levels = ParseChainLevelLines(fileLines);
     }
     return result;
 }
@@ -442,4 +478,8 @@ QString nothingToSave() { return QStringLiteral("没有数据可以保存！"); 
 QString loadQuestion() { return QStringLiteral("载入数据会使现有的数据丢失，继续吗？"); }
 QString notDetailFile() { return QStringLiteral("该文件不是室外详细计算数据文件！！"); }
 QString loaded() { return QStringLiteral("计算数据载入成功！"); }
+QString levelsLeftOut()
+{
+    return QStringLiteral("1.30格式不保存标高数据：各检查井的地面标高、起点管内底标高或埋深、最小覆土和衔接方式没有写入文件。");
+}
 } // namespace DetailFileMessages

@@ -7,7 +7,12 @@
 // segment count) and one line "j=<28 fields joined by |>" per segment. Reading accepts
 // 1.30, 1.20 (24 fields, no branch), and the column-wise 1.10 and 1.00 (no additional
 // flow); older versions are converted step by step to 1.30 before reading.
+//
+// A chain with levels is written as version 1.40: the lines of 1.30 with "版本号1.40",
+// followed by the level lines of ChainLevelLines (DetailLevels.h). A chain without levels
+// is still written as 1.30.
 #include "detail/DetailCalcData.h"
+#include "detail/DetailLevels.h"
 
 #include <QDate>
 #include <QString>
@@ -33,9 +38,10 @@ struct DetailFileSettings {
 // present), takes `segments` as its new list, redisplays, sets the recalculation flag,
 // recalculates and shows DetailFileMessages::loaded().
 struct DetailFileContent {
-    QString version;                            // "1.30", "1.20", "1.10", "1.00"; empty when unknown
+    QString version;                            // "1.40", "1.30", "1.20", "1.10", "1.00"; empty when unknown
     std::optional<DetailFileSettings> settings; // absent for a file of an unknown version
     DetailCalcList segments;                    // empty for a file of an unknown version
+    std::optional<ChainLevelInputs> levels;     // the level lines of a 1.40 file, when it has them
 };
 
 // The outcome of LoadDetailData.
@@ -58,6 +64,20 @@ TDetailCalcData DetailDataFromText(const QString &text, int fieldCount = 28);
 
 // The lines of a version 1.30 file.
 QStringList DetailDataFileLines(const DetailFileSettings &settings, const DetailCalcList &list);
+
+// The lines of a version 1.40 file: those of 1.30 with "版本号1.40", then the level lines.
+QStringList DetailDataFileLines(const DetailFileSettings &settings, const DetailCalcList &list,
+                                const ChainLevelInputs &levels);
+
+// Writes the version 1.40 file when `levels` is given, else the 1.30 file as below.
+void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
+                    const std::optional<ChainLevelInputs> &levels);
+
+// "另存为1.30格式": writes the 1.30 file, which has no place for levels. Returns the notice
+// naming what was left out (DetailFileMessages::levelsLeftOut()), empty when the chain has
+// no levels.
+QString SaveDetailDataAs130(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
+                            const std::optional<ChainLevelInputs> &levels);
 
 // Writes the version 1.30 file (GBK, CR LF, atomically). Throws StormError with
 // DetailFileMessages::nothingToSave() for an empty list (the window checks first and shows
@@ -83,4 +103,5 @@ QString nothingToSave();     // "没有数据可以保存！" (提示)
 QString loadQuestion();      // "载入数据会使现有的数据丢失，继续吗？" (询问)
 QString notDetailFile();     // "该文件不是室外详细计算数据文件！！" (错误)
 QString loaded();            // "计算数据载入成功！" (提示)
+QString levelsLeftOut();     // what a 1.30 file leaves out of a chain with levels (提示)
 } // namespace DetailFileMessages

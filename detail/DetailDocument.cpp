@@ -52,21 +52,22 @@ void DetailDocument::setTotals(const QString &length, const QString &area)
     emit changed();
 }
 
-void DetailDocument::refreshHeader(bool isStartInit, bool haveSubArea)
+TextMeasure DetailDocument::measure() const
 {
     if (m_sources.measure)
-        ::RefreshStringGridHeader(m_grid, isStartInit, haveSubArea, m_sources.measure);
-    else
-        ::RefreshStringGridHeader(m_grid, isStartInit, haveSubArea);
+        return m_sources.measure;
+    return [](const QString &) { return 0; };
+}
+
+void DetailDocument::refreshHeader(bool isStartInit, bool haveSubArea)
+{
+    ::RefreshStringGridHeader(m_grid, isStartInit, haveSubArea, measure());
     rowsDone();
 }
 
 void DetailDocument::refreshRows(int firstRow, int lastRow)
 {
-    if (m_sources.measure)
-        ::RefreshDetailRows(m_grid, m_list, firstRow, lastRow, calcByInner(), m_sources.measure);
-    else
-        ::RefreshDetailRows(m_grid, m_list, firstRow, lastRow, calcByInner());
+    ::RefreshDetailRows(m_grid, m_list, firstRow, lastRow, calcByInner(), measure());
     rowsDone();
 }
 
@@ -128,7 +129,7 @@ bool DetailDocument::remove(int row)
     if (row < 1 || m_list.isEmpty())
         return false;
     const DetailTableState before = state();
-    if (!::DeleteDetailRow(m_list, m_grid, row, calcByInner()))
+    if (!::DeleteDetailRow(m_list, m_grid, row, calcByInner(), measure()))
         return false;
     rowsDone();
     recordChange(before, DetailUndoTexts::remove());
@@ -138,7 +139,7 @@ bool DetailDocument::remove(int row)
 bool DetailDocument::moveUp(int row)
 {
     const DetailTableState before = state();
-    if (!::MoveDetailRowUp(m_list, m_grid, row, calcByInner()))
+    if (!::MoveDetailRowUp(m_list, m_grid, row, calcByInner(), measure()))
         return false;
     rowsDone();
     recordChange(before, DetailUndoTexts::moveUp());
@@ -148,7 +149,7 @@ bool DetailDocument::moveUp(int row)
 bool DetailDocument::moveDown(int row)
 {
     const DetailTableState before = state();
-    if (!::MoveDetailRowDown(m_list, m_grid, row, calcByInner()))
+    if (!::MoveDetailRowDown(m_list, m_grid, row, calcByInner(), measure()))
         return false;
     rowsDone();
     recordChange(before, DetailUndoTexts::moveDown());
@@ -223,6 +224,7 @@ DetailCalcOutcome DetailDocument::runCalculation(StormEngine &engine, const Calc
         stamp.heading.returnPeriod = engine.allData().A_重现期;
         if (const TFormulaObject *formula = engine.currentFormula())
             stamp.heading.formulaDisplay = formula->A_显示公式;
+        stamp.heading.segmentFormulas = outcome.formulas;
         m_stamp = stamp;
     } else if (outcome.status != DetailCalcOutcome::Status::Empty) {
         // A chain stopped part-way leaves rows of this and of an earlier calculation.

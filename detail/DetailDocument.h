@@ -29,7 +29,7 @@ class QUndoStack;
 
 // What the document asks of its owner. Each may stay unset.
 struct DetailDocumentSources {
-    // Pixel width of a text in the grid's header font. Unset: the workbook font (BookText).
+    // Pixel width of a text in the grid's header font. Unset: every text measures 0.
     TextMeasure measure;
     // The main window's "按内径计算" as it stands (column 19). Unset: false.
     std::function<bool()> calcByInner;
@@ -154,6 +154,7 @@ private:
     void rowsDone();
     void writeRecovery();
     DetailCalcBasis basis() const;
+    TextMeasure measure() const;
 
     DetailDocumentSources m_sources;
     DetailCalcList m_list;

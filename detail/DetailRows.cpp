@@ -1,6 +1,5 @@
 #include "detail/DetailRows.h"
 
-#include "calc/PadToWidth.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
 
@@ -109,11 +108,6 @@ QList<int> DetailColumnWidths(bool haveSubArea, const TextMeasure &measure)
     return widths;
 }
 
-QList<int> DetailColumnWidths(bool haveSubArea)
-{
-    return DetailColumnWidths(haveSubArea, [](const QString &t) { return BookText::textWidth(t); });
-}
-
 void RefreshStringGridHeader(DetailGridTexts &grid, bool isStartInit, bool haveSubArea,
                              const TextMeasure &measure)
 {
@@ -125,12 +119,6 @@ void RefreshStringGridHeader(DetailGridTexts &grid, bool isStartInit, bool haveS
     }
     grid.rows[0] = DetailHeaderTexts(haveSubArea);
     grid.widths = DetailColumnWidths(haveSubArea, measure);
-}
-
-void RefreshStringGridHeader(DetailGridTexts &grid, bool isStartInit, bool haveSubArea)
-{
-    RefreshStringGridHeader(grid, isStartInit, haveSubArea,
-                            [](const QString &t) { return BookText::textWidth(t); });
 }
 
 bool HasBranchArea(const DetailCalcList &list)
@@ -218,43 +206,39 @@ void RefreshDetailRows(DetailGridTexts &grid, const DetailCalcList &list, int fi
     }
 }
 
-void RefreshDetailRows(DetailGridTexts &grid, const DetailCalcList &list, int firstRow, int lastRow,
-                       bool calcByInner)
-{
-    RefreshDetailRows(grid, list, firstRow, lastRow, calcByInner,
-                      [](const QString &t) { return BookText::textWidth(t); });
-}
-
 QString DeleteRowQuestion(const DetailGridTexts &grid, int current)
 {
     return QStringLiteral("确定要删除管段“%1”吗？").arg(grid.cell(current, 0).trimmed());
 }
 
-bool DeleteDetailRow(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner)
+bool DeleteDetailRow(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner,
+                     const TextMeasure &measure)
 {
     if (current < 1 || list.isEmpty() || current - 1 >= list.size() || current >= grid.rowCount())
         return false;
     list.removeAt(current - 1);
     grid.rows.removeLast();
-    RefreshDetailRows(grid, list, current, grid.rowCount() - 1, calcByInner);
+    RefreshDetailRows(grid, list, current, grid.rowCount() - 1, calcByInner, measure);
     return true;
 }
 
-bool MoveDetailRowUp(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner)
+bool MoveDetailRowUp(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner,
+                     const TextMeasure &measure)
 {
     if (current < 2 || list.isEmpty() || current - 1 >= list.size())
         return false;
     list.swapItemsAt(current - 1, current - 2);
-    RefreshDetailRows(grid, list, current - 1, current, calcByInner);
+    RefreshDetailRows(grid, list, current - 1, current, calcByInner, measure);
     return true;
 }
 
-bool MoveDetailRowDown(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner)
+bool MoveDetailRowDown(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner,
+                       const TextMeasure &measure)
 {
     if (current < 1 || current >= grid.rowCount() - 1 || list.isEmpty() || current >= list.size())
         return false;
     list.swapItemsAt(current - 1, current);
-    RefreshDetailRows(grid, list, current, current + 1, calcByInner);
+    RefreshDetailRows(grid, list, current, current + 1, calcByInner, measure);
     return true;
 }
 

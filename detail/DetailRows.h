@@ -2,6 +2,7 @@
 // The segment table as texts: the 24 columns, their headers and widths, and how a segment
 // record is shown in a grid row. The window copies DetailGridTexts into its string grid;
 // everything here runs without a widget.
+#include "calc/PadToWidth.h"
 #include "detail/DetailCalcData.h"
 
 #include <QList>
@@ -11,8 +12,8 @@
 
 inline constexpr int DetailColumnCount = 24;
 
-// Measures a text in pixels in the main window's font.
-using TextMeasure = std::function<int(const QString &)>;
+// Measures a header text in pixels; the window gives its grid's own.
+using TextMeasure = BookText::TextMeasure;
 
 // The texts of the string grid: row 0 is the header row, every row has DetailColumnCount
 // cells, and `widths` holds one pixel width per column (-1 = hidden).
@@ -38,13 +39,11 @@ QStringList DetailHeaderTexts(bool haveSubArea);
 // Pixel widths of the 24 columns: header width + 10, columns 6 to 9 hidden (-1) without
 // branch areas, column 8 always hidden, column 17 always 120.
 QList<int> DetailColumnWidths(bool haveSubArea, const TextMeasure &measure);
-QList<int> DetailColumnWidths(bool haveSubArea); // measured with the book font (BookText)
 
 // With isStartInit the grid first becomes 2 rows (header and one empty row) of empty cells;
 // then the headers for haveSubArea are written and the widths recomputed.
 void RefreshStringGridHeader(DetailGridTexts &grid, bool isStartInit, bool haveSubArea,
                              const TextMeasure &measure);
-void RefreshStringGridHeader(DetailGridTexts &grid, bool isStartInit, bool haveSubArea);
 
 // True when any segment has a branch area greater than 0.
 bool HasBranchArea(const DetailCalcList &list);
@@ -60,21 +59,23 @@ QStringList DetailRowTexts(const TDetailCalcData &d, bool calcByInner);
 // without a list item is left with columns 1 to 23 empty.
 void RefreshDetailRows(DetailGridTexts &grid, const DetailCalcList &list, int firstRow, int lastRow,
                        bool calcByInner, const TextMeasure &measure);
-void RefreshDetailRows(DetailGridTexts &grid, const DetailCalcList &list, int firstRow, int lastRow,
-                       bool calcByInner);
 
 // ---------------------------------------------------------------------------------------
 // Row operations. `current` is the grid's selected row (0 = header). Each one does nothing
 // and returns false when its precondition does not hold; the confirmations are the window's.
+// The widths are measured again with `measure` (RefreshDetailRows).
 
 // The question asked before deleting row `current`.
 QString DeleteRowQuestion(const DetailGridTexts &grid, int current);
 // Removes list item current-1 and the grid's last row, then redisplays rows current..end.
-bool DeleteDetailRow(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner);
+bool DeleteDetailRow(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner,
+                     const TextMeasure &measure);
 // Swaps items current-1 and current-2; the row to select afterwards is current-1.
-bool MoveDetailRowUp(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner);
+bool MoveDetailRowUp(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner,
+                     const TextMeasure &measure);
 // Swaps items current-1 and current; the row to select afterwards is current+1.
-bool MoveDetailRowDown(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner);
+bool MoveDetailRowDown(DetailCalcList &list, DetailGridTexts &grid, int current, bool calcByInner,
+                       const TextMeasure &measure);
 // Empties the list and the data cells and leaves one blank data row; headers stay.
 void ClearDetailTable(DetailCalcList &list, DetailGridTexts &grid);
 // True when "插入一行" behaves as adding: no data row selected, or the table is empty (one

@@ -1,5 +1,6 @@
 #include "detail/ExcelExport.h"
 
+#include "detail/DetailFindings.h"
 #include "common/ZipArchive.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -17,6 +20,9 @@ const QString kRowSharedStrings = QStringLiteral("xl/Row_sharedStrings.xml");
 const QString kSheet = QStringLiteral("xl/worksheets/sheet1.xml");
 const QString kRowSheet = QStringLiteral("xl/worksheets/Row_sheet1.xml");
 const QString kWorkbook = QStringLiteral("xl/workbook.xml");
+const QString kWorkbookRels = QStringLiteral("xl/_rels/workbook.xml.rels");
+const QString kContentTypes = QStringLiteral("[Content_Types].xml");
+const QString kAppProperties = QStringLiteral("docProps/app.xml");
 
 // The grid columns copied into the book, in the order of the row texts.
 constexpr int kExportedColumns[] = {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
@@ -160,6 +166,184 @@ void appendSheetRow(QString &out, const QList<RowPiece> &pieces, const QStringLi
     }
 }
 
+// --- the reviewer's sheet ----------------------------------------------------------------
+
+// Cell styles of the template: 4 a bordered, centred cell that wraps its text (the column
+// headings), 5 the same without wrapping.
+constexpr int kWrapStyle = 4;
+constexpr int kPlainStyle = 5;
+
+QString columnName(int column)
+{
+    return QString(QChar(u'A' + column));
+}
+
+QString textCell(int column, int row, const QString &text, int style)
+{
+    const QString ref = columnName(column) + QString::number(row);
+    if (text.isEmpty())
+        return QStringLiteral("<c r=\"%1\" s=\"%2\"/>").arg(ref).arg(style);
+    return QStringLiteral("<c r=\"%1\" s=\"%2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>")
+        .arg(ref)
+        .arg(style)
+        .arg(xmlEscaped(text));
+}
+
+// A number as the grid writes it (fixed decimals); an empty text leaves the cell empty.
+QString valueCell(int column, int row, const QString &text)
+{
+    const QString ref = columnName(column) + QString::number(row);
+    if (text.isEmpty())
+        return QStringLiteral("<c r=\"%1\" s=\"%2\"/>").arg(ref).arg(kPlainStyle);
+    return QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>").arg(ref).arg(kPlainStyle).arg(text);
+}
+
+bool nonZero(double value)
+{
+    return std::fabs(value) > 1e-12;
+}
+
+const char16_t *const kReviewHeadings[] = {
+    u"设计管段\n编号",        u"重现期P\n（年）",          u"暴雨强度公式",          u"公式出处",
+    u"暴雨强度q\n（L/s·ha）", u"支管汇水面积\n（公顷）", u"支管径流系数",          u"支管设计流量\n（L/s）",
+    u"附加流量\n（L/s）",      u"校核意见",
+};
+constexpr int kReviewColumns = int(std::size(kReviewHeadings));
+const double kReviewWidths[kReviewColumns] = {10, 9, 36, 30, 12, 12, 10, 12, 10, 60};
+
+QString reviewSheet(const DetailBookPlan &plan)
+{
+    const DetailCalcList &list = plan.segments;
+    const QList<DetailFindings::Finding> findings = DetailFindings::findingsOf(list);
+    const QList<DetailSegmentFormula> &formulas = plan.heading.segmentFormulas;
+    const int n = static_cast<int>(list.size());
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                                 "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
+    xml += QStringLiteral("<dimension ref=\"A1:%1%2\"/>").arg(columnName(kReviewColumns - 1)).arg(n + 1);
+    xml += QStringLiteral("<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
+                          "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>");
+    xml += QStringLiteral("<sheetFormatPr defaultRowHeight=\"14.25\"/><cols>");
+    for (int c = 0; c < kReviewColumns; ++c)
+        xml += QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" customWidth=\"1\"/>").arg(c + 1).arg(kReviewWidths[c]);
+    xml += QStringLiteral("</cols><sheetData>");
+    xml += QStringLiteral("<row r=\"1\" ht=\"45\" customHeight=\"1\">");
+    for (int c = 0; c < kReviewColumns; ++c)
+        xml += textCell(c, 1, QString::fromUtf16(kReviewHeadings[c]), kWrapStyle);
+    xml += QStringLiteral("</row>");
+    for (int i = 0; i < n; ++i) {
+        const TDetailCalcData &d = list.at(i);
+        const int row = i + 2;
+        const bool branch = nonZero(d.D_支管汇水面积_ha);
+        const DetailSegmentFormula formula = formulas.value(i);
+        xml += QStringLiteral("<row r=\"%1\">").arg(row);
+        xml += textCell(0, row, SegmentNumber(i + 1), kPlainStyle);
+        xml += valueCell(1, row, Numbers::formatDecimals(1, d.D_重现期_y));
+        xml += textCell(2, row, formula.display, kWrapStyle);
+        xml += textCell(3, row, formula.source, kWrapStyle);
+        xml += valueCell(4, row, nonZero(d.D_暴雨强度_lsha) ? Numbers::formatDecimals(3, d.D_暴雨强度_lsha) : QString());
+        xml += valueCell(5, row, branch ? Numbers::formatDecimals(4, d.D_支管汇水面积_ha) : QString());
+        xml += valueCell(6, row, branch ? Numbers::formatDecimals(3, d.D_支管径流系数) : QString());
+        xml += valueCell(7, row, branch ? Numbers::formatDecimals(2, d.D_支管设计流量_ls) : QString());
+        xml += valueCell(8, row, Numbers::formatDecimals(2, d.D_附加流量_ls));
+        xml += textCell(9, row, DetailFindings::segmentText(findings, i + 1), kWrapStyle);
+        xml += QStringLiteral("</row>");
+    }
+    xml += QStringLiteral("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+                          "header=\"0.3\" footer=\"0.3\"/>"
+                          "<pageSetup paperSize=\"9\" orientation=\"landscape\"/></worksheet>");
+    return xml;
+}
+
+// The largest number n of the attribute values `prefix`n in the text, 0 when none.
+int largestNumbered(const QString &text, const QString &attribute, const QString &prefix)
+{
+    const QRegularExpression pattern(QStringLiteral("\\b%1=\"%2(\\d+)\"")
+                                         .arg(QRegularExpression::escape(attribute), QRegularExpression::escape(prefix)));
+    int largest = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext();)
+        largest = std::max(largest, it.next().captured(1).toInt());
+    return largest;
+}
+
+QString insertedBefore(QString text, const QString &closing, const QString &part, const QString &name)
+{
+    const qsizetype at = text.lastIndexOf(closing);
+    if (at < 0)
+        throw StormError(QStringLiteral("计算书模板的“%1”缺少“%2”").arg(name, closing));
+    return text.insert(at, part);
+}
+
+// The parts that add the reviewer's sheet to the book: the sheet itself, and the workbook,
+// its relationships, the content types and the document's list of sheets naming it.
+void addReviewSheet(const DetailBookPlan &plan, const QList<ZipArchive::Entry> &entries, QList<ZipArchive::Entry> &changed)
+{
+    const auto textOf = [&](const QString &name) -> QString {
+        for (const ZipArchive::Entry &e : changed)
+            if (e.name == name)
+                return QString::fromUtf8(e.data);
+        return QString::fromUtf8(entries[findEntry(entries, name)].data);
+    };
+    const auto put = [&](const QString &name, const QString &text) {
+        for (ZipArchive::Entry &e : changed) {
+            if (e.name == name) {
+                e.data = text.toUtf8();
+                return;
+            }
+        }
+        changed.append({name, text.toUtf8()});
+    };
+    const auto exists = [&](const QString &name) {
+        return std::any_of(entries.cbegin(), entries.cend(), [&](const ZipArchive::Entry &e) { return e.name == name; });
+    };
+    int number = 2;
+    while (exists(QStringLiteral("xl/worksheets/sheet%1.xml").arg(number)))
+        ++number;
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet%1.xml").arg(number);
+    put(sheetPart, reviewSheet(plan));
+
+    const QString name = xmlEscaped(ReviewSheetName());
+    const QString rels = textOf(kWorkbookRels);
+    const QString relationId = QStringLiteral("rId%1").arg(largestNumbered(rels, QStringLiteral("Id"), QStringLiteral("rId")) + 1);
+    put(kWorkbookRels,
+        insertedBefore(rels, QStringLiteral("</Relationships>"),
+                       QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                      "2006/relationships/worksheet\" Target=\"worksheets/sheet%2.xml\"/>")
+                           .arg(relationId)
+                           .arg(number),
+                       kWorkbookRels));
+    const QString book = textOf(kWorkbook);
+    const int sheetId = largestNumbered(book, QStringLiteral("sheetId"), QString()) + 1;
+    put(kWorkbook, insertedBefore(book, QStringLiteral("</sheets>"),
+                                  QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"%3\"/>")
+                                      .arg(name)
+                                      .arg(sheetId)
+                                      .arg(relationId),
+                                  kWorkbook));
+    put(kContentTypes,
+        insertedBefore(textOf(kContentTypes), QStringLiteral("</Types>"),
+                       QStringLiteral("<Override PartName=\"/%1\" ContentType=\"application/"
+                                      "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>")
+                           .arg(sheetPart),
+                       kContentTypes));
+
+    // The document's list of sheets (shown by the file's properties): one more worksheet.
+    if (exists(kAppProperties)) {
+        QString app = textOf(kAppProperties);
+        static const QRegularExpression count(QStringLiteral("(<vt:lpstr>工作表</vt:lpstr></vt:variant>\\s*<vt:variant><vt:i4>)(\\d+)(</vt:i4>)"));
+        static const QRegularExpression titles(QStringLiteral("(<TitlesOfParts>\\s*<vt:vector size=\")(\\d+)(\"[^>]*>)([\\s\\S]*?)(</vt:vector>)"));
+        const QRegularExpressionMatch c = count.match(app);
+        const QRegularExpressionMatch t = titles.match(app);
+        if (c.hasMatch() && t.hasMatch()) {
+            app.replace(t.capturedStart(), t.capturedLength(),
+                        t.captured(1) + QString::number(t.captured(2).toInt() + 1) + t.captured(3) + t.captured(4)
+                            + QStringLiteral("  <vt:lpstr>%1</vt:lpstr>\r\n    ").arg(name) + t.captured(5));
+            app.replace(c.capturedStart(2), c.capturedLength(2), QString::number(c.captured(2).toInt() + 1));
+            put(kAppProperties, app);
+        }
+    }
+}
+
 } // namespace
 
 DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeading &heading)
@@ -184,6 +368,30 @@ DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeadi
         plan.rows.append(texts);
     }
     return plan;
+}
+
+DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeading &heading,
+                              const DetailCalcList &segments)
+{
+    DetailBookPlan plan = PlanDetailBook(grid, heading);
+    if (plan.notice.isEmpty() && segments.size() == plan.rows.size() - 1)
+        plan.segments = segments;
+    return plan;
+}
+
+QString DetailBookFormulaLine(const DetailBookPlan &plan)
+{
+    const QList<DetailSegmentFormula> &formulas = plan.heading.segmentFormulas;
+    if (plan.segments.isEmpty() || formulas.isEmpty())
+        return plan.heading.formulaDisplay;
+    if (const DetailSegmentFormula *shared = SharedSegmentFormula(formulas))
+        return shared->display;
+    return QStringLiteral("见计算说明");
+}
+
+QString ReviewSheetName()
+{
+    return QStringLiteral("计算说明");
 }
 
 QString ProposedDetailBookName(const QString &province, const QString &city)
@@ -220,7 +428,7 @@ QByteArray BuildDetailBook(const DetailBookPlan &plan, const QByteArray &templat
     QString shared = QString::fromUtf8(entries[sharedAt].data);
     shared.replace(QStringLiteral("<!--字符串数量31+3-->"), QString::number(31 + 3 * n));
     shared.replace(QStringLiteral("<!--重现期-->"), xmlEscaped(Numbers::formatG(h.returnPeriod)));
-    shared.replace(QStringLiteral("<!--暴雨强度公式-->"), xmlEscaped(h.formulaDisplay));
+    shared.replace(QStringLiteral("<!--暴雨强度公式-->"), xmlEscaped(DetailBookFormulaLine(plan)));
     shared.replace(QStringLiteral("<!--地区-->"), xmlEscaped(QStringLiteral("%1-%2   ").arg(h.province, h.city)));
     shared.replace(QStringLiteral("<!--默认管材-->"), xmlEscaped(h.material));
     QString segmentStrings;
@@ -253,6 +461,9 @@ QByteArray BuildDetailBook(const DetailBookPlan &plan, const QByteArray &templat
         book.replace(QStringLiteral("$A$1:$T$13"), QStringLiteral("$A$1:$T$") + lastRow);
         changed.append({kWorkbook, book.toUtf8()});
     }
+
+    if (!plan.segments.isEmpty())
+        addReviewSheet(plan, entries, changed);
 
     // Every other part goes into the book as the template holds it; unpacking the whole
     // template above has checked each of them against its checksum.

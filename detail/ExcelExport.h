@@ -11,7 +11,9 @@
 //      fails, DetailBookMessages::targetBusy() is shown titled "错误" and the export ends.
 //   4. WriteDetailBook(target, plan); a StormError is shown as "出错：" + message.
 //   5. The written workbook is opened with the system's default program.
+#include "detail/DetailCalcData.h"
 #include "detail/DetailRows.h"
+#include "detail/SegmentFormula.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,6 +27,9 @@ struct DetailBookHeading {
     QString material;        // cbb_Pipe's selected item
     double returnPeriod = 0; // A_重现期 of the shared calculation record, years
     QString formulaDisplay;  // A_显示公式 of CurrentFormula
+    // The formula of each segment as the calculation used it (DetailCalcOutcome::formulas);
+    // empty when not known.
+    QList<DetailSegmentFormula> segmentFormulas;
 };
 
 struct DetailBookPlan {
@@ -34,10 +39,26 @@ struct DetailBookPlan {
     // One entry per grid row, the header row first: the texts of grid columns 0 to 5 and
     // 10 to 23, in this order (20 texts; the branch columns are not exported).
     QList<QStringList> rows;
+    // The segments the grid shows, for the reviewer's sheet "计算说明"; empty: the book has
+    // the designed sheet alone.
+    DetailCalcList segments;
 };
 
 // Checks that there is a calculated table and copies its texts.
 DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeading &heading);
+
+// The same with the reviewer's sheet: `segments` are the records the grid shows (one per
+// data row; a plan whose counts differ gets no reviewer's sheet).
+DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeading &heading,
+                              const DetailCalcList &segments);
+
+// The formula line of the designed sheet: the chain's formula when all segments share one
+// (or when the segments' formulas are not known: the heading's formula), "见计算说明" when
+// the reviewer's sheet lists different formulas.
+QString DetailBookFormulaLine(const DetailBookPlan &plan);
+
+// The name of the reviewer's sheet.
+QString ReviewSheetName(); // "计算说明"
 
 QString ProposedDetailBookName(const QString &province, const QString &city);
 // The chosen name with its extension replaced by (or extended with) ".xlsx".
@@ -48,7 +69,12 @@ QByteArray DetailBookTemplate();
 
 // The workbook's bytes: the template's parts with the placeholders filled, one sheet row
 // (from row 14) and three shared strings (from index 31) per segment, the two row-template
-// parts removed, packed with Deflate. Inserted texts are XML-escaped; a grid text that is
+// parts removed, packed with Deflate. A plan with segments gets the reviewer's sheet
+// "计算说明" after the designed one: per segment its number, return period, formula and the
+// formula's source, intensity, branch area, coefficient and flow, additional flow and
+// findings (DetailFindings), written with inline texts so that the designed sheet's parts
+// stay as they are; the workbook, its relationships, the content types and the document's
+// list of sheets name it. Inserted texts are XML-escaped; a grid text that is
 // not a number goes into its number cell as a text, an empty one leaves the cell empty.
 // Throws StormError when the template is damaged.
 QByteArray BuildDetailBook(const DetailBookPlan &plan, const QByteArray &templateZip);

@@ -3,6 +3,7 @@
 #include "calc/StormEngine.h"
 #include "catalogue/FormulaText.h"
 #include "common/StormError.h"
+#include "common/Messages.h"
 
 namespace FormulaEdit {
 
@@ -104,7 +105,7 @@ bool editValueFilled(const QString &text)
 
 QString balloonText(const QString &label)
 {
-    return QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
+    return Messages::balloonText(label);
 }
 
 QString provinceLabel()

@@ -5,6 +5,7 @@
 #include "common/TextFile.h"
 #include "common/UserText.h"
 #include "common/MakerServer.h"
+#include "common/ZipArchive.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,8 +21,6 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <zip.h>
 
 #include <memory>
 
@@ -47,58 +46,6 @@ QByteArray gbkLine(const QString &line)
         i += length - 1;
     }
     return bytes;
-}
-
-QString zipErrorText(zip_error_t *error)
-{
-    return QString::fromLocal8Bit(zip_error_strerror(error));
-}
-
-quint16 readU16(const uchar *p)
-{
-    return quint16(p[0] | (p[1] << 8));
-}
-
-quint32 readU32(const uchar *p)
-{
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
-
-constexpr quint32 localSignature = 0x04034b50;
-constexpr quint32 centralSignature = 0x02014b50;
-constexpr quint32 endSignature = 0x06054b50;
-constexpr quint16 utf8NameFlag = 0x0800;
-
-[[noreturn]] void damagedArchive(const QString &zipPath)
-{
-    throw StormError(QStringLiteral("压缩文件已损坏：%1").arg(QDir::toNativeSeparators(zipPath)));
-}
-
-// Sets the flag in the two bytes at `offset` of the file after checking the header's
-// signature at `headerStart`.
-void setFlagAt(QFile &file, qint64 headerStart, quint32 signature, qint64 flagOffset, const QString &zipPath)
-{
-    if (!file.seek(headerStart))
-        damagedArchive(zipPath);
-    const QByteArray head = file.read(flagOffset + 2);
-    if (head.size() != flagOffset + 2 || readU32(reinterpret_cast<const uchar *>(head.constData())) != signature)
-        damagedArchive(zipPath);
-    const quint16 flags = readU16(reinterpret_cast<const uchar *>(head.constData()) + flagOffset) | utf8NameFlag;
-    const char bytes[2] = {char(flags & 0xFF), char(flags >> 8)};
-    if (!file.seek(headerStart + flagOffset) || file.write(bytes, 2) != 2)
-        throw StormError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(zipPath)));
-}
-
-// The smallest archive there is: an end-of-central-directory record without entries.
-// libzip writes no file at all for an archive without entries.
-void writeEmptyArchive(const QString &zipPath)
-{
-    QByteArray bytes(22, '\0');
-    bytes[0] = 0x50;
-    bytes[1] = 0x4b;
-    bytes[2] = 0x05;
-    bytes[3] = 0x06;
-    TextFile::writeBytes(zipPath, bytes);
 }
 
 } // namespace
@@ -200,94 +147,10 @@ void createArchive(const QString &folder, const QString &zipPath)
             names << root.relativeFilePath(path);
     }
     names.sort();
-    if (names.isEmpty()) {
-        writeEmptyArchive(zipPath);
-        return;
-    }
-
-    int code = 0;
-    zip_t *zip = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!zip) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString reason = zipErrorText(&error);
-        zip_error_fini(&error);
-        throw StormError(QStringLiteral("无法创建压缩文件：%1（%2）").arg(QDir::toNativeSeparators(zipPath), reason));
-    }
-    try {
-        for (const QString &name : std::as_const(names)) {
-            const QByteArray source = QFile::encodeName(root.absoluteFilePath(name));
-            zip_source_t *data = zip_source_file(zip, source.constData(), 0, -1);
-            if (!data)
-                throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(name, zipErrorText(zip_get_error(zip))));
-            const QByteArray entry = QDir::fromNativeSeparators(name).toUtf8();
-            const zip_int64_t index = zip_file_add(zip, entry.constData(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-            if (index < 0) {
-                zip_source_free(data);
-                throw StormError(QStringLiteral("无法压缩文件：%1（%2）").arg(name, zipErrorText(zip_get_error(zip))));
-            }
-            if (zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
-                throw StormError(QStringLiteral("无法压缩文件：%1（%2）").arg(name, zipErrorText(zip_get_error(zip))));
-        }
-    } catch (...) {
-        zip_discard(zip);
-        throw;
-    }
-    if (zip_close(zip) < 0) {
-        const QString reason = zipErrorText(zip_get_error(zip));
-        zip_discard(zip);
-        throw StormError(QStringLiteral("无法创建压缩文件：%1（%2）").arg(QDir::toNativeSeparators(zipPath), reason));
-    }
-    markNamesUtf8(zipPath);
-}
-
-void markNamesUtf8(const QString &zipPath)
-{
-    QFile file(zipPath);
-    if (!file.open(QIODevice::ReadWrite))
-        throw StormError(QStringLiteral("无法打开文件：%1（%2）").arg(QDir::toNativeSeparators(zipPath), file.errorString()));
-
-    // The end record lies in the last 22 bytes plus at most 65535 bytes of comment.
-    const qint64 size = file.size();
-    const qint64 tailStart = qMax<qint64>(0, size - (22 + 0xFFFF));
-    if (size < 22 || !file.seek(tailStart))
-        damagedArchive(zipPath);
-    const QByteArray tail = file.read(size - tailStart);
-    const auto *t = reinterpret_cast<const uchar *>(tail.constData());
-    qsizetype end = -1;
-    for (qsizetype i = tail.size() - 22; i >= 0; --i) {
-        if (readU32(t + i) == endSignature) {
-            end = i;
-            break;
-        }
-    }
-    if (end < 0)
-        damagedArchive(zipPath);
-    const quint16 count = readU16(t + end + 10);
-    const quint32 directorySize = readU32(t + end + 12);
-    const quint32 directoryOffset = readU32(t + end + 16);
-    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
-        throw StormError(QStringLiteral("附件太大，无法打包分享：%1").arg(QDir::toNativeSeparators(zipPath)));
-
-    if (!file.seek(directoryOffset))
-        damagedArchive(zipPath);
-    const QByteArray directory = file.read(directorySize);
-    if (directory.size() != qsizetype(directorySize))
-        damagedArchive(zipPath);
-    const auto *d = reinterpret_cast<const uchar *>(directory.constData());
-    QList<quint32> localOffsets;
-    qsizetype pos = 0;
-    for (int i = 0; i < count; ++i) {
-        if (pos + 46 > directory.size() || readU32(d + pos) != centralSignature)
-            damagedArchive(zipPath);
-        localOffsets << readU32(d + pos + 42);
-        setFlagAt(file, directoryOffset + pos, centralSignature, 8, zipPath);
-        pos += 46 + readU16(d + pos + 28) + readU16(d + pos + 30) + readU16(d + pos + 32);
-    }
-    for (const quint32 offset : std::as_const(localOffsets))
-        setFlagAt(file, offset, localSignature, 6, zipPath);
-    if (!file.flush())
-        throw StormError(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(zipPath)));
+    QList<ZipArchive::FileSource> files;
+    for (const QString &name : std::as_const(names))
+        files.append({QDir::fromNativeSeparators(name), root.absoluteFilePath(name)});
+    ZipArchive::packFiles(files, zipPath);
 }
 
 QByteArray userAgent()

@@ -70,11 +70,6 @@ QString randomArchiveName();
 // general-purpose flag bit 11 set. Throws StormError when the archive cannot be made.
 void createArchive(const QString &folder, const QString &zipPath);
 
-// Sets the UTF-8 name flag (general-purpose bit 11) of every entry of a zip archive, in
-// both its local and its central header. libzip sets it only for names that are not plain
-// ASCII; the archive promises UTF-8 names for all. Throws StormError on a damaged archive.
-void markNamesUtf8(const QString &zipPath);
-
 // The time-outs of the upload, in milliseconds.
 constexpr int connectTimeoutMs = 2000;
 constexpr int responseTimeoutMs = 2000;

@@ -202,7 +202,7 @@ DitchToolOutcome DitchToolCalc(const DitchToolInput &input)
             return ditchInputError(DitchField::BianPoXiShu, InvalidValueText(labelSideSlope));
         if (std::fabs(sideSlope) < zeroSideSlope)
             return ditchInputError(DitchField::BianPoXiShu,
-                                   QStringLiteral(u"出错：梯形边坡系数不能为0,数值有误，请检查！"));
+                                   Messages::balloonText(QStringLiteral(u"梯形边坡系数不能为0,")));
     }
     const bool open = IsOpenDitch(input.kind);
 

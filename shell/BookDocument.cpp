@@ -1,6 +1,6 @@
 #include "shell/BookDocument.h"
 
-#include "calc/PadToWidth.h"
+#include "shell/BookFont.h"
 #include "shell/FormulaPicture.h"
 #include "common/IniFile.h"
 #include "shell/PdfText.h"
@@ -167,7 +167,7 @@ constexpr double kUnitsPerInch = 720.0; // tenths of a point
 
 QFont uiFont(int pixels, bool bold = false)
 {
-    QFont f = BookText::mainWindowFont();
+    QFont f = BookFont::mainWindowFont();
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
@@ -440,9 +440,11 @@ TablePrint tableOfDetail(const DetailCalcList &list, bool calcByInner, const Tit
     t.heading = QStringLiteral("雨水管渠计算表（室外详算）");
     if (!province.isEmpty() || !city.isEmpty())
         t.subject << QStringLiteral("地区：%1-%2").arg(province, city);
-    RefreshStringGridHeader(t.grid, true, HasBranchArea(list));
+    // The print lays the columns out in its own fonts and reads only which columns are
+    // hidden, so the grid's widths are measured with the fixed estimate.
+    RefreshStringGridHeader(t.grid, true, HasBranchArea(list), BookText::fixedEstimate());
     if (!list.isEmpty())
-        RefreshDetailRows(t.grid, list, 1, static_cast<int>(list.size()), calcByInner);
+        RefreshDetailRows(t.grid, list, 1, static_cast<int>(list.size()), calcByInner, BookText::fixedEstimate());
     t.totals = DetailTotals::lengthLabel() + DetailTotals::lengthText(DetailTotals::totalLength(list))
                + DetailTotals::lengthUnit() + QStringLiteral("    ") + DetailTotals::areaLabel()
                + DetailTotals::areaText(DetailTotals::totalArea(list)) + DetailTotals::areaUnit();

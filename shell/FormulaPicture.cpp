@@ -2,7 +2,7 @@
 
 #include "common/AtomicFile.h"
 
-#include "calc/PadToWidth.h"
+#include "shell/BookFont.h"
 #include "common/StormError.h"
 
 #include <QFontMetrics>
@@ -43,7 +43,7 @@ const char *writerFormat(Format format)
 
 QFont pictureFont(int pixelSize)
 {
-    QFont font = BookText::mainWindowFont();
+    QFont font = BookFont::mainWindowFont();
     font.setPixelSize(pixelSize);
     return font;
 }

@@ -214,10 +214,8 @@ QUrl UpdateDownload::runOnce(const QUrl &url, QIODevice *sink, QByteArray *buffe
     if (isRedirect())
         return url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
-        const QString reason = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-        throw StormError(QStringLiteral("HTTP/1.1 %1 %2").arg(status.toInt()).arg(reason).trimmed());
-    }
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300))
+        throw StormError(UserText::HttpStatus(status.toInt(), url));
     if (reply->error() != QNetworkReply::NoError)
         throw StormError(QStringLiteral("无法从服务器下载：%1")
                              .arg(UserText::NetworkFailure(reply->error(), url, reply->errorString())));

@@ -39,8 +39,9 @@ public:
     std::function<void(qint64 received)> onWork;
 
     // GETs the address and returns the body. Throws StormError with the reason: no
-    // connection, the read time-out, an HTTP status other than 2xx ("HTTP/1.1 404 Not
-    // Found"), a redirect elsewhere, a body over maxBytes, or the cancellation.
+    // connection, the read time-out, an HTTP status other than 2xx (UserText::HttpStatus:
+    // "服务器返回错误：404（未找到），地址：“…”"), a redirect elsewhere, a body over maxBytes,
+    // or the cancellation.
     QByteArray get(const QUrl &url, qint64 maxBytes);
 
     // The same, writing the body into `sink` as it arrives (nothing is buffered).

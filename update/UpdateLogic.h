@@ -15,7 +15,7 @@
 
 namespace UpdateLogic {
 
-// The program's own version, the one constant "2.32".
+// The program's own version, the one constant set by project() in CMakeLists.txt ("2.32").
 QString programVersion();
 
 // Upper bounds of what the update reads from the network and from a package.

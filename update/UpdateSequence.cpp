@@ -166,6 +166,13 @@ Outcome install(const Settings &settings, const QString &packageAddress, UpdateD
             }
         }
 
+        // The last point at which nothing of the current version has changed.
+        report(Stage::ReadyToReplace, 0);
+        if (stop()) {
+            UpdateInstall::discardUpdateFolder(programDir);
+            return Outcome::Stopped;
+        }
+
         // The current version's files go.
         UpdateInstall::removeCurrentFiles(programDir, UpdateLogic::builtInFileList(), settings.runningExecutable);
         report(Stage::OldFilesRemoved, 0);

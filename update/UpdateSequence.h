@@ -46,6 +46,8 @@ enum class Stage {
     DownloadBegin,   // value: the package's expected size in bytes (0 when unknown)
     Download,        // value: the package's bytes received so far
     Unpacked,        // the verified package is unpacked
+    ReadyToReplace,  // the package is known to install; nothing of the current version has
+                     // changed yet: the last point at which the program can stay as it is
     OldFilesRemoved, // the current version's files are gone
     Installed,       // the new files are in place and the new program started
     ScriptStarted,   // the clean-up script is written and started: the program should end
@@ -59,8 +61,10 @@ enum class Outcome {
 
 // Runs the installation of the package at `packageAddress` (from the server's answer),
 // downloading with `http` (whose cancel() breaks off a running transfer). `stopRequested`
-// is asked after the download, the signature, the unpacking, the removal and the
-// installation; a failed transfer while it says true also ends in Stopped.
+// is asked after the download, the signature, the unpacking, ReadyToReplace, the removal
+// and the installation; a failed transfer while it says true also ends in Stopped. Stopped
+// at ReadyToReplace, the unpacked package is deleted (the next start would take its
+// pictures otherwise) and the program folder is as it was.
 //
 // Throws StormError with the reason on failure: no key in the build, an address off the
 // maker's server, a failed download, a missing or wrong signature, a package that is no

@@ -1,6 +1,7 @@
 #include "common/gui/Seam.h"
 
 #include "common/UserText.h"
+#include "common/gui/Translations.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -196,6 +197,25 @@ QMessageBox::StandardButton defaultAnswer(QMessageBox::StandardButtons buttons, 
     return QMessageBox::NoButton;
 }
 
+// The file dialog as QFileDialog's static functions show it (the system's own where there is
+// one), with Qt's own dialog speaking Chinese in its dates and sizes too
+// (UseChineseFileDialogTexts). The names chosen; none when cancelled.
+QStringList runFileDialog(QWidget *parent, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
+                          const QString &caption, const QString &dir, const QString &filter, QString *selectedFilter)
+{
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dialog.selectNameFilter(*selectedFilter);
+    UseChineseFileDialogTexts(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles();
+}
+
 QString askFile(bool save, QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                 QString *selectedFilter)
 {
@@ -204,8 +224,10 @@ QString askFile(bool save, QWidget *parent, const QString &caption, const QStrin
     if (!s.fileNames.isEmpty()) {
         request.answer = s.fileNames.dequeue();
     } else if (!s.testMode) {
-        request.answer = save ? QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter)
-                              : QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
+        request.answer = runFileDialog(parent, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen,
+                                       save ? QFileDialog::AnyFile : QFileDialog::ExistingFile, caption, dir, filter,
+                                       selectedFilter)
+                             .value(0);
     }
     s.files.append(request);
     return request.answer;
@@ -324,7 +346,7 @@ QStringList Seam::getOpenFileNames(QWidget *parent, const QString &caption, cons
         request.answer = s.fileNames.dequeue();
         names = request.answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     } else if (!s.testMode) {
-        names = QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+        names = runFileDialog(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, caption, dir, filter, nullptr);
         request.answer = names.join(QLatin1Char('\n'));
     }
     s.files.append(request);

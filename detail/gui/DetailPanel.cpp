@@ -53,7 +53,7 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
 {
     setObjectName(QStringLiteral("Panel_CalcDetail"));
     DetailDocumentSources sources;
-    sources.measure = [this](const QString &t) { return measureHeader(t); };
+    sources.measure = headerMeasure();
     sources.calcByInner = [this] { return calcByInner(); };
     sources.settings = [this] { return fileSettings(); };
     sources.basis = [this] { return currentBasis(); };
@@ -73,6 +73,7 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
     column->addWidget(Panel_CalcDetailTop);
     column->addWidget(SG_DetailCalc, 1);
     column->addWidget(Panel_CalcDetailBottom);
+    buildFindingsStrip();
 
     // At start-up: 24 columns, the header and one empty row.
     RefreshStringGridHeader(true, false);
@@ -261,6 +262,11 @@ int DetailPanel::measureHeader(const QString &text) const
     return SG_DetailCalc->horizontalHeader()->fontMetrics().horizontalAdvance(text);
 }
 
+TextMeasure DetailPanel::headerMeasure() const
+{
+    return [this](const QString &t) { return measureHeader(t); };
+}
+
 void DetailPanel::RefreshStringGridHeader(bool isStartInit, bool haveSubArea)
 {
     m_doc->refreshHeader(isStartInit, haveSubArea);
@@ -313,6 +319,7 @@ void DetailPanel::showGrid()
     if (current > rows)
         selectRow(0);
     updateStaleState();
+    showFindings();
 }
 
 // ---------------------------------------------------------------------------------------

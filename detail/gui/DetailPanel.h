@@ -184,18 +184,29 @@ public:
     // 保存 / 不保存 / 取消. True when the window may close.
     bool CanClose();
 
+    // --- findings (DetailPanelFindings.cpp) ---------------------------------------------------
+    // The strip under the grid listing what the chain's findings are (DetailFindings), one a
+    // line with the segment's number; hidden while there are none.
+    QLabel *Label_DetailFindings = nullptr;
+    // Marks the cells of the findings (background and hover text) and fills the strip; runs
+    // whenever the grid is shown anew.
+    void showFindings();
+
 private:
+    void buildFindingsStrip();
     void buildToolbar();
     void buildGrid();
     void buildMenu();
     void buildBottom();
-    // Copies m_grid into the grid widget (texts, headers, row count, widths).
+    // Copies the document's grid texts into the grid widget (texts, headers, row count, widths).
     void showGrid();
     int measureHeader(const QString &text) const;
     // Copies the document's totals into the bottom bar.
     void showTotals();
     // An undo or redo brought back a table: shown with the selected row kept.
     void showRestored();
+    // measureHeader as the measure of the grid's column widths (every refresh of the rows).
+    TextMeasure headerMeasure() const;
     // A new segment dialog (the old one closed) owned by the maximised window or the
     // main window.
     TFormAddDetailData *newDialog();

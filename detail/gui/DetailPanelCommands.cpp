@@ -5,6 +5,7 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 
 #include <QDate>
 #include <QFile>
@@ -20,7 +21,7 @@ const QString xlsxFilter = QStringLiteral("EXCEL表格文件（*.xlsx）(*.xlsx)
 
 QString failureText(const StormError &e)
 {
-    return QStringLiteral("出错：") + e.message();
+    return Messages::errorText(e);
 }
 
 } // namespace
@@ -146,7 +147,7 @@ bool DetailPanel::loadDetailFile()
 
 void DetailPanel::ExportDetailBook()
 {
-    DetailBookPlan plan = PlanDetailBook(m_doc->grid(), bookHeading());
+    DetailBookPlan plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
     if (!plan.notice.isEmpty()) {
         Seam::information(window(), plan.notice);
         return;
@@ -156,7 +157,7 @@ void DetailPanel::ExportDetailBook()
     if (resultsState() == DetailResults::Stale) {
         if (!ensureCurrentResults())
             return;
-        plan = PlanDetailBook(m_doc->grid(), bookHeading());
+        plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
         if (!plan.notice.isEmpty()) {
             Seam::information(window(), plan.notice);
             return;

@@ -8,8 +8,11 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "common/UserText.h"
+#include "common/gui/PlainHover.h"
 #include "common/gui/Seam.h"
 #include "common/gui/UnitMyHint.h"
+#include "common/Messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -297,7 +300,7 @@ void TFormAddDetailData::LayoutDetailDialog(bool addMode, int kind)
 void TFormAddDetailData::cbb_PipeChange()
 {
     const QString material = cbb_Pipe->currentIndex() >= 0 ? cbb_Pipe->currentText() : QString();
-    cbb_Pipe->setToolTip(material);
+    cbb_Pipe->setToolTip(UserText::PlainHover(material)); // the user's pipes file may name it
     LayoutDetailDialog(btn_Add->text().contains(QStringLiteral("添加")), segmentKind(material));
     if (IsDitch(material))
         return;
@@ -306,7 +309,7 @@ void TFormAddDetailData::cbb_PipeChange()
         StormEngine &engine = m_panel.host().engine;
         pipe = LoadPipeMaterial(engine.db(), engine.userPipesFile(), material);
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
         return;
     }
     cbb_Diameter->clear();
@@ -336,7 +339,7 @@ bool TFormAddDetailData::ReadEditNumber(QLineEdit *edit, double &value, const QS
     // length, area, coefficient or flow would give negative flows down the chain.
     if (!Numbers::parseNumber(edit->text().trimmed(), &v) || v < 0) {
         edit->setFocus();
-        Seam::showBalloon(edit, QString(), QStringLiteral("出错：") + fieldName + QStringLiteral("数值有误，请检查！"),
+        Seam::showBalloon(edit, QString(), Messages::balloonText(fieldName),
                           Seam::Icon::Error, balloonTimeoutMs);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "editing/gui/UnitAddModifyFormula.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,7 +62,7 @@ bool openCatalogue(const FormulaCommandHost &host)
         Seam::error(host.window, opened.message);
         return false;
     case OpenCatalogueResult::Status::WrongVersion:
-        Seam::error(host.window, QStringLiteral("出错：公式数据库的版本与程序不符。"));
+        Seam::error(host.window, Messages::errorText(QStringLiteral("公式数据库的版本与程序不符。")));
         return false;
     }
     const QStringList &provinces = host.engine->provinces();
@@ -141,7 +142,7 @@ bool saveFromDialog(const FormulaCommandHost &host, TFormAddModifyFormula *dialo
     try {
         saved = FormulaEdit::saveFormula(lines, host.engine->userFormulaFile(), action, currentId, dialog->input());
     } catch (const StormError &e) {
-        Seam::error(host.window, QStringLiteral("出错：") + e.message());
+        Seam::error(host.window, Messages::errorText(e));
         return false;
     }
 
@@ -160,7 +161,7 @@ bool saveFromDialog(const FormulaCommandHost &host, TFormAddModifyFormula *dialo
             shared = true;
         } catch (const StormError &e) {
             QApplication::restoreOverrideCursor();
-            Seam::error(host.window, QStringLiteral("出错：") + e.message());
+            Seam::error(host.window, Messages::errorText(e));
         }
         if (shared) {
             QApplication::restoreOverrideCursor();
@@ -208,7 +209,7 @@ void Menu_DelCurrentFormulaClick(const FormulaCommandHost &host)
     try {
         FormulaEdit::deleteFormula(lines, host.engine->userFormulaFile(), id);
     } catch (const StormError &e) {
-        Seam::error(host.window, QStringLiteral("出错：") + e.message());
+        Seam::error(host.window, Messages::errorText(e));
         return;
     }
     // The city lists read the user formulas kept by the engine, so they are read again

@@ -6,6 +6,7 @@
 #include "common/StormError.h"
 #include "common/TextFile.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 
 #include <QFile>
 #include <QWidget>
@@ -18,7 +19,7 @@ const QString tableFilter = QStringLiteral("公式表格(*.csv);;文本文件(*.
 
 void showError(const FormulaCommandHost &host, const QString &message)
 {
-    Seam::error(host.window, QStringLiteral("出错：") + message);
+    Seam::error(host.window, Messages::errorText(message));
 }
 
 } // namespace

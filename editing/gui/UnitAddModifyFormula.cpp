@@ -1,5 +1,7 @@
 #include "editing/gui/UnitAddModifyFormula.h"
 
+#include "common/UserText.h"
+#include "common/gui/PlainHover.h"
 #include "common/gui/Seam.h"
 
 #include <QCheckBox>
@@ -247,7 +249,7 @@ void TFormAddModifyFormula::addAttachment(const QString &path)
         return;
     auto *item = new QListWidgetItem(QFileInfo(path).fileName(), ListBoxAboutFiles);
     item->setData(Qt::UserRole, path);
-    item->setToolTip(path);
+    item->setToolTip(UserText::PlainHover(path));
 }
 
 void TFormAddModifyFormula::ButtonDelClick()

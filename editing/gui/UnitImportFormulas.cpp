@@ -1,7 +1,10 @@
 #include "editing/gui/UnitImportFormulas.h"
 
+#include "common/gui/PlainHover.h"
+
 #include "editing/FormulaEdit.h"
 #include "common/Numbers.h"
+#include "common/UserText.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -69,7 +72,7 @@ void TFormImportFormulas::setTable(const FormulaTable::Table &table, const QStri
                                    row.accepted ? QStringLiteral("导入") : row.reason};
         for (int c = 0; c < ColumnCount; ++c) {
             auto *item = new QTableWidgetItem(texts.at(c));
-            item->setToolTip(texts.at(c));
+            item->setToolTip(UserText::PlainHover(texts.at(c)));
             if (!row.accepted)
                 item->setForeground(QColor(0xB0, 0x00, 0x20));
             grid_Preview->setItem(r, c, item);

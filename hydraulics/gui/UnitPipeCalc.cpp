@@ -8,6 +8,7 @@
 #include "hydraulics/gui/ToolLayout.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,7 +133,7 @@ void TFormPipeCalc::cbb_PipeChange()
                 LoadPipeMaterial(m_engine.db(), m_engine.userPipesFile(), cbb_Pipe->currentText());
             cbb_Diameter->addItems(ToolCalc::DiameterEntries(material));
         } catch (const StormError &e) {
-            Seam::error(this, QStringLiteral(u"出错：") + e.message());
+            Seam::error(this, Messages::errorText(e));
         }
     }
     cbb_Diameter->setCurrentIndex(-1);
@@ -174,7 +175,7 @@ void TFormPipeCalc::PipeToolCalc()
         outcome = ToolCalc::PipeToolCalc(input, CatalogueMaterialSource(m_engine.db(), m_engine.userPipesFile()));
     } catch (const StormError &e) {
         lbl_RealFlow->clear();
-        Seam::error(this, QStringLiteral(u"出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
         return;
     }
 

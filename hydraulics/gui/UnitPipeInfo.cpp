@@ -8,6 +8,7 @@
 #include "hydraulics/gui/ToolLayout.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -156,7 +157,7 @@ void TFormPipeInfo::showMaterial(const QString &name, bool load)
         try {
             material = LoadPipeMaterial(m_engine.db(), m_engine.userPipesFile(), name);
         } catch (const StormError &e) {
-            Seam::error(this, QStringLiteral(u"出错：") + e.message());
+            Seam::error(this, Messages::errorText(e));
         }
     }
     edt_Pre->setText(material.prefix);
@@ -271,7 +272,7 @@ void TFormPipeInfo::Button1Click(int tag)
             SavePipeMaterial(m_engine.userPipesFile(), cbb_Pipe->currentText(), nominalCells(), innerCells(),
                              edt_Pre->text(), edt_HW->text(), cbb_PipeType->currentText());
         } catch (const StormError &e) {
-            Seam::error(this, QStringLiteral(u"出错：") + e.message());
+            Seam::error(this, Messages::errorText(e));
             break;
         }
         Seam::message(this, Seam::Icon::Information, QStringLiteral(u"确认"), QStringLiteral(u"保存成功"));

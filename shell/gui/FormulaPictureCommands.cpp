@@ -3,6 +3,7 @@
 #include "shell/FormulaPicture.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 
 #include <QUrl>
 
@@ -25,7 +26,7 @@ QString BMP1Click(QWidget *mainWindow, const FormulaText::Captions &captions, co
         if (!DrawFormulaPicture(fileName, captions))
             return {};
     } catch (const StormError &e) {
-        Seam::error(mainWindow, QStringLiteral("出错：") + e.message());
+        Seam::error(mainWindow, Messages::errorText(e));
         return {};
     }
     Seam::openUrl(QUrl::fromLocalFile(fileName));

@@ -1,6 +1,6 @@
 #include "shell/gui/IdfChart.h"
 
-#include "calc/PadToWidth.h"
+#include "shell/BookFont.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -12,7 +12,7 @@ namespace {
 
 QFont chartFont(int pixels, bool bold = false)
 {
-    QFont f = BookText::mainWindowFont();
+    QFont f = BookFont::mainWindowFont();
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;

@@ -2,7 +2,9 @@
 
 #include "calc/IdfTable.h"
 #include "common/StormError.h"
+#include "shell/BookFont.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QCheckBox>
@@ -67,7 +69,7 @@ Preview previewThrough(QWidget *parent, QPageLayout::Orientation orientation, co
     });
     result.printed = Seam::execDialog(&dialog) == QDialog::Accepted && failure.isEmpty();
     if (!failure.isEmpty())
-        Seam::error(parent, QStringLiteral("出错：") + failure);
+        Seam::error(parent, Messages::errorText(failure));
     return result;
 }
 
@@ -92,7 +94,7 @@ QString exportThrough(QWidget *parent, const QString &proposedName,
     try {
         write(fileName);
     } catch (const StormError &e) {
-        Seam::error(parent, QStringLiteral("出错：") + e.message());
+        Seam::error(parent, Messages::errorText(e));
         return {};
     }
     Seam::openUrl(QUrl::fromLocalFile(fileName));
@@ -155,7 +157,7 @@ bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, Boo
         BookDocument::saveTitleBlock(settingsFile, t);
     } catch (const StormError &e) {
         // The book prints all the same; only remembering the answer failed.
-        Seam::error(parent, QStringLiteral("出错：") + e.message());
+        Seam::error(parent, Messages::errorText(e));
     }
     *title = t;
     return true;
@@ -164,7 +166,8 @@ bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, Boo
 BookDocument::Book BookOfWindow(TFormStormCalc &window, const BookDocument::TitleBlock &title)
 {
     const CalcRequest request = window.readRequest();
-    PrivateEngine engine({window.CatalogueFile, window.engine().userFormulaFile(), window.engine().userPipesFile()});
+    PrivateEngine engine({window.CatalogueFile, window.engine().userFormulaFile(), window.engine().userPipesFile()},
+                         BookFont::measure());
     engine.loadCity(request.province, request.city, request.showMainOnly, window.engine().selectedEntry());
     return BookDocument::bookOfCalculation(engine.engine(), request, true, title);
 }
@@ -253,8 +256,7 @@ QString runCommand(TFormStormCalc &window, const DetailCalcList *detail, Target 
         book = BookOfWindow(window, title);
     } catch (const StormError &e) {
         // The calculation's own messages already begin with "出错：".
-        const QString prefix = QStringLiteral("出错：");
-        Seam::error(&window, e.message().startsWith(prefix) ? e.message() : prefix + e.message());
+        Seam::error(&window, Messages::errorTextOnce(e.message()));
         return {};
     }
     if (target == Target::Printer)

@@ -1,7 +1,9 @@
 // The province, city and formula lists of the upper group: choosing, the type-ahead by
 // initials, loading a city and the return-period list of cities with one formula per P.
 #include "common/StormError.h"
+#include "common/UserText.h"
 #include "shell/gui/FormulaPanel.h"
+#include "common/gui/PlainHover.h"
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitAreaDefine.h"
 #include "shell/gui/UnitStormCalc.h"
@@ -187,8 +189,9 @@ void TFormStormCalc::ComboBoxFormulaInCityChange()
         return;
     // The hint is the entry's text, with the data status of a formula that needs one.
     const QString status = refreshDataStatus();
-    ComboBoxFormulaInCity->setToolTip(ComboBoxFormulaInCity->currentText()
-                                      + (status.isEmpty() ? QString() : QStringLiteral("\n") + status));
+    // The entry's name comes from the catalogue or the user's formulas file: shown as written.
+    ComboBoxFormulaInCity->setToolTip(UserText::PlainHover(
+        ComboBoxFormulaInCity->currentText() + (status.isEmpty() ? QString() : QStringLiteral("\n") + status)));
     MyCalcFuncMain();
 }
 

@@ -3,12 +3,15 @@
 // MyCalcFuncMain with the display of its outcome.
 #include "detail/RuleChecks.h"
 
+#include "calc/CalcModes.h"
+
 #include "common/gui/NumberKeyEvents.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "common/StormError.h"
 #include "common/TextChange.h"
 #include "shell/gui/FormulaPanel.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QAction>
@@ -28,30 +31,11 @@ namespace {
 
 constexpr int balloonTimeoutMs = 5000;
 
-struct ModeDefaults {
-    const char16_t *repeatYear;
-    const char16_t *stormTime;
-    const char16_t *runoff;
-    const char16_t *slope;
-    const char16_t *pipeNum;       // nullptr: the field keeps its text
-    const char16_t *flowK;
-    const char16_t *suspendedSlope;
-    const char16_t *ditchWidth;
-    const char16_t *ditchRoughness;
-    int materialIndex;
-};
-
-const ModeDefaults modeDefaults[4] = {
-    {u"5", u"5", u"1.00", u"10.0", u"1", u"1.0", nullptr, nullptr, nullptr, 3},
-    {u"5", u"5", u"1.00", u"10.0", u"1", u"1.0", u"10.0", nullptr, nullptr, 3},
-    {u"3", u"20", u"0.65", u"5.0", u"1", nullptr, nullptr, u"0.40", u"0.013", 7},
-    {u"3", u"10", u"0.65", u"3.0", nullptr, nullptr, nullptr, u"0.40", nullptr, 7},
-};
-
-void setIf(QLineEdit *edit, const char16_t *text)
+// An empty default keeps the field's text.
+void setIf(QLineEdit *edit, const QString &text)
 {
-    if (text)
-        edit->setText(QString::fromUtf16(text));
+    if (!text.isEmpty())
+        edit->setText(text);
 }
 
 } // namespace
@@ -87,10 +71,10 @@ void TFormStormCalc::setMaterialItems(const QStringList &items)
 
 void TFormStormCalc::writeModeDefaults(int mode)
 {
-    const ModeDefaults &d = modeDefaults[mode - 1];
+    const CalcModes::ModeDefaults d = CalcModes::defaultsOf(mode);
     setIf(EditRepeatYear, d.repeatYear);
     setIf(EditStormTime, d.stormTime);
-    setIf(EditRunoffCoefficient, d.runoff);
+    setIf(EditRunoffCoefficient, d.runoffCoefficient);
     setIf(EditHengGuanPoDu, d.slope);
     setIf(EditPipeNum, d.pipeNum);
     setIf(EditFlowK, d.flowK);
@@ -236,10 +220,10 @@ void TFormStormCalc::MyCalcFuncMain()
         outcome = m_engine.calculate(request);
     } catch (const StormError &e) {
         outcome.status = CalcOutcome::Status::Error;
-        outcome.message = QStringLiteral("出错：") + e.message();
+        outcome.message = Messages::errorText(e);
     } catch (const std::exception &e) {
         outcome.status = CalcOutcome::Status::Error;
-        outcome.message = QStringLiteral("出错：") + QString::fromUtf8(e.what());
+        outcome.message = Messages::errorText(QString::fromUtf8(e.what()));
     }
     applyOutcome(request, outcome);
     if (onCalculated)

@@ -1,5 +1,7 @@
 // The lower group of the main window: the mode buttons, the input rows and the book, and
 // the placing of the rows for each mode and material.
+#include "calc/CalcModes.h"
+#include "common/gui/PlainHover.h"
 #include "detail/RuleChecks.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
@@ -90,8 +92,9 @@ void TFormStormCalc::buildLowerGroup()
         return line;
     };
 
+    const CalcModes::InitialTexts initial;
     btn_RepeatYear = caption("btn_RepeatYear", QStringLiteral("重现期P(年)："), 1);
-    EditRepeatYear = edit("EditRepeatYear", QStringLiteral("5"));
+    EditRepeatYear = edit("EditRepeatYear", initial.repeatYear);
     ComboBoxRepeatYear = new QComboBox(GroupBox2);
     ComboBoxRepeatYear->setObjectName(QStringLiteral("ComboBoxRepeatYear"));
     ComboBoxRepeatYear->setMaxVisibleItems(10);
@@ -101,15 +104,15 @@ void TFormStormCalc::buildLowerGroup()
     ComboBoxRepeatYear->setItemDelegate(new QStyledItemDelegate(ComboBoxRepeatYear));
     ComboBoxRepeatYear->hide();
     btn_StormTime = caption("btn_StormTime", QStringLiteral("降雨历时t(分钟)："), 2);
-    EditStormTime = edit("EditStormTime", QStringLiteral("5"));
+    EditStormTime = edit("EditStormTime", initial.stormTime);
     btn_FlowArea = caption("btn_FlowArea", QStringLiteral("汇水面积F(m²)："), 4);
-    EditFlowArea = edit("EditFlowArea", QStringLiteral("500"));
+    EditFlowArea = edit("EditFlowArea", initial.flowArea);
     btn_RunoffCoefficient = caption("btn_RunoffCoefficient", QStringLiteral("综合径流系数ψ："), 5);
-    EditRunoffCoefficient = edit("EditRunoffCoefficient", QStringLiteral("0.65"));
+    EditRunoffCoefficient = edit("EditRunoffCoefficient", initial.runoffCoefficient);
     btn_HengGuanPoDu = caption("btn_HengGuanPoDu", QStringLiteral("排出管坡度(‰)："), 7);
-    EditHengGuanPoDu = edit("EditHengGuanPoDu", QStringLiteral("10"));
+    EditHengGuanPoDu = edit("EditHengGuanPoDu", initial.slope);
     btn_CalcAreaNum = caption("btn_CalcAreaNum", QStringLiteral("管道数量n："), 6);
-    EditPipeNum = edit("EditPipeNum", QStringLiteral("1"));
+    EditPipeNum = edit("EditPipeNum", initial.pipeNum);
     btn_Pipe = caption("btn_Pipe", QStringLiteral("管道材质："), 8);
     cbb_Pipe = new QComboBox(GroupBox2);
     cbb_Pipe->setObjectName(QStringLiteral("cbb_Pipe"));
@@ -119,15 +122,15 @@ void TFormStormCalc::buildLowerGroup()
     chk_CalcByInner = new QCheckBox(QStringLiteral("按内径计算"), GroupBox2);
     chk_CalcByInner->setObjectName(QStringLiteral("chk_CalcByInner"));
     btn_FlowK = caption("btn_FlowK", QStringLiteral("流量校正系数k："), 3);
-    EditFlowK = edit("EditFlowK", QStringLiteral("1"));
+    EditFlowK = edit("EditFlowK", initial.flowK);
     btn_XuanDiaoGuanPoDu = caption("btn_XuanDiaoGuanPoDu", QStringLiteral("悬吊管坡度(‰)："), 7);
-    EditXuanDiaoGuanPoDu = edit("EditXuanDiaoGuanPoDu", QStringLiteral("10"));
+    EditXuanDiaoGuanPoDu = edit("EditXuanDiaoGuanPoDu", initial.suspendedSlope);
     btn_GouKuan = caption("btn_GouKuan", QStringLiteral("沟渠底宽(m)："), 9);
-    EditGouKuan = edit("EditGouKuan", QStringLiteral("0.40"));
+    EditGouKuan = edit("EditGouKuan", initial.ditchWidth);
     btn_GouCuCaoXiShu = caption("btn_GouCuCaoXiShu", QStringLiteral("沟渠粗糙系数："), 9);
-    EditGouCuCaoXiShu = edit("EditGouCuCaoXiShu", QStringLiteral("0.013"));
+    EditGouCuCaoXiShu = edit("EditGouCuCaoXiShu", initial.ditchRoughness);
     btn_BianPoXiShu = caption("btn_BianPoXiShu", QStringLiteral("边坡系数："), 9);
-    EditBianPoXiShu = edit("EditBianPoXiShu", QStringLiteral("2.0"));
+    EditBianPoXiShu = edit("EditBianPoXiShu", initial.sideSlope);
 
     m_rows = new QGridLayout;
     m_rows->setHorizontalSpacing(4);
@@ -158,7 +161,7 @@ void TFormStormCalc::buildLowerGroup()
                                                   [this] { return materialItems(); },
                                                   [this](const DetailFileSettings &s) { restoreDetailSettings(s); },
                                                   {},
-                                                  [this](const DetailCalcOutcome &) { markDetailFindings(); },
+                                                  {},
                                                   [this] { return chosenFormulaEntry(); }},
                                        GroupBox2);
     Panel_CalcDetailTop = Panel_CalcDetail->Panel_CalcDetailTop;
@@ -180,21 +183,11 @@ void TFormStormCalc::buildLowerGroup()
 
 void TFormStormCalc::setRowCaptions(int mode, bool ditch)
 {
-    if (mode <= 2) {
-        btn_HengGuanPoDu->setText(QStringLiteral("排出管坡度(‰)："));
-        btn_CalcAreaNum->setText(QStringLiteral("管道数量n："));
-        btn_StormTime->setText(QStringLiteral("降雨历时t(分钟)："));
-        btn_Pipe->setText(QStringLiteral("管道材质："));
-    } else if (mode == 3) {
-        btn_HengGuanPoDu->setText(ditch ? QStringLiteral("沟渠坡度(‰)：") : QStringLiteral("坡度(‰)："));
-        btn_CalcAreaNum->setText(ditch ? QStringLiteral("沟渠数量n：") : QStringLiteral("管道数量n："));
-        btn_StormTime->setText(QStringLiteral("降雨历时t(分钟)："));
-        btn_Pipe->setText(QStringLiteral("管道材质："));
-    } else {
-        btn_HengGuanPoDu->setText(ditch ? QStringLiteral("沟渠坡度(‰)：") : QStringLiteral("默认坡度(‰)："));
-        btn_StormTime->setText(QStringLiteral("地面集水t1(分钟)："));
-        btn_Pipe->setText(QStringLiteral("默认管道材质："));
-    }
+    const CalcModes::Captions c = CalcModes::captionsOf(mode, ditch);
+    btn_HengGuanPoDu->setText(c.slope);
+    btn_CalcAreaNum->setText(c.pipeNum);
+    btn_StormTime->setText(c.stormTime);
+    btn_Pipe->setText(c.material);
 }
 
 void TFormStormCalc::layoutRows(int mode)
@@ -204,47 +197,49 @@ void TFormStormCalc::layoutRows(int mode)
     const bool ditch = outdoor && IsDitch(material);
     const bool trapezoid = ditch && IsTrapezoidDitch(material);
     setRowCaptions(mode, ditch);
+    // Which fields the mode shows comes from CalcModes; where they stand is this window's.
+    const CalcModes::Visibility shown = CalcModes::visibilityOf(mode, ditch, trapezoid);
 
     QList<Cell> cells;
     cells << Cell{btn_RepeatYear, 0, 0} << Cell{EditRepeatYear, 0, 1} << Cell{ComboBoxRepeatYear, 0, 1}
           << Cell{btn_StormTime, 0, 2} << Cell{EditStormTime, 0, 3};
-    int lastRow = 0;
-    if (mode != 4) {
-        cells << Cell{btn_FlowArea, 1, 0} << Cell{EditFlowArea, 1, 1} << Cell{btn_RunoffCoefficient, 1, 2}
-              << Cell{EditRunoffCoefficient, 1, 3} << Cell{btn_HengGuanPoDu, 2, 0} << Cell{EditHengGuanPoDu, 2, 1}
-              << Cell{btn_CalcAreaNum, 2, 2} << Cell{EditPipeNum, 2, 3} << Cell{btn_Pipe, 3, 0};
-        if (trapezoid) {
+    if (shown.flowArea) {
+        // P, t; F, ψ; slope, n; the material; then k and the suspended slope or the ditch.
+        cells << Cell{btn_FlowArea, 1, 0} << Cell{EditFlowArea, 1, 1};
+        if (shown.runoffCoefficient)
+            cells << Cell{btn_RunoffCoefficient, 1, 2} << Cell{EditRunoffCoefficient, 1, 3};
+        cells << Cell{btn_HengGuanPoDu, 2, 0} << Cell{EditHengGuanPoDu, 2, 1};
+        if (shown.pipeNum)
+            cells << Cell{btn_CalcAreaNum, 2, 2} << Cell{EditPipeNum, 2, 3};
+        cells << Cell{btn_Pipe, 3, 0};
+        if (shown.sideSlope) {
             cells << Cell{cbb_Pipe, 3, 1} << Cell{btn_BianPoXiShu, 3, 2} << Cell{EditBianPoXiShu, 3, 3};
         } else {
             cells << Cell{cbb_Pipe, 3, 1, 2};
-            if (!ditch)
+            if (shown.byInner)
                 cells << Cell{chk_CalcByInner, 3, 3};
         }
-        lastRow = 3;
-        if (mode <= 2) {
+        if (shown.flowK)
             cells << Cell{btn_FlowK, 4, 0} << Cell{EditFlowK, 4, 1};
-            if (mode == 2)
-                cells << Cell{btn_XuanDiaoGuanPoDu, 4, 2} << Cell{EditXuanDiaoGuanPoDu, 4, 3};
-            lastRow = 4;
-        } else if (ditch) {
+        if (shown.suspendedSlope)
+            cells << Cell{btn_XuanDiaoGuanPoDu, 4, 2} << Cell{EditXuanDiaoGuanPoDu, 4, 3};
+        if (shown.ditchWidthRoughness)
             cells << Cell{btn_GouKuan, 4, 0} << Cell{EditGouKuan, 4, 1} << Cell{btn_GouCuCaoXiShu, 4, 2}
                   << Cell{EditGouCuCaoXiShu, 4, 3};
-            lastRow = 4;
-        }
-    } else if (!ditch) {
-        // Mode 4, pipe: the material moves up into row 2 and the slope follows.
-        cells << Cell{btn_Pipe, 1, 0} << Cell{cbb_Pipe, 1, 1, 2} << Cell{chk_CalcByInner, 1, 3}
-              << Cell{btn_HengGuanPoDu, 2, 0} << Cell{EditHengGuanPoDu, 2, 1};
-        lastRow = 2;
+    } else if (!shown.ditchWidthRoughness) {
+        // Without F, ψ and n, pipe: the material moves up into row 2 and the slope follows.
+        cells << Cell{btn_Pipe, 1, 0} << Cell{cbb_Pipe, 1, 1, 2};
+        if (shown.byInner)
+            cells << Cell{chk_CalcByInner, 1, 3};
+        cells << Cell{btn_HengGuanPoDu, 2, 0} << Cell{EditHengGuanPoDu, 2, 1};
     } else {
-        // Mode 4, ditch: width below the material, then the slope; roughness one row below
-        // ψ's place and the side slope one row further down.
+        // Without F, ψ and n, ditch: width below the material, then the slope; roughness one
+        // row below ψ's place and the side slope one row further down.
         cells << Cell{btn_Pipe, 1, 0} << Cell{cbb_Pipe, 1, 1, 2} << Cell{btn_GouKuan, 2, 0}
               << Cell{EditGouKuan, 2, 1} << Cell{btn_GouCuCaoXiShu, 2, 2} << Cell{EditGouCuCaoXiShu, 2, 3}
               << Cell{btn_HengGuanPoDu, 3, 0} << Cell{EditHengGuanPoDu, 3, 1};
-        if (trapezoid)
+        if (shown.sideSlope)
             cells << Cell{btn_BianPoXiShu, 3, 2} << Cell{EditBianPoXiShu, 3, 3};
-        lastRow = 3;
     }
 
     const QList<QWidget *> all = {btn_RepeatYear, EditRepeatYear, ComboBoxRepeatYear, btn_StormTime, EditStormTime,
@@ -274,11 +269,10 @@ void TFormStormCalc::layoutRows(int mode)
     ComboBoxRepeatYear->setVisible(listForP);
     for (int row = 0; row < m_rows->rowCount(); ++row)
         m_rows->setRowMinimumHeight(row, 0);
-    Q_UNUSED(lastRow);
 
-    Memo_Result->setVisible(mode != 4);
-    Panel_CalcDetail->setVisible(mode == 4);
-    m_bookGap->changeSize(0, mode == 4 ? panelGap : bookGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    Memo_Result->setVisible(shown.book);
+    Panel_CalcDetail->setVisible(shown.detailPanel);
+    m_bookGap->changeSize(0, shown.detailPanel ? panelGap : bookGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
     GroupBox2->layout()->invalidate();
 }
 
@@ -302,27 +296,4 @@ void TFormStormCalc::restoreDetailSettings(const DetailFileSettings &s)
         cbb_Pipe->setCurrentIndex(material);
     chk_CalcByInner->setChecked(s.calcByInner);
     EditHengGuanPoDu->setText(s.defaultSlope);
-}
-
-void TFormStormCalc::markDetailFindings()
-{
-    // The design-rule findings of the chain: a highlighted cell with the finding as its tip.
-    QTableWidget *grid = Panel_CalcDetail->SG_DetailCalc;
-    for (int r = 1; r < grid->rowCount(); ++r) {
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            if (QTableWidgetItem *item = grid->item(r, c)) {
-                item->setData(Qt::BackgroundRole, QVariant());
-                item->setToolTip(QString());
-            }
-        }
-    }
-    for (const RuleChecks::CellFinding &f : RuleChecks::detailCellFindings(Panel_CalcDetail->detailCalcList())) {
-        QTableWidgetItem *item = grid->item(f.row, f.column);
-        if (!item) {
-            item = new QTableWidgetItem;
-            grid->setItem(f.row, f.column, item);
-        }
-        item->setBackground(QColor(0xFF, 0xC8, 0xC8));
-        item->setToolTip(f.toolTip);
-    }
 }

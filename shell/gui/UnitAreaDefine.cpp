@@ -4,6 +4,7 @@
 #include "common/Paths.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -29,7 +30,7 @@ QFrame *makeBevel(QWidget *parent, const char *name, QFrame::Shape shape)
 
 void reportError(QWidget *parent, const StormError &error)
 {
-    Seam::error(parent, QStringLiteral("出错：") + error.message());
+    Seam::error(parent, Messages::errorText(error));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "shell/BookFont.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 #include "shell/gui/UnitIdfCurves.h"
 #include "shell/gui/UnitStormCalc.h"
 
@@ -60,7 +62,7 @@ bool StormWindowEngine::open(const StormWindowSource &source, QString *message)
 {
     m_engine.reset();
     try {
-        auto engine = std::make_unique<PrivateEngine>(source.files);
+        auto engine = std::make_unique<PrivateEngine>(source.files, BookFont::measure());
         const CityLoadResult load =
             engine->loadCity(source.query.province, source.query.city, source.query.showMainOnly, source.query.formulaEntry);
         m_source = DesignStorm::Source{};
@@ -72,7 +74,7 @@ bool StormWindowEngine::open(const StormWindowSource &source, QString *message)
         m_engine = std::move(engine);
         return true;
     } catch (const StormError &e) {
-        *message = QStringLiteral("出错：") + e.message();
+        *message = Messages::errorText(e);
         return false;
     }
 }
@@ -81,7 +83,7 @@ DesignStorm::Outcome StormWindowEngine::compute(const DesignStorm::Input &input)
 {
     if (!m_engine) {
         DesignStorm::Outcome out;
-        out.message = QStringLiteral("出错：没有选择城市");
+        out.message = Messages::errorText(QStringLiteral("没有选择城市"));
         return out;
     }
     return DesignStorm::compute(m_engine->engine(), m_source, input);
@@ -333,7 +335,7 @@ void TFormDesignStorm::exportLines(const QString &caption, const QString &filter
     try {
         lines = make();
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
         return;
     }
     QString fileName = Seam::getSaveFileName(this, caption, m_lastDir, filter);
@@ -345,7 +347,7 @@ void TFormDesignStorm::exportLines(const QString &caption, const QString &filter
         DesignStorm::writeLines(fileName, lines);
         m_lastDir = QFileInfo(fileName).absolutePath();
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
     }
 }
 
@@ -360,7 +362,7 @@ void TFormDesignStorm::btn_ExportSwmmClick()
     double area = 0;
     if (!Numbers::parseNumber(EditArea->text().trimmed(), &area) || !std::isfinite(area) || !(area > 0)) {
         Seam::showBalloon(EditArea, QString(),
-                          QStringLiteral("出错：[SWMM汇水面积F(ha)]数值有误，请检查！"), Seam::Icon::Error, balloonTimeoutMs);
+                          Messages::balloonText(QStringLiteral("[SWMM汇水面积F(ha)]")), Seam::Icon::Error, balloonTimeoutMs);
         return;
     }
     exportLines(QStringLiteral("导出SWMM输入文件"), QStringLiteral("SWMM输入文件 (*.inp)"), QStringLiteral("inp"),

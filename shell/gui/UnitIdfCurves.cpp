@@ -2,7 +2,11 @@
 
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "common/UserText.h"
+#include "common/gui/PlainHover.h"
+#include "shell/BookFont.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QApplication>
@@ -150,7 +154,7 @@ TFormIdfCurves::~TFormIdfCurves() = default;
 bool TFormIdfCurves::setSource(const IdfCurveSource &source)
 {
     try {
-        PrivateEngine engine(source.files);
+        PrivateEngine engine(source.files, BookFont::measure());
         engine.loadCity(source.query.province, source.query.city, source.query.showMainOnly, source.query.formulaEntry);
         IdfTable::Query query = source.query;
         query.formulaEntry = engine.engine().selectedEntry();
@@ -165,7 +169,7 @@ bool TFormIdfCurves::setSource(const IdfCurveSource &source)
         lbl_Source->clear();
         refreshChart();
         refreshTable();
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
         return false;
     }
 }
@@ -336,7 +340,7 @@ void TFormIdfCurves::refreshTable()
                     item->setBackground(QColor(0xEE, 0xEE, 0xEE));
                 } else {
                     const IdfTable::Cell &cell = m_table.cells.at(c - 1).at(r - 1);
-                    item->setToolTip(cell.ok ? cell.formula : cell.reason);
+                    item->setToolTip(UserText::PlainHover(cell.ok ? cell.formula : cell.reason));
                 }
                 grid_Table->setItem(first + 1 + static_cast<int>(r), static_cast<int>(c), item);
             }
@@ -384,7 +388,7 @@ void TFormIdfCurves::btn_SaveChartClick()
     try {
         saveChart(withExtension(name, filter, {QStringLiteral("png"), QStringLiteral("svg")}));
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
     }
 }
 
@@ -398,7 +402,7 @@ void TFormIdfCurves::btn_SaveTableClick()
     try {
         saveTable(withExtension(name, filter, {QStringLiteral("csv"), QStringLiteral("xlsx")}));
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "calc/StorageTank.h"
 #include "common/Numbers.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QFormLayout>
@@ -161,7 +162,7 @@ void TFormStorageTank::calculate()
                                          : edit == EditCapture  ? StorageTank::Field::Capture
                                          : edit == EditBeta     ? StorageTank::Field::Beta
                                                                 : StorageTank::Field::Efficiency;
-            showError(edit, QStringLiteral("出错：%1数值有误，请检查！").arg(StorageTank::labelOf(f)));
+            showError(edit, Messages::balloonText(StorageTank::labelOf(f)));
             return;
         }
     }

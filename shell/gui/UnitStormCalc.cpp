@@ -9,6 +9,7 @@
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/LongNameBox.h"
 #include "common/gui/Seam.h"
+#include "common/Messages.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -306,9 +307,9 @@ void TFormStormCalc::FirstIdleInit()
         CalcSuspended = false;
         MyCalcFuncMain();
     } catch (const StormError &e) {
-        Seam::error(this, QStringLiteral("出错：") + e.message());
+        Seam::error(this, Messages::errorText(e));
     } catch (const std::exception &e) {
-        Seam::error(this, QStringLiteral("出错：") + QString::fromUtf8(e.what()));
+        Seam::error(this, Messages::errorText(QString::fromUtf8(e.what())));
     }
 
     CalcSuspended = true;
@@ -331,10 +332,21 @@ void TFormStormCalc::endProgram()
     close();
 }
 
+bool TFormStormCalc::mayEndForUpdate()
+{
+    return m_terminated || Panel_CalcDetail->CanClose();
+}
+
+void TFormStormCalc::endForUpdate()
+{
+    m_endAnswered = true;
+    close();
+}
+
 void TFormStormCalc::closeEvent(QCloseEvent *event)
 {
     // A changed segment table is saved, dropped or kept open, as the user answers.
-    if (!m_terminated && !Panel_CalcDetail->CanClose()) {
+    if (!m_terminated && !m_endAnswered && !Panel_CalcDetail->CanClose()) {
         event->ignore();
         return;
     }

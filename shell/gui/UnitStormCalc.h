@@ -15,9 +15,11 @@
 //   StormCalcSettings.cpp   LoadOptions and SaveOptions
 //   StormCalcDataStatus.cpp the data status note of the shown formula
 #include "calc/StormEngine.h"
+#include "shell/BookFont.h"
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
 #include "detail/gui/DetailPanel.h"
+#include "update/gui/UpdateEnding.h"
 
 #include <QComboBox>
 #include <QMainWindow>
@@ -73,7 +75,7 @@ private:
     bool m_quiet = false;
 };
 
-class TFormStormCalc : public QMainWindow {
+class TFormStormCalc : public QMainWindow, public UpdateEnding {
     Q_OBJECT
 public:
     // catalogueSource: the file the temporary catalogue is copied from; empty for the
@@ -94,6 +96,12 @@ public:
     bool terminated() const { return m_terminated; }
     // Whether FirstIdleInit has run.
     bool started() const { return m_started; }
+
+    // --- the end for an installed update ------------------------------------------------
+    // A changed segment table is saved, dropped or kept (the question of closing), asked
+    // before the update replaces anything; the close after the installation asks no more.
+    bool mayEndForUpdate() override;
+    void endForUpdate() override;
 
     // --- upper group ------------------------------------------------------------------
     QGroupBox *GroupBox1 = nullptr;
@@ -217,7 +225,6 @@ public:
     // The segments of the detailed calculation (printing in mode 4).
     const DetailCalcList *detailSegments() const;
     void restoreDetailSettings(const DetailFileSettings &settings);
-    void markDetailFindings();
     // The formula entry the user chose ("index text"), empty when P and t choose it.
     QString chosenFormulaEntry() const;
 
@@ -275,13 +282,14 @@ private:
     // Menus (StormCalcMenus.cpp).
     void showFormulaPopup(const QPoint &globalPos);
 
-    StormEngine m_engine;
+    StormEngine m_engine{BookFont::measure()};
     TFormPipeInfo *m_pipeInfo = nullptr; // the pipe parameter editor, kept once opened
     QGridLayout *m_rows = nullptr;
     QSpacerItem *m_bookGap = nullptr;
     QList<QLineEdit *> m_inputEdits;
     bool m_modifyAllowed = true;   // the loaded city lets the user modify and delete formulas
     bool m_terminated = false;
+    bool m_endAnswered = false; // the update asked the closing question before it installed
     bool m_started = false;
     bool m_destroyed = false;
     // The province and city whose formulas are loaded and named by the notice: what the

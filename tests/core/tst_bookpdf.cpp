@@ -102,7 +102,7 @@ void TestBookPdf::initTestCase()
 
 StormEngine &TestBookPdf::engineFor(const QString &province, const QString &city)
 {
-    m_engine = std::make_unique<StormEngine>();
+    m_engine = std::make_unique<StormEngine>(BookText::fixedEstimate());
     m_engine->setUserFormulaFile(m_dir.filePath(QStringLiteral("none.txt")));
     m_engine->setUserPipesFile(m_dir.filePath(QStringLiteral("none.ini")));
     m_engine->openCatalogue(m_fixture->path());

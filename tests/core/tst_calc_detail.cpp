@@ -54,7 +54,7 @@ static TDetailCalcData pipe(double length, double area, double psi = 0.6, double
 void TestCalcDetail::initTestCase()
 {
     m_fixture = FixtureCatalogue::fromFolder(TestPaths::testData(QStringLiteral("engine")));
-    m_engine = std::make_unique<StormEngine>();
+    m_engine = std::make_unique<StormEngine>(BookText::fixedEstimate());
     m_engine->setUserFormulaFile(m_dir.filePath(QStringLiteral("none.txt")));
     m_engine->setUserPipesFile(m_dir.filePath(QStringLiteral("none.ini")));
     QCOMPARE(m_engine->openCatalogue(m_fixture->path()).status, OpenCatalogueResult::Status::Ok);
@@ -386,7 +386,7 @@ void TestCalcDetail::errorInsideTheChainNamesTheSegment()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("50001|\xB2\xE2\xCA\xD4\xCA\xA1|\xB3\xFD\xC1\xE3\xCA\xD0|4369|2001*(1+LN(P-2))|0.811||8|0.711\r\n");
     file.close();
-    StormEngine engine;
+    StormEngine engine(BookText::fixedEstimate());
     engine.setUserFormulaFile(userFile);
     engine.setUserPipesFile(dir.filePath(QStringLiteral("none.ini")));
     QCOMPARE(engine.openCatalogue(m_fixture->path()).status, OpenCatalogueResult::Status::Ok);

@@ -4,8 +4,13 @@
 #include "common/ZipArchive.h"
 #include "common/Numbers.h"
 #include "tests/common/CliRunner.h"
+#include "tests/common/TestPaths.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -120,6 +125,63 @@ Printed parse(const QString &out)
     return p;
 }
 
+// The chain with something to find in each segment: a d300 concrete pipe at 2.98‰ (0.3 m,
+// n = 0.013), an open rectangular ditch 1.0 m wide running 0.4 m deep at 0.3‰ (n = 0.020),
+// a d400 concrete pipe at 4‰ under everything drained above it.
+QString findingsFixture()
+{
+    return TestPaths::testData(QStringLiteral("detail/findings.txt"));
+}
+
+// Manning's velocity, written out here: v = R^(2/3) · J^(1/2) / n.
+double manning(double area, double perimeter, double slopePerMille, double n)
+{
+    return std::pow(area / perimeter, 2.0 / 3.0) * std::sqrt(slopePerMille / 1000.0) / n;
+}
+
+QString fixed(int decimals, double v)
+{
+    return QString::number(std::floor(v * std::pow(10, decimals) + 0.5) / std::pow(10, decimals), 'f', decimals);
+}
+
+// The three findings of the fixture as printed, by hand, given the design flow the grid
+// prints for the last segment.
+QStringList fixtureFindings(const QString &lastFlowText)
+{
+    const double v2 = manning(1.0 * 0.4, 1.0 + 2 * 0.4, 0.3, 0.02);
+    const double capacity3 = manning(M_PI * 0.04, M_PI * 0.4, 4, 0.013) * M_PI * 0.04 * 1000;
+    const double flow = lastFlowText.toDouble();
+    const double shortfall = flow - fixed(2, capacity3).toDouble();
+    return {QStringLiteral("× 管段1-2坡度 2.98‰ 小于最小管径雨水管（非塑料管）的最小设计坡度 3‰（GB 50014-2021）"),
+            QStringLiteral("× 管段2-3流速 %1m/s 小于明渠的最小设计流速 0.4m/s（GB 50014-2021）").arg(fixed(2, v2)),
+            QStringLiteral("× 管段3-4排水能力 %1L/s 小于设计流量 %2L/s，不足 %3L/s（%4%）"
+                           "（雨水管道按满流计算，排水能力应不小于设计流量）（GB 50014-2021）")
+                .arg(fixed(2, capacity3), lastFlowText, fixed(2, shortfall), fixed(1, shortfall / flow * 100))};
+}
+
+// Every sheet of a workbook as openpyxl reads it: {name: [[cell values of a row], …]}.
+QJsonObject sheetsWithOpenpyxl(const QString &path)
+{
+    static const char *reader = R"PY(
+import json, sys
+import openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {'names': wb.sheetnames}
+for ws in wb.worksheets:
+    out[ws.title] = [[c if c is None or isinstance(c, str) else float(c) for c in row]
+                     for row in ws.iter_rows(values_only=True)]
+print(json.dumps(out))
+)PY";
+    QProcess python;
+    // Debian's openpyxl belongs to the system's python.
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(reader), path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning("openpyxl could not read the workbook: %s", python.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
 } // namespace
 
 class TestCliDetail : public QObject {
@@ -141,6 +203,8 @@ private slots:
     void placeOptions();
     void segmentsThatCannotBeComputed_data();
     void segmentsThatCannotBeComputed();
+    void findingsAfterTheTotals();
+    void reviewerSheetOfTheFixture();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -525,4 +589,77 @@ void TestCliDetail::segmentsThatCannotBeComputed()
 }
 
 QTEST_GUILESS_MAIN(TestCliDetail)
+
+void TestCliDetail::findingsAfterTheTotals()
+{
+    const CliResult plain = run({"detail", findingsFixture()});
+    QCOMPARE(plain.exitCode, 0);
+    QVERIFY(!plain.out.contains(QStringLiteral("[校核意见]")));
+    const CliResult r = run({"detail", findingsFixture(), "--findings"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, plain.err);
+    // The table and its totals as without the option, then the findings.
+    QVERIFY(r.out.startsWith(plain.out));
+    const Printed table = parse(plain.out);
+    QCOMPARE(table.rows.size(), 4);
+    const QString lastFlow = table.rows[3][16];
+    QStringList expected{QStringLiteral("[校核意见]")};
+    for (const QString &line : fixtureFindings(lastFlow))
+        expected << QStringLiteral("  ") + line;
+    QCOMPARE(r.out.mid(plain.out.size()), expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    // The shortfall is the printed design flow less the printed capacity.
+    QCOMPARE(table.rows[3][22], fixed(2, manning(M_PI * 0.04, M_PI * 0.4, 4, 0.013) * M_PI * 0.04 * 1000));
+
+    // A chain without findings says so.
+    writeGbk(path("data.txt"), keyedFile("1.30", "上海", "上海", 28, chain()));
+    const CliResult clean = run({"detail", path("data.txt"), "--findings"});
+    QCOMPARE(clean.exitCode, 0);
+    QVERIFY(clean.out.endsWith(QStringLiteral("[校核意见]\n  未发现问题\n")));
+}
+
+void TestCliDetail::reviewerSheetOfTheFixture()
+{
+    const CliResult r = run({"detail", findingsFixture(), "--export", path("book.xlsx")});
+    QCOMPARE(r.exitCode, 0);
+    const Printed table = parse(r.out);
+    const QJsonObject book = sheetsWithOpenpyxl(path("book.xlsx"));
+    QVERIFY(!book.isEmpty());
+    QCOMPARE(book[QStringLiteral("names")].toArray(), (QJsonArray{QStringLiteral("Sheet1"), QStringLiteral("计算说明")}));
+
+    // The designed sheet: the chain shares one formula, which its formula line shows.
+    const QJsonArray first = book[QStringLiteral("Sheet1")].toArray();
+    const QString formulaLine = first[7].toArray()[0].toString();
+    QVERIFY2(formulaLine.startsWith(QStringLiteral("  暴雨强度公式: q=")), qPrintable(formulaLine));
+    QVERIFY(!formulaLine.contains(QStringLiteral("见计算说明")));
+    QCOMPARE(first.size(), 16);
+
+    const QJsonArray review = book[QStringLiteral("计算说明")].toArray();
+    QCOMPARE(review.size(), 4);
+    const QJsonArray head = review[0].toArray();
+    QCOMPARE(head[0].toString(), QStringLiteral("设计管段\n编号"));
+    QCOMPARE(head[9].toString(), QStringLiteral("校核意见"));
+    const QStringList findings = fixtureFindings(table.rows[3][16]);
+    const double branch[3][3] = {{0, 0, 0}, {0.1, 0.5, 10}, {0, 0, 0}};
+    const double additional[3] = {0, 0, 5};
+    for (int i = 1; i <= 3; ++i) {
+        const QJsonArray row = review[i].toArray();
+        QCOMPARE(row.size(), 10);
+        QCOMPARE(row[0].toString(), table.rows[i][0]);
+        QCOMPARE(row[1].toDouble(), 2.0);
+        // The formula the line shows, with its source.
+        QCOMPARE(QStringLiteral("  暴雨强度公式: ") + row[2].toString() + QLatin1Char(' '), formulaLine);
+        QVERIFY(!row[3].toString().isEmpty());
+        QCOMPARE(row[4].toDouble(), table.rows[i][12].toDouble());
+        if (i == 2) {
+            for (int k = 0; k < 3; ++k)
+                QCOMPARE(row[5 + k].toDouble(), branch[1][k]);
+        } else {
+            for (int k = 0; k < 3; ++k)
+                QVERIFY(row[5 + k].isNull());
+        }
+        QCOMPARE(row[8].toDouble(), additional[i - 1]);
+        QCOMPARE(row[9].toString(), findings[i - 1]);
+    }
+}
+
 #include "tst_cli_detail.moc"

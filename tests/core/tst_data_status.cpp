@@ -85,7 +85,7 @@ void TestDataStatus::initTestCase()
 
 std::unique_ptr<StormEngine> TestDataStatus::open(const QString &catalogue, const QStringList &userLines)
 {
-    auto engine = std::make_unique<StormEngine>();
+    auto engine = std::make_unique<StormEngine>(BookText::fixedEstimate());
     const QString userFile = m_dir.filePath(QStringLiteral("user-%1.txt").arg(QRandomGenerator::global()->generate()));
     if (!userLines.isEmpty()) {
         QFile f(userFile);

@@ -25,7 +25,8 @@ DesignStorm::Outcome stormOf(const QString &catalogue, const QString &province, 
                              const DesignStorm::Input &input, bool mainOnly = false)
 {
     PrivateEngine engine(PrivateEngine::Source{catalogue, QStringLiteral("/nonexistent/f.txt"),
-                                               QStringLiteral("/nonexistent/p.ini")});
+                                               QStringLiteral("/nonexistent/p.ini")},
+                         BookText::fixedEstimate());
     const CityLoadResult load = engine.loadCity(province, city, mainOnly, -1);
     DesignStorm::Source source;
     source.province = province;

@@ -101,7 +101,7 @@ private:
 void TestDetailDocument::initTestCase()
 {
     m_fixture = FixtureCatalogue::fromFolder(TestPaths::testData(QStringLiteral("engine")));
-    m_engine = std::make_unique<StormEngine>();
+    m_engine = std::make_unique<StormEngine>(BookText::fixedEstimate());
     m_engine->setUserFormulaFile(m_dir.filePath(QStringLiteral("none.txt")));
     m_engine->setUserPipesFile(m_dir.filePath(QStringLiteral("none.ini")));
     QCOMPARE(m_engine->openCatalogue(m_fixture->path()).status, OpenCatalogueResult::Status::Ok);

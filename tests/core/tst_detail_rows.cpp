@@ -470,18 +470,18 @@ void TestDetailRows::deleteSecondOfFour()
     DetailGridTexts grid;
     RefreshStringGridHeader(grid, true, false, sevenPerChar);
     DetailCalcList list{pipe(10, 0.1), pipe(20, 0.2), pipe(30, 0.3), pipe(40, 0.4)};
-    RefreshDetailRows(grid, list, 1, 4, false);
+    RefreshDetailRows(grid, list, 1, 4, false, sevenPerChar);
     QCOMPARE(DeleteRowQuestion(grid, 2), QStringLiteral("确定要删除管段“2-3”吗？"));
     const QStringList formerThird = grid.rows[3].mid(1);
 
-    QVERIFY(DeleteDetailRow(list, grid, 2, false));
+    QVERIFY(DeleteDetailRow(list, grid, 2, false, sevenPerChar));
     QCOMPARE(list.size(), 3);
     QCOMPARE(grid.rowCount(), 4);
     QCOMPARE(column0(grid), (QStringList{"1-2", "2-3", "3-4"}));
     QCOMPARE(grid.rows[2].mid(1), formerThird);
     QCOMPARE(grid.cell(3, 1), QStringLiteral("40.00"));
 
-    QVERIFY(!DeleteDetailRow(list, grid, 0, false));
+    QVERIFY(!DeleteDetailRow(list, grid, 0, false, sevenPerChar));
     QCOMPARE(list.size(), 3);
 }
 
@@ -490,14 +490,14 @@ void TestDetailRows::deleteOnlySegmentThenAdd()
     DetailGridTexts grid;
     RefreshStringGridHeader(grid, true, false, sevenPerChar);
     DetailCalcList list{pipe(10, 0.1)};
-    RefreshDetailRows(grid, list, 1, 1, false);
-    QVERIFY(DeleteDetailRow(list, grid, 1, false));
+    RefreshDetailRows(grid, list, 1, 1, false, sevenPerChar);
+    QVERIFY(DeleteDetailRow(list, grid, 1, false, sevenPerChar));
     QVERIFY(list.isEmpty());
     QCOMPARE(grid.rowCount(), 1);
-    QVERIFY(!DeleteDetailRow(list, grid, 1, false));
+    QVERIFY(!DeleteDetailRow(list, grid, 1, false, sevenPerChar));
 
     list << pipe(50, 0.5);
-    RefreshDetailRows(grid, list, 1, 1, false);
+    RefreshDetailRows(grid, list, 1, 1, false, sevenPerChar);
     QCOMPARE(grid.rowCount(), 2);
     QCOMPARE(grid.cell(1, 0), QStringLiteral("1-2"));
     QCOMPARE(grid.cell(1, 1), QStringLiteral("50.00"));
@@ -508,20 +508,20 @@ void TestDetailRows::movesAtTheEnds()
     DetailGridTexts grid;
     RefreshStringGridHeader(grid, true, false, sevenPerChar);
     DetailCalcList list{pipe(10, 0.1), pipe(20, 0.2), pipe(30, 0.3)};
-    RefreshDetailRows(grid, list, 1, 3, false);
+    RefreshDetailRows(grid, list, 1, 3, false, sevenPerChar);
     const DetailCalcList before = list;
     const DetailGridTexts gridBefore = grid;
-    QVERIFY(!MoveDetailRowUp(list, grid, 1, false));
-    QVERIFY(!MoveDetailRowDown(list, grid, 3, false));
-    QVERIFY(!MoveDetailRowUp(list, grid, 0, false));
-    QVERIFY(!MoveDetailRowDown(list, grid, 0, false));
+    QVERIFY(!MoveDetailRowUp(list, grid, 1, false, sevenPerChar));
+    QVERIFY(!MoveDetailRowDown(list, grid, 3, false, sevenPerChar));
+    QVERIFY(!MoveDetailRowUp(list, grid, 0, false, sevenPerChar));
+    QVERIFY(!MoveDetailRowDown(list, grid, 0, false, sevenPerChar));
     QCOMPARE(list, before);
     QCOMPARE(grid.rows, gridBefore.rows);
 
     DetailCalcList empty;
     DetailGridTexts blank;
     RefreshStringGridHeader(blank, true, false, sevenPerChar);
-    QVERIFY(!MoveDetailRowDown(empty, blank, 1, false));
+    QVERIFY(!MoveDetailRowDown(empty, blank, 1, false, sevenPerChar));
 }
 
 void TestDetailRows::moveUpAndDown()
@@ -529,12 +529,12 @@ void TestDetailRows::moveUpAndDown()
     DetailGridTexts grid;
     RefreshStringGridHeader(grid, true, false, sevenPerChar);
     DetailCalcList list{pipe(10, 0.1), pipe(20, 0.2), pipe(30, 0.3)};
-    RefreshDetailRows(grid, list, 1, 3, false);
-    QVERIFY(MoveDetailRowUp(list, grid, 3, false));
+    RefreshDetailRows(grid, list, 1, 3, false, sevenPerChar);
+    QVERIFY(MoveDetailRowUp(list, grid, 3, false, sevenPerChar));
     QCOMPARE(list[1].D_管段长度_m, 30.0);
     QCOMPARE(grid.cell(2, 1), QStringLiteral("30.00"));
     QCOMPARE(grid.cell(3, 1), QStringLiteral("20.00"));
-    QVERIFY(MoveDetailRowDown(list, grid, 1, false));
+    QVERIFY(MoveDetailRowDown(list, grid, 1, false, sevenPerChar));
     QCOMPARE(list[0].D_管段长度_m, 30.0);
     QCOMPARE(grid.cell(1, 1), QStringLiteral("30.00"));
     QCOMPARE(grid.cell(2, 1), QStringLiteral("10.00"));
@@ -549,7 +549,7 @@ void TestDetailRows::clearThenInsertActsAsAdd()
     TDetailCalcData branch = pipe(20, 0.2);
     branch.D_支管汇水面积_ha = 0.1;
     DetailCalcList list{pipe(10, 0.1), branch, pipe(30, 0.3)};
-    RefreshDetailRows(grid, list, 1, 3, false);
+    RefreshDetailRows(grid, list, 1, 3, false, sevenPerChar);
     QVERIFY(!InsertActsAsAdd(grid, 2));
     QVERIFY(InsertActsAsAdd(grid, 0));
 

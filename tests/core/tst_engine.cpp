@@ -4,11 +4,14 @@
 #include "calc/StormEngine.h"
 #include "common/StormError.h"
 #include "tests/common/FixtureCatalogue.h"
+#include "tests/common/GoldenBooks.h"
 #include "tests/common/TestPaths.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <stdexcept>
 #include <type_traits>
 #include <cmath>
 
@@ -17,6 +20,9 @@ class TestEngine : public QObject {
 private slots:
     void initTestCase();
     void engineIsNeitherCopiedNorMoved();
+    void engineNeedsAMeasure();
+    void goldenBooksUnderAGuiApplication_data();
+    void goldenBooksUnderAGuiApplication();
     void provinceAndCityLists();
     void narrowing_data();
     void narrowing();
@@ -65,6 +71,38 @@ void TestEngine::engineIsNeitherCopiedNorMoved()
     QVERIFY(!std::is_move_assignable_v<StormEngine>);
 }
 
+void TestEngine::engineNeedsAMeasure()
+{
+    // The book's measure comes from whoever makes the engine: no default, no empty one.
+    QVERIFY(!std::is_default_constructible_v<StormEngine>);
+    QVERIFY(!(std::is_convertible_v<BookText::TextMeasure, StormEngine>));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, StormEngine(BookText::TextMeasure{}));
+    StormEngine e([](const QString &t) { return int(t.size()) * 7; });
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, e.setTextWidth({}));
+    // The refused measure left the given one in place.
+    QCOMPARE(e.textWidth()(QStringLiteral("abc")), 21);
+    e.setTextWidth(BookText::fixedEstimate());
+    QCOMPARE(e.textWidth()(QStringLiteral("P年")), 18);
+}
+
+// tst_golden_books computes these books without a QGuiApplication; this program runs with
+// one, and the fixed measure gives the same books.
+void TestEngine::goldenBooksUnderAGuiApplication_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &name : GoldenBooks::cases())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestEngine::goldenBooksUnderAGuiApplication()
+{
+    QFETCH(QString, name);
+    QVERIFY(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
+    const QString difference = GoldenBooks::firstDifference(GoldenBooks::expectedBook(name),
+                                                             GoldenBooks::computeBook(name, BookText::fixedEstimate()));
+    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("\n") + difference));
+}
+
 void TestEngine::initTestCase()
 {
     m_fixture = FixtureCatalogue::fromFolder(TestPaths::testData(QStringLiteral("engine")));
@@ -73,7 +111,7 @@ void TestEngine::initTestCase()
 
 std::unique_ptr<StormEngine> TestEngine::open(const QStringList &userLines)
 {
-    auto engine = std::make_unique<StormEngine>();
+    auto engine = std::make_unique<StormEngine>(BookText::fixedEstimate());
     const QString userFile = m_dir.filePath(QStringLiteral("user-%1.txt").arg(QRandomGenerator::global()->generate()));
     if (!userLines.isEmpty()) {
         QFile f(userFile);

@@ -136,8 +136,8 @@ DetailCalcList threeSegments(const QString &pipeMaterial)
 DetailGridTexts gridOf(const DetailCalcList &list)
 {
     DetailGridTexts grid;
-    RefreshStringGridHeader(grid, true, false);
-    RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), false);
+    RefreshStringGridHeader(grid, true, false, BookText::fixedEstimate());
+    RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), false, BookText::fixedEstimate());
     return grid;
 }
 
@@ -184,6 +184,8 @@ private slots:
     void rewrite();
     void rewriteCopiesDeflatedData();
     void bookKeepsTheTemplatesOtherParts();
+    void reviewerSheet_data();
+    void reviewerSheet();
 };
 
 void TestExcelExport::initTestCase()
@@ -627,6 +629,91 @@ void TestExcelExport::bookKeepsTheTemplatesOtherParts()
         else
             QVERIFY2(e.data == original->data, qPrintable(e.name));
     }
+}
+
+void TestExcelExport::reviewerSheet_data()
+{
+    QTest::addColumn<QList<DetailSegmentFormula>>("formulas");
+    QTest::addColumn<QString>("formulaLine");
+    const DetailSegmentFormula a{QStringLiteral("q=2424.17(1+0.533lgP)/(t+11.0)^0.668"), QStringLiteral("出处甲")};
+    const DetailSegmentFormula b{QStringLiteral("q=1600(1+0.846lgP)/(t+7)^0.656"), QStringLiteral("出处乙")};
+    QTest::newRow("one formula for the chain") << QList<DetailSegmentFormula>{a, a, a} << a.display;
+    QTest::newRow("formulas differing by segment") << QList<DetailSegmentFormula>{a, b, a} << QStringLiteral("见计算说明");
+    QTest::newRow("formulas not known") << QList<DetailSegmentFormula>{} << heading().formulaDisplay;
+}
+
+void TestExcelExport::reviewerSheet()
+{
+    QFETCH(QList<DetailSegmentFormula>, formulas);
+    QFETCH(QString, formulaLine);
+    const DetailCalcList list = threeSegments(QStringLiteral("钢筋混凝土管"));
+    DetailBookHeading h = heading();
+    h.segmentFormulas = formulas;
+    const DetailBookPlan plan = PlanDetailBook(gridOf(list), h, list);
+    QCOMPARE(plan.segments.size(), 3);
+    QCOMPARE(DetailBookFormulaLine(plan), formulaLine);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    WriteDetailBook(path, plan);
+
+    // The designed sheet and its strings are those of a book without the reviewer's sheet,
+    // but for the formula line.
+    const QByteArray withReview = BuildDetailBook(plan, DetailBookTemplate());
+    const QByteArray designed = BuildDetailBook(PlanDetailBook(gridOf(list), h), DetailBookTemplate());
+    QCOMPARE(entryData(withReview, QStringLiteral("xl/worksheets/sheet1.xml")),
+             entryData(designed, QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QString strings = QString::fromUtf8(entryData(designed, QStringLiteral("xl/sharedStrings.xml")))
+                                .replace(h.formulaDisplay, formulaLine);
+    QCOMPARE(QString::fromUtf8(entryData(withReview, QStringLiteral("xl/sharedStrings.xml"))), strings);
+
+    // A real reader opens both sheets.
+    const QJsonObject book = readWithOpenpyxl(path);
+    QVERIFY(!book.isEmpty());
+    QCOMPARE(book[QStringLiteral("sheets")].toArray(), (QJsonArray{QStringLiteral("Sheet1"), QStringLiteral("计算说明")}));
+    QCOMPARE(book[QStringLiteral("heading")].toArray()[7].toString(),
+             QStringLiteral("  暴雨强度公式: %1 ").arg(formulaLine));
+    QCOMPARE(book[QStringLiteral("maxRow")].toInt(), 16);
+
+    // The reviewer's sheet: a heading row and one row per segment.
+    QProcess python;
+    python.start(kPython, {QStringLiteral("-c"),
+                           QStringLiteral("import json, sys, openpyxl\n"
+                                          "ws = openpyxl.load_workbook(sys.argv[1])['计算说明']\n"
+                                          "print(json.dumps([[c if c is None or isinstance(c, str) else float(c) "
+                                          "for c in r] for r in ws.iter_rows(values_only=True)]))\n"),
+                           path});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0].toArray()[2].toString(), QStringLiteral("暴雨强度公式"));
+    QCOMPARE(rows[0].toArray()[3].toString(), QStringLiteral("公式出处"));
+    for (int i = 1; i <= 3; ++i) {
+        const QJsonArray row = rows[i].toArray();
+        QCOMPARE(row[0].toString(), SegmentNumber(i));
+        QCOMPARE(row[1].toDouble(), 2.0);
+        if (formulas.isEmpty()) {
+            QVERIFY(row[2].isNull());
+            QVERIFY(row[3].isNull());
+        } else {
+            QCOMPARE(row[2].toString(), formulas[i - 1].display);
+            QCOMPARE(row[3].toString(), formulas[i - 1].source);
+        }
+        QCOMPARE(row[4].toDouble(), 245.123); // the intensity with 3 decimals, as the grid shows it
+    }
+    // The branch of the ditch: 0.2 ha, ψ 0.6, 15 L/s; its additional flow −2.345 shows −2.35.
+    const QJsonArray ditch = rows[2].toArray();
+    QCOMPARE(ditch[5].toDouble(), 0.2);
+    QCOMPARE(ditch[6].toDouble(), 0.6);
+    QCOMPARE(ditch[7].toDouble(), 15.0);
+    QCOMPARE(ditch[8].toDouble(), -2.35);
+    QVERIFY(rows[1].toArray()[5].isNull());
+    // The pipe's capacity 95.4 L/s carries its 79.665 L/s: no finding. The covered ditch
+    // has no velocity limit; its capacity carries the flow.
+    QCOMPARE(rows[1].toArray()[9].toString(), QStringLiteral("无"));
+    QCOMPARE(rows[3].toArray()[9].toString(), QStringLiteral("无"));
+    // The open ditch at 1.2 m/s meets every limit; 0.4 m wide at 2‰, its capacity too.
+    QCOMPARE(ditch[9].toString(), QStringLiteral("无"));
 }
 
 QTEST_GUILESS_MAIN(TestExcelExport)

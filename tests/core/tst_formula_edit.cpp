@@ -120,7 +120,7 @@ QString TestFormulaEdit::writeUserFile(const QStringList &lines, TextFile::Encod
 
 std::unique_ptr<StormEngine> TestFormulaEdit::openEngine(const QString &userFile)
 {
-    auto engine = std::make_unique<StormEngine>();
+    auto engine = std::make_unique<StormEngine>(BookText::fixedEstimate());
     engine->setUserFormulaFile(userFile);
     engine->setUserPipesFile(m_dir.filePath(QStringLiteral("none.ini")));
     const OpenCatalogueResult opened = engine->openCatalogue(m_fixture->path());

@@ -127,9 +127,28 @@ void TestFormulaEval::calc_data()
     bad("(", "(", kUnrecognised);
     bad("operator alone", "*", kUnrecognised);
     bad("g alone", "g", kUnrecognised);
-    ok("2(3)", "2(3)", 0);
-    ok("2(3+4)", "2(3+4)", 7);
-    ok("(2)(3)", "(2)(3)", 0);
+    // Values side by side multiply, with the priority of "*". These gave the value of the
+    // last operator before (0, 7, 0, and 2.(3) 0): a wrong number without a word.
+    ok("2(3)", "2(3)", 6);
+    ok("2(3+4)", "2(3+4)", 14);
+    ok("(2)(3)", "(2)(3)", 6);
+    ok("(2)3", "(2)3", 6);
+    ok("2.(3)", "2.(3)", 6);
+    ok("2 (3)", "2 (3)", 6);
+    ok("(2) 3", "(2) 3", 6);
+    ok("(2)(3)(4)", "(2)(3)(4)", 24);
+    ok("-2(3)", "-2(3)", -6);
+    ok("e(2)", "e(2)", 5.43656);
+    ok("(1+1)(2+3)", "(1+1)(2+3)", 10);
+    ok("2^3(2)", "2^3(2)", 16);
+    ok("1+2(3)", "1+2(3)", 7);
+    ok("10g(10)(2)", "10g(10)(2)", 2);
+    ok("(10g100)(0.5)", "(10g100)(0.5)", 1);
+    ok("2(3)^2", "2(3)^2", 18);
+    bad(")(", ")(", kUnrecognised);
+    bad("2()", "2()", kUnbalanced);
+    bad("lg(10)(2): no lg in the evaluator", "lg(10)(2)", kUnrecognised);
+    ok("blanks inside a number stay one number", "2 3", 23);
     // Numbers.
     ok("1 000", "1 000", 1000);
     ok("1 . 5", "1 . 5", 1.5);

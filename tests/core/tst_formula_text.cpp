@@ -109,6 +109,13 @@ void TestFormulaText::evalParamExpression_data()
     QTest::newRow("number before P") << "(2000+100P)" << 2.0 << 10.0 << "2200";
     QTest::newRow("number before t") << "(8+0.1T)" << 2.0 << 10.0 << "9";
     QTest::newRow("bracket before P") << "(1+1)P" << 2.0 << 10.0 << "4";
+    // Brackets side by side multiply too (the evaluator's product of side-by-side values):
+    // 2*3, 2*3, 2*3, lg 10 * 2, (1 + lg 2) * 2.
+    QTest::newRow("bracket after bracket") << "(2)(3)" << 2.0 << 10.0 << "6";
+    QTest::newRow("number with a point before bracket") << "2.(3)" << 2.0 << 10.0 << "6";
+    QTest::newRow("number after bracket") << "(2)3" << 2.0 << 10.0 << "6";
+    QTest::newRow("bracket after lg of a bracket") << "LG(10)(2)" << 2.0 << 10.0 << "2";
+    QTest::newRow("bracket after a sum with lg") << "(1+LGP)(2)" << 2.0 << 10.0 << "2.60206";
 }
 
 void TestFormulaText::evalParamExpression()
@@ -135,6 +142,8 @@ void TestFormulaText::evalParamExpressionFailure_data()
     QTest::addColumn<QString>("parameter");
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown letter") << "(1+Q)" << "出错：无法识别的数值!";
+    // No reading: a bracket closed before any is open, and one that never closes.
+    QTest::newRow("closed, then opened") << ")(" << "出错：无法识别的数值!";
     QTest::newRow("empty") << "" << "无效的表达式";
 }
 
@@ -511,6 +520,8 @@ void TestFormulaText::rewriteExpression_data()
     QTest::addColumn<QString>("out");
     QTest::newRow("digit before paren") << "2(3)" << "2*(3)";
     QTest::newRow("leading paren") << "(2)" << "(2)";
+    // A bracket after a bracket or after "2." keeps its text: the evaluator multiplies
+    // them (6 each; evalParamExpression and tst_formula_eval check the values).
     QTest::newRow("paren after paren") << "(2)(3)" << "(2)(3)";
     QTest::newRow("nested after digit") << "9((1))" << "9*((1))";
     QTest::newRow("dot before paren") << "2.(3)" << "2.(3)";

@@ -120,7 +120,7 @@ void TestHostileInputs::initTestCase()
 
 std::unique_ptr<StormEngine> TestHostileInputs::openEngine(const QString &catalogue, const QString &userFile)
 {
-    auto engine = std::make_unique<StormEngine>();
+    auto engine = std::make_unique<StormEngine>(BookText::fixedEstimate());
     engine->setUserFormulaFile(userFile.isEmpty() ? m_dir.filePath(QStringLiteral("none.txt")) : userFile);
     engine->setUserPipesFile(m_dir.filePath(QStringLiteral("none.ini")));
     const OpenCatalogueResult r = engine->openCatalogue(catalogue);
@@ -454,7 +454,7 @@ void TestHostileInputs::damagedCatalogue()
         target.write(bytes);
     }
 
-    StormEngine engine;
+    StormEngine engine(BookText::fixedEstimate());
     engine.setUserFormulaFile(dir.filePath(QStringLiteral("none.txt")));
     engine.setUserPipesFile(dir.filePath(QStringLiteral("none.ini")));
     const OpenCatalogueResult opened = engine.openCatalogue(path);

@@ -65,7 +65,7 @@ void TestIdf::initTestCase()
 
 std::unique_ptr<StormEngine> TestIdf::open(const QString &catalogue)
 {
-    auto e = std::make_unique<StormEngine>();
+    auto e = std::make_unique<StormEngine>(BookText::fixedEstimate());
     e->setUserFormulaFile(m_dir.filePath(QStringLiteral("none.txt")));
     e->setUserPipesFile(m_dir.filePath(QStringLiteral("none.ini")));
     const OpenCatalogueResult r = e->openCatalogue(catalogue.isEmpty() ? m_fixture->path() : catalogue);
@@ -321,14 +321,16 @@ void TestIdf::privateEngineLeavesNoCopy()
     const QStringList before = QDir::temp().entryList({QStringLiteral("tmp*.tmp")});
     {
         PrivateEngine engine({m_fixture->path(), m_dir.filePath(QStringLiteral("none.txt")),
-                              m_dir.filePath(QStringLiteral("none.ini"))});
+                              m_dir.filePath(QStringLiteral("none.ini"))},
+                             BookText::fixedEstimate());
         engine.loadCity(QStringLiteral("测试省"), QStringLiteral("手动市"), false, 1);
         QCOMPARE(engine.engine().selectedEntry(), 1);
         QVERIFY_THROWS_EXCEPTION(StormError, engine.loadCity(QStringLiteral("测试省"), QStringLiteral("无此市"), false, 0));
         QVERIFY_THROWS_EXCEPTION(StormError, engine.loadCity(QStringLiteral("无此省"), QStringLiteral("手动市"), false, 0));
     }
     QCOMPARE(QDir::temp().entryList({QStringLiteral("tmp*.tmp")}), before);
-    QVERIFY_THROWS_EXCEPTION(StormError, PrivateEngine({m_dir.filePath(QStringLiteral("missing.db")), {}, {}}));
+    QVERIFY_THROWS_EXCEPTION(StormError, PrivateEngine({m_dir.filePath(QStringLiteral("missing.db")), {}, {}},
+                                                                BookText::fixedEstimate()));
 }
 
 // The command-line program runs over the built-in catalogue.

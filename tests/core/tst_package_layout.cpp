@@ -14,6 +14,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 const char *const touchedVariables[] = {"STORMCALC_PROGRAM_DIR", "STORMCALC_DATA_DIR", "STORMCALC_LAYOUT"};
@@ -151,14 +153,26 @@ void TestPackageLayout::decision()
 
 void TestPackageLayout::readOnlyFolderIsSystemInstall()
 {
-    QVERIFY(QFile::setPermissions(m_program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                 | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
-    if (QFileInfo(m_program).isWritable())
-        QSKIP("this user may write into a read-only folder (root): the folder test cannot be shown here");
-    QVERIFY(Paths::isPackageInstall(m_program));
+    // A program folder that nobody may write, root included: the kernel refuses every write
+    // into /proc/sys whatever the permission bits say (root passes over those), so the
+    // folder test is shown for any user.
+    const QString readOnly = QStringLiteral("/proc/sys/");
+    QVERIFY(QFileInfo(readOnly).isDir());
+    QVERIFY2(::access("/proc/sys", W_OK) != 0, "/proc/sys is writable here: no folder to show the test with");
+    QVERIFY(!QFileInfo(readOnly).isWritable());
+    qputenv("STORMCALC_PROGRAM_DIR", readOnly.toUtf8());
+    QVERIFY(Paths::isPackageInstall(readOnly));
     QVERIFY(Paths::isPackageInstall());
     QCOMPARE(Paths::userFilesDir(), m_data);
     QCOMPARE(Paths::userFormulaFile(), m_data + formulaFileName);
+    QCOMPARE(Paths::userPipesFile(), m_data + UserPipesFileName());
+
+    // A folder without write permission bits: a system install for a user they hold back,
+    // and a portable folder for root, who writes there all the same.
+    QVERIFY(QFile::setPermissions(m_program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                 | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const bool canWrite = ::access(QFile::encodeName(m_program).constData(), W_OK) == 0;
+    QCOMPARE(Paths::isPackageInstall(m_program), !canWrite);
 }
 
 void TestPackageLayout::forcedLayout_data()

@@ -49,6 +49,8 @@ class TestPadToWidth : public QObject {
 private slots:
     void matchesDefinition_data();
     void matchesDefinition();
+    void fixedEstimate_data();
+    void fixedEstimate();
 };
 
 void TestPadToWidth::matchesDefinition_data()
@@ -83,6 +85,30 @@ void TestPadToWidth::matchesDefinition()
     const QString padded = BookText::PadToWidth(text, pixels, fill, measure);
     QCOMPARE(padded, literalPad(text, pixels, fill, measure));
     QCOMPARE(padded, text + QString(fills, fill));
+}
+
+void TestPadToWidth::fixedEstimate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("ASCII") << QStringLiteral("q = 1.5") << 7 * 6;
+    QTest::newRow("Chinese") << QStringLiteral("重现期") << 3 * 12;
+    QTest::newRow("mixed") << QStringLiteral("P = 5年") << 5 * 6 + 12;
+    QTest::newRow("full-width blank") << QStringLiteral("　") << 12;
+    QTest::newRow("Latin-1 beyond ASCII") << QStringLiteral("ψ·") << 24;
+}
+
+void TestPadToWidth::fixedEstimate()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QCOMPARE(BookText::fixedEstimateWidth(text), width);
+    QCOMPARE(BookText::fixedEstimate()(text), width);
+    // The book's line of the return period, 220 pixels wide: 6 blanks, 重现期, 9 blanks,
+    // "P = 5", 年 are 6*6 + 36 + 9*6 + 5*6 + 12 = 168 pixels, so 52 more: 9 blanks of 6.
+    const QString period = QStringLiteral("      重现期         P = 5年");
+    QCOMPARE(BookText::PadToWidth(period, 220, QLatin1Char(' '), BookText::fixedEstimate()), period + QString(9, u' '));
 }
 
 QTEST_GUILESS_MAIN(TestPadToWidth)

@@ -298,7 +298,7 @@ void TestRuleChecks::bookSectionAfterCalculation()
 {
     auto fixture = FixtureCatalogue::fromFolder(TestPaths::testData(QStringLiteral("engine")));
     QTemporaryDir dir;
-    StormEngine e;
+    StormEngine e(BookText::fixedEstimate());
     e.setUserFormulaFile(dir.filePath(QStringLiteral("none.txt")));
     e.setUserPipesFile(dir.filePath(QStringLiteral("none.ini")));
     QCOMPARE(e.openCatalogue(fixture->path()).status, OpenCatalogueResult::Status::Ok);

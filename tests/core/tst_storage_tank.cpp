@@ -18,7 +18,8 @@ namespace {
 DesignStorm::Storm shanghaiStorm()
 {
     PrivateEngine engine(PrivateEngine::Source{Catalogue::ResourcePath.toString(), QStringLiteral("/nonexistent/f.txt"),
-                                               QStringLiteral("/nonexistent/p.ini")});
+                                               QStringLiteral("/nonexistent/p.ini")},
+                         BookText::fixedEstimate());
     const CityLoadResult load = engine.loadCity(QStringLiteral("上海"), QStringLiteral("上海"), false, -1);
     DesignStorm::Source source{QStringLiteral("上海"), QStringLiteral("上海"), false, engine.engine().selectedEntry(),
                                load.calcType};

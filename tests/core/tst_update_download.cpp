@@ -104,10 +104,13 @@ void TestUpdateDownload::errorStatuses_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    QTest::newRow("404") << 404 << "HTTP/1.1 404 Not Found";
-    QTest::newRow("403") << 403 << "HTTP/1.1 403 Forbidden";
-    QTest::newRow("500") << 500 << "HTTP/1.1 500 Internal Server Error";
-    QTest::newRow("503") << 503 << "HTTP/1.1 503 Service Unavailable";
+    // In Chinese with the address, never the server's English status line ("HTTP/1.1 404
+    // Not Found"); {url} stands for the address asked for.
+    QTest::newRow("404") << 404 << "服务器返回错误：404（未找到），地址：“{url}”";
+    QTest::newRow("403") << 403 << "服务器返回错误：403（禁止访问），地址：“{url}”";
+    QTest::newRow("500") << 500 << "服务器返回错误：500（服务器内部错误），地址：“{url}”";
+    QTest::newRow("503") << 503 << "服务器返回错误：503（服务暂时不可用），地址：“{url}”";
+    QTest::newRow("418, by its class") << 418 << "服务器返回错误：418（请求错误），地址：“{url}”";
 }
 
 void TestUpdateDownload::errorStatuses()
@@ -116,7 +119,8 @@ void TestUpdateDownload::errorStatuses()
     QFETCH(QString, message);
     m_server->setRoute("/x", Response::withStatus(status, "<html>error page</html>"));
     UpdateDownload download;
-    QCOMPARE(errorOf([&] { download.get(m_server->url(QStringLiteral("/x")), 1000); }), message);
+    const QUrl url = m_server->url(QStringLiteral("/x"));
+    QCOMPARE(errorOf([&] { download.get(url, 1000); }), QString(message).replace(QStringLiteral("{url}"), url.toString()));
 }
 
 void TestUpdateDownload::redirectOnSameHost()

@@ -120,6 +120,7 @@ private slots:
     void cliSignatureOnlyFitsItsPackageAndKey_data();
     void cliSignatureOnlyFitsItsPackageAndKey();
     void stopAfterDownload();
+    void stopBeforeReplacing();
     void runningProgramRefusedBeforeAnythingIsRemoved();
 
 private:
@@ -301,12 +302,12 @@ void TestUpdateSequence::cliSignedPackageInstallsEndToEnd()
     QCOMPARE(m_starter.detached, (QList<QStringList>{{QStringLiteral("/bin/sh"), script}}));
 
     // The stages in order: the download's progress up to the package's size, then the rest.
-    QVERIFY(stages.size() >= 6);
+    QVERIFY(stages.size() >= 7);
     QCOMPARE(stages.first(), qMakePair(Stage::DownloadBegin, qint64(zip.size())));
-    QCOMPARE(stages.at(stages.size() - 5), qMakePair(Stage::Download, qint64(zip.size())));
-    QCOMPARE(stages.mid(stages.size() - 4),
-             (QList<QPair<Stage, qint64>>{{Stage::Unpacked, 0}, {Stage::OldFilesRemoved, 0}, {Stage::Installed, 0},
-                                          {Stage::ScriptStarted, 0}}));
+    QCOMPARE(stages.at(stages.size() - 6), qMakePair(Stage::Download, qint64(zip.size())));
+    QCOMPARE(stages.mid(stages.size() - 5),
+             (QList<QPair<Stage, qint64>>{{Stage::Unpacked, 0}, {Stage::ReadyToReplace, 0}, {Stage::OldFilesRemoved, 0},
+                                          {Stage::Installed, 0}, {Stage::ScriptStarted, 0}}));
     QCOMPARE(m_server->requests(packagePath).size(), 1);
     QCOMPARE(m_server->requests(packagePath + ".sig").size(), 1);
 }
@@ -367,6 +368,32 @@ void TestUpdateSequence::stopAfterDownload()
     QMap<QString, QByteArray> after = snapshot(programDir());
     QCOMPARE(after.take(QStringLiteral("update/update.zip")), zip);
     QCOMPARE(after, before);
+    QVERIFY(m_starter.opened.isEmpty());
+    QVERIFY(m_starter.detached.isEmpty());
+}
+
+// Stopped at the last point before anything of the current version goes (the program may
+// not end): every file as it was, and no unpacked package left that the next start would take.
+void TestUpdateSequence::stopBeforeReplacing()
+{
+    const QByteArray zip = buildPackage(packageFiles());
+    servePackage(zip, UpdateTestPackage::sign(zip));
+    const QMap<QString, QByteArray> before = snapshot(programDir());
+    bool stopNow = false;
+    QList<Stage> stages;
+    UpdateDownload http;
+    const auto outcome = UpdateSequence::install(
+        settings(UpdateTestPackage::publicKeyPem()), packageUrl(), http,
+        [&](Stage stage, qint64) {
+            stages.append(stage);
+            if (stage == Stage::ReadyToReplace)
+                stopNow = true;
+        },
+        [&stopNow] { return stopNow; });
+    QCOMPARE(outcome, UpdateSequence::Outcome::Stopped);
+    QCOMPARE(stages.mid(stages.indexOf(Stage::Unpacked)), (QList<Stage>{Stage::Unpacked, Stage::ReadyToReplace}));
+    QCOMPARE(snapshot(programDir()), before);
+    QVERIFY(!QFileInfo::exists(programDir() + QStringLiteral("update")));
     QVERIFY(m_starter.opened.isEmpty());
     QVERIFY(m_starter.detached.isEmpty());
 }

@@ -12,6 +12,8 @@ private slots:
     void chinese();
     void networkFailure_data();
     void networkFailure();
+    void httpStatus_data();
+    void httpStatus();
 };
 
 void TestUserText::chinese_data()
@@ -67,6 +69,33 @@ void TestUserText::networkFailure()
     QFETCH(QString, qtText);
     QFETCH(QString, expected);
     QCOMPARE(UserText::NetworkFailure(error, QUrl(url), qtText), expected);
+}
+
+void TestUserText::httpStatus_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("404") << 404 << "https://a.example.cn/p/x.zip" << "服务器返回错误：404（未找到），地址：“https://a.example.cn/p/x.zip”";
+    QTest::newRow("500, with port") << 500 << "http://127.0.0.1:8123/q.php?v=1"
+                                    << "服务器返回错误：500（服务器内部错误），地址：“http://127.0.0.1:8123/q.php?v=1”";
+    QTest::newRow("user info left out") << 403 << "https://me:secret@a.example.cn/x"
+                                        << "服务器返回错误：403（禁止访问），地址：“https://a.example.cn/x”";
+    QTest::newRow("other 5xx") << 599 << "https://a.example.cn/" << "服务器返回错误：599（服务器错误），地址：“https://a.example.cn/”";
+    QTest::newRow("3xx without a new address") << 302 << "https://a.example.cn/"
+                                               << "服务器返回错误：302（重定向），地址：“https://a.example.cn/”";
+    QTest::newRow("Chinese address") << 404 << "https://a.example.cn/升级 包.zip"
+                                     << "服务器返回错误：404（未找到），地址：“https://a.example.cn/升级 包.zip”";
+}
+
+void TestUserText::httpStatus()
+{
+    QFETCH(int, status);
+    QFETCH(QString, url);
+    QFETCH(QString, expected);
+    const QString text = UserText::HttpStatus(status, QUrl(url));
+    QCOMPARE(text, expected);
+    QVERIFY(!text.contains(QStringLiteral("HTTP/")));
 }
 
 QTEST_GUILESS_MAIN(TestUserText)

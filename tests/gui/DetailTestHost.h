@@ -7,6 +7,7 @@
 #include "detail/gui/UnitAddModifyData.h"
 #include "detail/gui/UnitDetailCalc.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/BookFont.h"
 #include "common/gui/Seam.h"
 #include "common/gui/UnitMyHint.h"
 #include "tests/common/FixtureCatalogue.h"
@@ -43,7 +44,7 @@ public:
         Seam::setTestMode(true);
         catalogue = FixtureCatalogue::fromFolder(TestPaths::testData(QStringLiteral("engine")));
         dir = std::make_unique<QTemporaryDir>();
-        engine = std::make_unique<StormEngine>();
+        engine = std::make_unique<StormEngine>(BookFont::measure());
         engine->setUserFormulaFile(dir->filePath(QStringLiteral("none.txt")));
         engine->setUserPipesFile(dir->filePath(QStringLiteral("none.ini")));
         return engine->openCatalogue(catalogue->path()).status == OpenCatalogueResult::Status::Ok;

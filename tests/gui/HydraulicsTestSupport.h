@@ -3,6 +3,7 @@
 // catalogue with three pipe materials, a fresh folder for the user pipes file per test,
 // and small readers of the windows' controls.
 #include "calc/StormEngine.h"
+#include "shell/BookFont.h"
 #include "catalogue/CatalogueBuilder.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "tests/common/FixtureCatalogue.h"
@@ -39,7 +40,7 @@ public:
         }
         csv.insert(QStringLiteral("pipe.csv"), pipeCsv);
         catalogue = std::make_unique<FixtureCatalogue>(csv);
-        engine = std::make_unique<StormEngine>();
+        engine = std::make_unique<StormEngine>(BookFont::measure());
         engine->setUserFormulaFile(catalogue->dir() + QStringLiteral("/none.txt"));
         return engine->openCatalogue(catalogue->path()).status == OpenCatalogueResult::Status::Ok;
     }

@@ -3,7 +3,7 @@
 // file dialog, and faults of the platform said in Chinese with the segment they concern.
 #include "catalogue/FormulaText.h"
 #include "shell/gui/FormulaPictureCommands.h"
-#include "shell/gui/Translations.h"
+#include "common/gui/Translations.h"
 #include "tests/gui/DetailTestHost.h"
 
 #include <QDialogButtonBox>
@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 class TestChineseTexts : public QObject {
@@ -23,6 +25,7 @@ private slots:
 
     void qtTextsAreChinese();
     void fileDialogOfTheProgramIsChinese();
+    void fileDialogListIsChinese();
     void pictureDialogHasItsCaption();
     void segmentFaultInChinese();
 
@@ -36,6 +39,7 @@ void TestChineseTexts::initTestCase()
 {
     QVERIFY(h.open());
     // As the program's start-up does it.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QVERIFY2(InstallChineseTranslations(), "qtbase_zh_CN.qm (qt6-translations-l10n) is not installed");
     QVERIFY(InstalledTranslationFile().endsWith(QStringLiteral("qtbase_zh_CN.qm")));
 }
@@ -95,6 +99,50 @@ void TestChineseTexts::fileDialogOfTheProgramIsChinese()
     QCOMPARE(dialog.labelText(QFileDialog::LookIn), QStringLiteral("查找范围："));
     QCOMPARE(dialog.labelText(QFileDialog::FileType), QStringLiteral("文件类型："));
     dialog.reject();
+}
+
+// The list of Qt's own file dialog: the type of a folder, the sizes and the dates in Chinese
+// (Qt writes them in the system locale's English otherwise: "Folder", "5 bytes", "5 Mar 2024").
+void TestChineseTexts::fileDialogListIsChinese()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("子文件夹")));
+    QFile file(dir.filePath(QStringLiteral("数据.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("12345"), qint64(5));
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
+    file.close();
+
+    QFileDialog dialog(h.main.get(), QStringLiteral("打开数据"), dir.path(), QStringLiteral("数据文件 (*.txt)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    UseChineseFileDialogTexts(dialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(view);
+    QAbstractItemModel *model = view->model();
+    QTRY_COMPARE(model->rowCount(view->rootIndex()), 2);
+    QMap<QString, QStringList> rows;
+    for (int r = 0; r < 2; ++r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells << model->index(r, c, view->rootIndex()).data().toString();
+        rows.insert(cells.takeFirst(), cells);
+    }
+    QStringList headers;
+    for (int c = 0; c < 4; ++c)
+        headers << model->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, (QStringList{"名称", "体积", "类型", "修改日期"}));
+    QCOMPARE(rows.value(QStringLiteral("子文件夹")).value(1), QStringLiteral("文件夹"));
+    QCOMPARE(rows.value(QStringLiteral("数据.txt")).value(0), QStringLiteral("5 字节"));
+    QCOMPARE(rows.value(QStringLiteral("数据.txt")).value(2), QStringLiteral("2024/3/5 14:07"));
+    dialog.reject();
+    // The few texts Qt's catalogue lacks, beside those it has.
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("文件夹"));
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Drive"), QStringLiteral("驱动器"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
 }
 
 void TestChineseTexts::pictureDialogHasItsCaption()

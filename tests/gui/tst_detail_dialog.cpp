@@ -3,6 +3,7 @@
 // diameter choice, the branch picture and closing when another window becomes active.
 #include "tests/gui/DetailTestHost.h"
 
+#include <QTextDocument>
 #include <QtTest>
 
 class TestDetailDialog : public QObject {
@@ -22,6 +23,7 @@ private slots:
     void layout_data();
     void layout();
     void materialChangeFillsDiameters();
+    void materialHoverShowsTheNameAsWritten();
     void modifyRoundsToTheGrid();
     void modifyTrapezoidalDitch();
     void modifyBranch();
@@ -373,6 +375,26 @@ void TestDetailDialog::materialChangeFillsDiameters()
     d->cbb_PipeChange();
     QCOMPARE(d->cbb_Diameter->count(), 6);
     QCOMPARE(d->cbb_Pipe->toolTip(), QStringLiteral("矩形明沟"));
+}
+
+// A material of the user's pipes file may be named like markup: its hover text shows the name
+// as written, not bold text or a link.
+void TestDetailDialog::materialHoverShowsTheNameAsWritten()
+{
+    const QString name = QStringLiteral("<b>x</b>管");
+    SavePipeMaterial(h.engine->userPipesFile(), name, {QStringLiteral("400")}, {QStringLiteral("400")},
+                     QStringLiteral("d"), QStringLiteral("0.013"), QStringLiteral("塑料管"));
+    TFormAddDetailData *d = openAdd();
+    QVERIFY(d);
+    QVERIFY(d->cbb_Pipe->findText(name) >= 0);
+    d->cbb_Pipe->setCurrentText(name);
+    d->cbb_PipeChange();
+    const QString tip = d->cbb_Pipe->toolTip();
+    QFile::remove(h.engine->userPipesFile());
+    QCOMPARE(tip, QStringLiteral("<p style='white-space:pre'>&lt;b&gt;x&lt;/b&gt;管</p>"));
+    QTextDocument shown;
+    shown.setHtml(tip);
+    QCOMPARE(shown.toPlainText(), name);
 }
 
 void TestDetailDialog::modifyRoundsToTheGrid()

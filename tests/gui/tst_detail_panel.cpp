@@ -49,6 +49,7 @@ private slots:
     void maximisedWindowFitsTheScreen_data();
     void maximisedWindowFitsTheScreen();
     void closingTheWindowBringsThePanelBack();
+    void findingsOfALoadedChain();
 
 private:
     DetailTestHost h;
@@ -815,4 +816,85 @@ void TestDetailPanel::closingTheWindowBringsThePanelBack()
 }
 
 QTEST_MAIN(TestDetailPanel)
+
+void TestDetailPanel::findingsOfALoadedChain()
+{
+    QVERIFY(h.panel->Label_DetailFindings);
+    QVERIFY(!h.panel->Label_DetailFindings->isVisibleTo(h.panel));
+
+    // tests/data/detail/findings.txt, loaded through the toolbar and recalculated with the
+    // fixture's formula: a d300 pipe at 2.98‰, an open ditch too slow, a d400 pipe too small.
+    Seam::setNextFileName(TestPaths::testData(QStringLiteral("detail/findings.txt")));
+    h.panel->btn_XiangSuan3->click();
+    QCOMPARE(h.panel->detailCalcList().size(), 3);
+    QCOMPARE(h.panel->gridTexts().cell(3, 5).isEmpty(), false);
+
+    // By hand (Manning, v = R^(2/3) J^(1/2) / n): the ditch 1.0 m × 0.4 m at 0.3‰, n = 0.020;
+    // the d400 pipe full at 4‰, n = 0.013. The shortfall is the design flow shown less the
+    // capacity.
+    const auto manning = [](double area, double perimeter, double slope, double n) {
+        return std::pow(area / perimeter, 2.0 / 3.0) * std::sqrt(slope / 1000) / n;
+    };
+    const double v2 = manning(0.4, 1.8, 0.3, 0.02);
+    const double capacity3 = manning(M_PI * 0.04, M_PI * 0.4, 4, 0.013) * M_PI * 0.04 * 1000;
+    const QString flowText = h.panel->gridTexts().cell(3, 16);
+    const double shortfall = flowText.toDouble() - std::round(capacity3 * 100) / 100;
+    const QStringList lines{
+        QStringLiteral("× 管段1-2坡度 2.98‰ 小于最小管径雨水管（非塑料管）的最小设计坡度 3‰（GB 50014-2021）"),
+        QStringLiteral("× 管段2-3流速 %1m/s 小于明渠的最小设计流速 0.4m/s（GB 50014-2021）").arg(v2, 0, 'f', 2),
+        QStringLiteral("× 管段3-4排水能力 %1L/s 小于设计流量 %2L/s，不足 %3L/s（%4%）"
+                       "（雨水管道按满流计算，排水能力应不小于设计流量）（GB 50014-2021）")
+            .arg(QString::number(capacity3, 'f', 2), flowText, QString::number(shortfall, 'f', 2),
+                 QString::number(shortfall / flowText.toDouble() * 100, 'f', 1))};
+    QVERIFY(h.panel->Label_DetailFindings->isVisibleTo(h.panel));
+    QCOMPARE(h.panel->Label_DetailFindings->text(), QStringLiteral("校核意见：\n") + lines.join(QLatin1Char('\n')));
+    QCOMPARE(h.panel->Label_DetailFindings->textFormat(), Qt::PlainText);
+
+    // The cells concerned: background and hover text; no other cell is marked.
+    const QTableWidget *grid = h.panel->SG_DetailCalc;
+    const QList<std::pair<int, int>> marked{{0, 20}, {1, 21}, {2, 22}};
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QTableWidgetItem *item = grid->item(r, c);
+            const int at = marked.indexOf(std::pair<int, int>{r, c});
+            if (at < 0) {
+                QVERIFY2(!item || !item->data(Qt::BackgroundRole).isValid(), qPrintable(QStringLiteral("%1,%2").arg(r).arg(c)));
+                QVERIFY(!item || item->toolTip().isEmpty());
+                continue;
+            }
+            QVERIFY(item);
+            QCOMPARE(item->background().color(), QColor(0xFF, 0xC8, 0xC8));
+            QCOMPARE(item->toolTip(), lines[at]);
+        }
+    }
+
+    // The exported workbook carries the reviewer's sheet.
+    Seam::setNextFileName(h.dir->filePath(QStringLiteral("findings.xlsx")));
+    h.panel->btn_XiangSuan5->click();
+    QFile book(h.dir->filePath(QStringLiteral("findings.xlsx")));
+    QVERIFY(book.open(QIODevice::ReadOnly));
+    QString workbook, review;
+    for (const ZipArchive::Entry &e : ZipArchive::unpack(book.readAll())) {
+        if (e.name == QLatin1String("xl/workbook.xml"))
+            workbook = QString::fromUtf8(e.data);
+        if (e.name == QLatin1String("xl/worksheets/sheet2.xml"))
+            review = QString::fromUtf8(e.data);
+    }
+    QVERIFY(workbook.contains(QStringLiteral("name=\"计算说明\"")));
+    for (const QString &line : lines)
+        QVERIFY2(review.contains(line), qPrintable(line));
+
+    // Moving the ditch up takes its marks along.
+    h.panel->selectRow(2);
+    h.panel->MoveDetailRowUp();
+    QCOMPARE(grid->item(0, 21)->toolTip(), QString(lines[1]).replace(QStringLiteral("管段2-3"), QStringLiteral("管段1-2")));
+    QVERIFY(grid->item(0, 20)->toolTip().isEmpty());
+
+    // Undone back to the empty table, the strip goes.
+    while (h.panel->undoStack()->canUndo())
+        h.panel->Undo();
+    QVERIFY(h.panel->detailCalcList().isEmpty());
+    QVERIFY(!h.panel->Label_DetailFindings->isVisibleTo(h.panel));
+}
+
 #include "tst_detail_panel.moc"

@@ -5,6 +5,7 @@
 #include "tests/gui/MainWindowFixture.h"
 
 #include <QStringDecoder>
+#include <QTextDocument>
 #include <QTableWidget>
 
 namespace {
@@ -13,7 +14,8 @@ const char *const statusStormCsv =
     "id,province,city,type,a1,c,a1c,b,n,area,source,title,condition,hide,prior,status\n"
     "1,测试省,核对市,4369,2001,0.811,,8,0.711,核对市区,核对来源,总公式,,,1,verified\n"
     "2,测试省,转引市,4642,57.694,,53.476,31.546,1.008,转引市区,转引来源,总公式,,,1,secondary\n"
-    "3,测试省,旧公式市,4369,1750,0.740,,10.400,0.730,旧市区,旧来源,总公式,,,1,legacy\n";
+    "3,测试省,旧公式市,4369,1750,0.740,,10.400,0.730,旧市区,旧来源,总公式,,,1,legacy\n"
+    "4,测试省,标记市,4369,2001,0.811,,8,0.711,标记市区,标记来源,<b>x</b>总公式,,,1,verified\n";
 
 const QString header = QStringLiteral("province,city,style,unit,log,A,C,b,n,source");
 
@@ -33,6 +35,7 @@ private slots:
     void cancelledImportWritesNothing();
     void refusedFileOpensNoPreview();
     void exportThroughTheMenu();
+    void hoverTextsShowMarkupAsWritten();
 
 private:
     QTemporaryDir m_files;
@@ -182,6 +185,39 @@ void TestFormulaTableWindow::exportThroughTheMenu()
     action("menu_ExportFormulas")->trigger();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("没有可导出的公式"));
     QVERIFY(Seam::fileRequests().isEmpty());
+}
+
+// Names from the catalogue and from a user's table that look like markup: the hover texts
+// show them as written (Qt would otherwise render "<b>x</b>" bold or "<a ...>" as a link).
+void TestFormulaTableWindow::hoverTextsShowMarkupAsWritten()
+{
+    start();
+    selectCity(QStringLiteral("测试省"), QStringLiteral("标记市"));
+    QCOMPARE(w->ComboBoxFormulaInCity->currentText(), QStringLiteral("公式一 <b>x</b>总公式"));
+    const QString listTip = w->ComboBoxFormulaInCity->toolTip();
+    QCOMPARE(listTip, QStringLiteral("<p style='white-space:pre'>公式一 &lt;b&gt;x&lt;/b&gt;总公式</p>"));
+    QTextDocument shown;
+    shown.setHtml(listTip);
+    QCOMPARE(shown.toPlainText(), QStringLiteral("公式一 <b>x</b>总公式"));
+
+    // The preview of an imported table.
+    const QString link = QStringLiteral("<a href=\"http://x.example/\">新市</a>");
+    const QString table = writeFile(QStringLiteral("marked.csv"),
+                                    (header + QStringLiteral("\n测试省,") + link
+                                     + QStringLiteral(",样式二,mm/min,lg,57.694,53.476,31.546,1.008,\n"))
+                                        .toUtf8());
+    Seam::setNextFileName(table);
+    Seam::setNextDialogResult(QDialog::Rejected);
+    action("menu_ImportFormulas")->trigger();
+    auto *preview = w->findChild<TFormImportFormulas *>();
+    QVERIFY(preview);
+    QTableWidgetItem *city = preview->grid_Preview->item(0, TFormImportFormulas::ColCity);
+    QVERIFY(city);
+    QCOMPARE(city->text(), link);
+    QCOMPARE(city->toolTip(),
+             QStringLiteral("<p style='white-space:pre'>&lt;a href=&quot;http://x.example/&quot;&gt;新市&lt;/a&gt;</p>"));
+    shown.setHtml(city->toolTip());
+    QCOMPARE(shown.toPlainText(), link);
 }
 
 QTEST_MAIN(TestFormulaTableWindow)

@@ -281,8 +281,11 @@ void TestUpdateWindow::versionCheckFailures_data()
                                << QStringLiteral("出错：服务器的回答不是UTF-8文本") << 10000;
     QTest::newRow("version no number") << Response::text("Ver2.4\r\nu\r\n@@@@")
                                        << QStringLiteral("出错：版本号“Ver2.4”不是有效的数字") << 10000;
-    QTest::newRow("404") << Response::withStatus(404) << QStringLiteral("出错：HTTP/1.1 404 Not Found") << 10000;
-    QTest::newRow("500") << Response::withStatus(500) << QStringLiteral("出错：HTTP/1.1 500 Internal Server Error") << 10000;
+    // An HTTP error status in Chinese with the address ({query}), not the English status line.
+    QTest::newRow("404") << Response::withStatus(404) << QStringLiteral("出错：服务器返回错误：404（未找到），地址：“{query}”")
+                         << 10000;
+    QTest::newRow("500") << Response::withStatus(500)
+                         << QStringLiteral("出错：服务器返回错误：500（服务器内部错误），地址：“{query}”") << 10000;
     QTest::newRow("never answers") << Response::never() << QStringLiteral("出错：读取超时：服务器在0.5秒内没有回答") << 500;
     Response stall = Response::text("2.4\r\nu\r\n@@@@");
     stall.stallAfterBytes = 3;
@@ -294,6 +297,7 @@ void TestUpdateWindow::versionCheckFailures()
     QFETCH(Response, response);
     QFETCH(QString, message);
     QFETCH(int, readTimeoutMs);
+    message.replace(QStringLiteral("{query}"), m_server->url(QString::fromLatin1(queryPath)).toString());
     m_server->setRoute(queryPath, response);
     UpdateConfig c = config();
     c.readTimeoutMs = readTimeoutMs;
@@ -473,7 +477,7 @@ void TestUpdateWindow::refusedPackages_data()
     QTest::newRow("tampered") << tampered << good << false << true << QString() << mismatch;
     QTest::newRow("signed by another key") << good << good << true << true << QString() << mismatch;
     QTest::newRow("unsigned") << good << QByteArray() << false << true << QString()
-                              << QStringLiteral("出错：升级包没有签名，已拒绝安装（HTTP/1.1 404 Not Found）");
+                              << QStringLiteral("出错：升级包没有签名，已拒绝安装（服务器返回错误：404（未找到），地址：“{package}.sig”）");
     QTest::newRow("no key in this build") << good << good << false << false << QString()
                                           << QStringLiteral("出错：程序没有设置升级包的验证公钥（STORM_UPDATE_PUBLIC_KEY），不能安装升级");
     QTest::newRow("zip slip") << zipSlip << zipSlip << false << true << QString()
@@ -488,7 +492,7 @@ void TestUpdateWindow::refusedPackages_data()
     QTest::newRow("package on another host") << good << good << false << true << QStringLiteral("localhost")
                                              << QStringLiteral("出错：升级包不在软件官网");
     QTest::newRow("package missing") << QByteArray() << good << false << true << QString()
-                                     << QStringLiteral("出错：HTTP/1.1 404 Not Found");
+                                     << QStringLiteral("出错：服务器返回错误：404（未找到），地址：“{package}”");
 }
 
 void TestUpdateWindow::refusedPackages()
@@ -499,6 +503,7 @@ void TestUpdateWindow::refusedPackages()
     QFETCH(bool, withKey);
     QFETCH(QString, packageHost);
     QFETCH(QString, message);
+    message.replace(QStringLiteral("{package}"), m_server->url(QString::fromLatin1(packagePath)).toString());
 
     QByteArray url = m_server->url(QString::fromLatin1(packagePath)).toEncoded();
     if (!packageHost.isEmpty())

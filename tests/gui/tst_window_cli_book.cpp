@@ -1,8 +1,13 @@
 // The main window and stormcalc-cli book give the same calculation book for the same
-// inputs, over the built-in catalogue (so the padding of the columns is measured alike).
+// inputs, over the built-in catalogue (both measure the columns in the window's font):
+// the rows below and every golden case of tests/data/books (in mode 4 the segment grid and
+// its totals against stormcalc-cli detail).
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitStormCalc.h"
+#include "common/Paths.h"
+#include "detail/gui/DetailPanel.h"
 #include "tests/common/CliRunner.h"
+#include "tests/common/GoldenBooks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +24,8 @@ private slots:
     void cleanupTestCase();
     void sameBook_data();
     void sameBook();
+    void goldenCase_data();
+    void goldenCase();
 
 private:
     QTemporaryDir m_dir;
@@ -110,6 +117,86 @@ void TestWindowCliBook::sameBook()
     while (windowBook.endsWith(QLatin1Char('\n')) && !cliBook.endsWith(QLatin1Char('\n')))
         windowBook.chop(1);
     QCOMPARE(windowBook.split(QLatin1Char('\n')), cliBook.split(QLatin1Char('\n')));
+}
+
+void TestWindowCliBook::goldenCase_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &name : GoldenBooks::cases())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// A window of its own per case, over a program folder holding the case's user files.
+void TestWindowCliBook::goldenCase()
+{
+    QFETCH(QString, name);
+    const QMap<QString, QString> in = GoldenBooks::inputs(name);
+    QVERIFY2(!in.contains(QStringLiteral("formula")) && !in.contains(QStringLiteral("main-only")),
+             "this test does not choose formulas yet");
+    QTemporaryDir dir;
+    const QString prog = dir.filePath(QStringLiteral("prog"));
+    QVERIFY(QDir().mkpath(prog));
+    const QString folder = GoldenBooks::folder(name);
+    if (QFile::exists(folder + QStringLiteral("/userformulas.txt")))
+        QVERIFY(QFile::copy(folder + QStringLiteral("/userformulas.txt"), prog + QStringLiteral("/自定义暴雨强度公式.txt")));
+    if (QFile::exists(folder + QStringLiteral("/userpipes.ini")))
+        QVERIFY(QFile::copy(folder + QStringLiteral("/userpipes.ini"), prog + QLatin1Char('/') + Paths::userPipesFileName()));
+    const QByteArray oldProgram = qgetenv("STORMCALC_PROGRAM_DIR");
+    qputenv("STORMCALC_PROGRAM_DIR", prog.toLocal8Bit());
+    auto restore = qScopeGuard([&] { qputenv("STORMCALC_PROGRAM_DIR", oldProgram); });
+    auto window = std::make_unique<TFormStormCalc>();
+    TFormStormCalc *v = window.get();
+    v->show();
+    QTRY_VERIFY_WITH_TIMEOUT(v->started(), 30000);
+
+    const int mode = in.value(QStringLiteral("mode")).toInt();
+    QRadioButton *modes[] = {v->RadioButton1, v->RadioButton2, v->RadioButton3, v->RadioButton4};
+    modes[mode - 1]->click();
+    QString windowBook;
+    if (mode == 4) {
+        Seam::setNextFileName(folder + QLatin1Char('/') + in.value(QStringLiteral("data")));
+        v->Panel_CalcDetail->btn_XiangSuan3->click();
+        QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
+        QCOMPARE(v->cbb_Province->currentText(), in.value(QStringLiteral("province")));
+        QCOMPARE(v->cbb_City->currentText(), in.value(QStringLiteral("city")));
+        for (const QStringList &row : v->Panel_CalcDetail->gridTexts().rows)
+            windowBook += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        windowBook += QStringLiteral("管(沟)总长(不含支管)：\t") + v->Panel_CalcDetail->edt_TotalPipeLength->text()
+                      + QStringLiteral("\tm\n总汇水面积：\t") + v->Panel_CalcDetail->edt_TotalAreaNum->text()
+                      + QStringLiteral("\tha\n");
+    } else {
+        v->cbb_Province->setCurrentIndex(v->cbb_Province->findText(in.value(QStringLiteral("province"))));
+        v->cbb_ProvinceChange();
+        v->cbb_City->setCurrentIndex(v->cbb_City->findText(in.value(QStringLiteral("city"))));
+        v->cbb_CityChange();
+        QCOMPARE(v->cbb_City->currentText(), in.value(QStringLiteral("city")));
+        const int m = v->cbb_Pipe->findText(in.value(QStringLiteral("material")));
+        QVERIFY2(m >= 0, qPrintable(in.value(QStringLiteral("material"))));
+        v->cbb_Pipe->setCurrentIndex(m);
+        v->cbb_PipeChange();
+        v->chk_CalcByInner->setChecked(in.value(QStringLiteral("by-inner")) == QLatin1String("1"));
+        const std::pair<QLineEdit *, const char *> edits[] = {
+            {v->EditRepeatYear, "P"},          {v->EditStormTime, "t"},          {v->EditFlowArea, "F"},
+            {v->EditRunoffCoefficient, "psi"}, {v->EditHengGuanPoDu, "slope"},   {v->EditPipeNum, "n"},
+            {v->EditFlowK, "k"},               {v->EditXuanDiaoGuanPoDu, "slope2"}, {v->EditGouKuan, "width"},
+            {v->EditGouCuCaoXiShu, "roughness"}, {v->EditBianPoXiShu, "side-slope"}};
+        for (const auto &[edit, key] : edits)
+            edit->setText(in.value(QLatin1String(key)));
+        v->MyCalcFuncMain();
+        windowBook = v->Memo_Result->toPlainText();
+        windowBook.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
+    QVERIFY(!windowBook.isEmpty());
+
+    const CliResult r = runCli(GoldenBooks::cliArguments(name), {}, {QStringLiteral("STORMCALC_PROGRAM_DIR=") + prog});
+    QCOMPARE(r.exitCode, 0);
+    QString cliBook = r.out;
+    while (cliBook.endsWith(QLatin1Char('\n')) && !windowBook.endsWith(QLatin1Char('\n')))
+        cliBook.chop(1);
+    while (windowBook.endsWith(QLatin1Char('\n')) && !cliBook.endsWith(QLatin1Char('\n')))
+        windowBook.chop(1);
+    const QString difference = GoldenBooks::firstDifference(cliBook, windowBook);
+    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("\n(-cli +window)\n") + difference));
 }
 
 QTEST_MAIN(TestWindowCliBook)

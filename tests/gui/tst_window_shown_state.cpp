@@ -13,8 +13,12 @@
 #include "detail/gui/UnitAddModifyData.h"
 #include "common/Numbers.h"
 #include "shell/gui/PrintCommands.h"
+#include "update/gui/UnitUpdate.h"
+#include "tests/common/LocalHttpServer.h"
+#include "tests/common/UpdateTestPackage.h"
 
 #include <QAbstractItemView>
+#include <QDirIterator>
 #include <QTableWidget>
 #include <QUndoStack>
 #include <QtTest>
@@ -85,6 +89,8 @@ private slots:
     void closingAsksToSave_data();
     void closingAsksToSave();
     void unchangedTableClosesWithoutQuestion();
+    void updateAsksToSaveBeforeInstalling_data();
+    void updateAsksToSaveBeforeInstalling();
 
 private:
     // Every calculation is checked against the notice of that moment: the city it used is
@@ -588,6 +594,111 @@ void TestWindowShownState::unchangedTableClosesWithoutQuestion()
     w->Menu_Exit->trigger();
     QVERIFY(Seam::messages().isEmpty());
     QVERIFY(!w->isVisible());
+}
+
+void TestWindowShownState::updateAsksToSaveBeforeInstalling_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("fileName"); // the save dialog's answer
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("cancel: the program stays, nothing installed") << int(QMessageBox::Cancel) << QString() << false;
+    QTest::newRow("save, dialog cancelled: the same") << int(QMessageBox::Save) << QString() << false;
+    QTest::newRow("discard") << int(QMessageBox::Discard) << QString() << true;
+    QTest::newRow("save") << int(QMessageBox::Save) << QStringLiteral("saved.txt") << true;
+}
+
+// The online update must end the program to install: the question about the changed
+// segment table comes before anything is replaced, and "取消" there keeps the program and
+// its files as they were, which the update window says.
+void TestWindowShownState::updateAsksToSaveBeforeInstalling()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, fileName);
+    QFETCH(bool, installed);
+    detailTable(guangZhou);
+
+    // The installed version 2.32 and the maker's server with a signed 2.33.
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString program = root.path() + QStringLiteral("/program/");
+    const QString oldProgram = QStringLiteral("澜禾最新暴雨强度公式Ver2.32.exe");
+    const QString newProgram = QStringLiteral("澜禾最新暴雨强度公式Ver2.33.exe");
+    QDir().mkpath(program + QStringLiteral("res"));
+    const QMap<QString, QByteArray> before{{oldProgram, "2.32 program"},
+                                           {QStringLiteral("res/北京-北京.jpg"), "2.32 picture"}};
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QFile file(program + it.key());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+    const QByteArray zip = UpdateTestPackage::markNamesUtf8(UpdateTestPackage::buildZip(
+        {{QStringLiteral("update.ini"), gbk(newProgram + QStringLiteral("\r\nres\\北京-北京.jpg\r\nupdate.ini\r\n"))},
+         {newProgram, QByteArray("2.33 program")},
+         {QStringLiteral("res/北京-北京.jpg"), QByteArray("2.33 picture")}}));
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    server.setRoute("/update.php", LocalHttpServer::Response::text(
+                                       "2.33\r\n" + server.url(QStringLiteral("/update233.zip")).toEncoded() + "\r\n新版本\r\n@@@@"));
+    server.setRoute("/update233.zip", LocalHttpServer::Response::bytes(zip, "application/zip"));
+    server.setRoute("/update233.zip.sig", LocalHttpServer::Response::bytes(UpdateTestPackage::sign(zip)));
+
+    // The program's own way of asking and ending; only the addresses and folders are the test's.
+    UpdateConfig c = UpdateConfig::fromBuild();
+    c.queryUrl = server.url(QStringLiteral("/update.php"));
+    c.serverBase = server.baseUrl();
+    c.publicKey = UpdateTestPackage::publicKeyPem();
+    c.programDir = program;
+    c.runningExecutable = program + oldProgram;
+    c.packageInstall = false;
+    c.settleMs = 0;
+    c.readTimeoutMs = 10000;
+
+    TFormUpdate form(c, w.get());
+    form.FormCreate();
+    QVERIFY(form.Button_OK->isEnabled());
+    Seam::clearRecords();
+    Seam::setNextAnswer(QMessageBox::Ok); // the notice about protection software
+    Seam::setNextAnswer(QMessageBox::StandardButton(answer));
+    const QString target = fileName.isEmpty() ? QString() : m_dataDir->filePath(fileName);
+    Seam::setNextFileName(target);
+    form.Button_OK->click();
+
+    // One question, the one of closing, asked once.
+    int asked = 0;
+    for (const Seam::Message &m : Seam::messages()) {
+        if (m.text == QStringLiteral("室外详算数据已修改，是否保存？"))
+            ++asked;
+    }
+    QCOMPARE(asked, 1);
+    QVERIFY2(Seam::lastMessage().icon != Seam::Icon::Error, qPrintable(Seam::lastMessage().text));
+    QMap<QString, QByteArray> after;
+    QDirIterator it(program, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        after.insert(QDir(program).relativeFilePath(path), file.readAll());
+    }
+    if (!installed) {
+        // Still at work with the table as it was; every file as it was, no update left for
+        // the next start, nothing started; the window says why and offers "升级" again.
+        QVERIFY(w->isVisible());
+        QCOMPARE(panel()->detailCalcList().size(), 2);
+        QVERIFY(!panel()->undoStack()->isClean());
+        QCOMPARE(after, before);
+        QVERIFY(Seam::startedProcesses().isEmpty());
+        QVERIFY(Seam::openedUrls().isEmpty());
+        QVERIFY(form.Memo_WhatNew->toPlainText().startsWith(TFormUpdate::keptOpenText()));
+        QVERIFY(form.Memo_WhatNew->toPlainText().contains(QStringLiteral("新版本")));
+        QVERIFY(form.Button_OK->isEnabled());
+        return;
+    }
+    // Installed, and the window closed without a second question.
+    QCOMPARE(after.value(newProgram), QByteArray("2.33 program"));
+    QCOMPARE(after.value(QStringLiteral("res/北京-北京.jpg")), QByteArray("2.33 picture"));
+    QVERIFY(!w->isVisible());
+    if (!target.isEmpty())
+        QCOMPARE(LoadDetailData(target).content.segments.size(), 2);
 }
 
 QTEST_MAIN(TestWindowShownState)

@@ -4,6 +4,7 @@
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
 #include "common/MakerServer.h"
+#include "common/Messages.h"
 #include "update/UpdateInstall.h"
 #include "update/UpdateLogic.h"
 #include "update/UpdateSequence.h"
@@ -34,7 +35,10 @@ std::optional<UpdateConfig> &overrideConfig()
 
 void endApplicationForReal(QWidget *mainWindow)
 {
-    if (mainWindow)
+    // The question about unsaved work was answered before the installation.
+    if (auto *ending = dynamic_cast<UpdateEnding *>(mainWindow))
+        ending->endForUpdate();
+    else if (mainWindow)
         mainWindow->close();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
@@ -48,6 +52,12 @@ void settle(int ms)
 }
 
 } // namespace
+
+bool mayEndForUpdate(QWidget *mainWindow)
+{
+    auto *ending = dynamic_cast<UpdateEnding *>(mainWindow);
+    return !ending || ending->mayEndForUpdate();
+}
 
 // ---------------------------------------------------------------------------------------
 // UpdateConfig
@@ -163,7 +173,7 @@ QWidget *TFormUpdate::messageParent()
 
 void TFormUpdate::showError(const QString &message)
 {
-    Seam::error(messageParent(), QStringLiteral("出错：") + message);
+    Seam::error(messageParent(), Messages::errorText(message));
 }
 
 void TFormUpdate::IdHTTP1WorkBegin(qint64 expected)
@@ -196,9 +206,9 @@ void TFormUpdate::FormCreate()
         const UpdateLogic::VersionAnswer answer = UpdateLogic::parseVersionAnswer(body);
         ini_DownZipURL = answer.packageUrl;
         if (UpdateLogic::isNewerVersion(answer.version)) {
-            QString notes = answer.notes;
-            notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            Memo_WhatNew->setPlainText(notes);
+            m_notes = answer.notes;
+            m_notes.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            Memo_WhatNew->setPlainText(m_notes);
             Button_OK->setEnabled(true);
         } else {
             UpdateAvailable = false;
@@ -232,12 +242,26 @@ void TFormUpdate::WriteUpdateBat()
     UpdateSequence::writeAndStartCleanupScript(m_config.sequenceSettings());
 }
 
+QString TFormUpdate::keptOpenText()
+{
+    return QStringLiteral("没有安装升级：安装需要关闭程序，已按您的选择保留程序和未保存的数据，"
+                          "程序的文件没有改动。处理好数据后可再次点击“升级”。");
+}
+
 void TFormUpdate::Button_OKClick()
 {
     Seam::information(this, QStringLiteral("防护软件可能影响自动升级\r\n如不能正常升级，请关闭防护软件或直接到网站下载"));
     Button_OK->setEnabled(false);
-    if (!install())
+    m_keptOpen = false;
+    if (!install()) {
+        if (m_keptOpen) {
+            // The program and its files are as they were (the unpacked package is gone).
+            ProgressBar1->setValue(0);
+            Memo_WhatNew->setPlainText(keptOpenText() + QStringLiteral("\n\n") + m_notes);
+            Button_OK->setEnabled(true);
+        }
         return;
+    }
     // The new program has been started; let this one finish its drawing and end.
     addProgress(100000);
     settle(m_config.settleMs);
@@ -257,6 +281,12 @@ void TFormUpdate::showStage(UpdateSequence::Stage stage, qint64 value)
     case Stage::Download: IdHTTP1Work(value); break;
     case Stage::Unpacked:
     case Stage::OldFilesRemoved: addProgress(450000); break;
+    case Stage::ReadyToReplace:
+        // The last moment at which the program can stay as it is: the main window asks
+        // about its unsaved work now, not once the installation is done.
+        if (!Bool_UserAbort && m_config.mayEndApplication && !m_config.mayEndApplication(parentWidget()))
+            m_keptOpen = true;
+        break;
     case Stage::Installed:
     case Stage::ScriptStarted: break;
     }
@@ -269,7 +299,7 @@ bool TFormUpdate::install()
         const auto outcome = UpdateSequence::install(
             m_config.sequenceSettings(), ini_DownZipURL, IdHTTP1,
             [this](UpdateSequence::Stage stage, qint64 value) { showStage(stage, value); },
-            [this] { return Bool_UserAbort; });
+            [this] { return Bool_UserAbort || m_keptOpen; });
         return outcome == UpdateSequence::Outcome::Installed;
     } catch (const StormError &e) {
         showError(e.message());

@@ -9,6 +9,7 @@
 // with the reason; nothing from a package whose signature fails is ever unpacked.
 #include "update/UpdateDownload.h"
 #include "update/UpdateSequence.h"
+#include "update/gui/UpdateEnding.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -42,8 +43,12 @@ struct UpdateConfig {
     // Starts the new program and the clean-up script (through the dialog seam, which
     // records instead of starting in its test mode); none: nothing is started.
     std::shared_ptr<UpdateSequence::ProcessStarter> starter;
+    // Asked once the package is verified and unpacked, before anything of the current
+    // version is removed: may the program end? The main window asks about a changed
+    // segment table (mayEndForUpdate); false keeps the program open and installs nothing.
+    std::function<bool(QWidget *mainWindow)> mayEndApplication = mayEndForUpdate;
     // Ends the application after a completed installation (the main window closes in the
-    // ordinary way, so the settings are saved).
+    // ordinary way, so the settings are saved, without asking a second time).
     std::function<void(QWidget *mainWindow)> endApplication;
 
     // The build's settings (MakerSettings), Paths::programDir(), this process, the starter
@@ -95,6 +100,10 @@ public:
     // The close box and Escape cancel like "取消".
     void reject() override;
 
+    // What the window says when the user kept the program open at the question before the
+    // installation (nothing was installed; "升级" can be clicked again).
+    static QString keptOpenText();
+
 private:
     QWidget *messageParent();
     void addProgress(int amount);
@@ -104,6 +113,8 @@ private:
 
     UpdateConfig m_config;
     UpdateDownload IdHTTP1;
+    QString m_notes;          // the notes of the version on offer
+    bool m_keptOpen = false;  // the main window may not end: the installation stops
 };
 
 // Menu "检查更新...": the version check, then the window when there is something to show.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the detailed-calculation data files used by tst_detail_datafile.
+"""Writes the detailed-calculation data files used by the detail tests.
 
 The files are written the way the program's users have them: GBK without a byte-order
 mark and CR LF line ends (plus copies with a UTF-8 or UTF-16 byte-order mark, and one
@@ -21,6 +21,27 @@ SEGMENTS_130 = [
     ["60", "0.2", "1", "2", "12.5", "0", "238", "0.55", "0.612", "145.6",
      "1E-6", "150.2", "梯形暗沟", "0.015", "0.6", "0.3", "2", "", "0", "0",
      "1.5", "0.95", "160", "0.09", "0", "0", "0", "0"],
+]
+
+# A chain with something for a reviewer to find in each segment (recalculated, so the
+# sections stay): a d300 concrete pipe laid flatter than 3‰, a wide open ditch too slow at
+# 0.3‰ (with a branch), and a d400 pipe far too small for everything drained above it (with
+# an additional flow).
+SEGMENTS_FINDINGS = [
+    ["50", "0.1", "0", "2", "0", "0", "0", "0.6", "0", "0",
+     "0", "0", "钢筋混凝土管", "0", "0", "0", "0", "d", "300", "300",
+     "2.98", "0", "0", "0", "0", "0", "0", "0"],
+    ["40", "0.2", "0", "2", "0", "0", "0", "0.6", "0", "0",
+     "0", "0", "矩形明沟", "0.02", "1", "0.4", "0", "", "0", "0",
+     "0.3", "0", "0", "0", "0.1", "0.5", "10", "0"],
+    ["60", "1.5", "0", "2", "0", "0", "0", "0.9", "0", "0",
+     "5", "0", "钢筋混凝土管", "0", "0", "0", "0", "d", "400", "400",
+     "4", "0", "0", "0", "0", "0", "0", "0"],
+]
+
+KEYS_FINDINGS = [
+    ("省", "上海"), ("市", "上海"), ("重现期", "2"), ("地面集水时间t1", "10"),
+    ("默认管道材质", "钢筋混凝土管"), ("按内径计算", "0"), ("默认坡度", "3"),
 ]
 
 KEYS_130 = [
@@ -76,6 +97,11 @@ def main():
     write("v110.txt", [HEADER.format("1.10"), "保存时间=2008/05/01"] + LISTS_110)
     lists_100 = LISTS_110[:10] + LISTS_110[11:]
     write("v100.txt", [HEADER.format("1.00"), "保存时间=2006/03/15"] + lists_100)
+
+    findings = [HEADER.format("1.30")] + ["{}={}".format(k, v) for k, v in KEYS_FINDINGS]
+    findings.append("管段数={}".format(len(SEGMENTS_FINDINGS)))
+    findings += ["{}={}".format(j + 1, "|".join(s)) for j, s in enumerate(SEGMENTS_FINDINGS)]
+    write("findings.txt", findings)
 
     write("unknown_version.txt", [HEADER.format("2.00"), "省=广东", "管段数=0"])
     write("not_detail.txt", ["暴雨强度公式文件", "省=广东"])

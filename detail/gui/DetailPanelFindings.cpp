@@ -1,0 +1,71 @@
+// The findings of the segment chain in the panel: the cells they concern get a coloured
+// background and the findings as hover text, and a strip under the grid lists them all.
+#include "detail/gui/DetailPanel.h"
+
+#include "detail/DetailFindings.h"
+#include "common/gui/PlainHover.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QTableWidget>
+
+namespace {
+
+const QColor kFindingBackground(0xFF, 0xC8, 0xC8);
+
+} // namespace
+
+void DetailPanel::buildFindingsStrip()
+{
+    Label_DetailFindings = new QLabel(this);
+    Label_DetailFindings->setObjectName(QStringLiteral("Label_DetailFindings"));
+    Label_DetailFindings->setTextFormat(Qt::PlainText);
+    Label_DetailFindings->setWordWrap(true);
+    Label_DetailFindings->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette red = Label_DetailFindings->palette();
+    red.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
+    Label_DetailFindings->setPalette(red);
+    Label_DetailFindings->hide();
+    // Right under the grid.
+    if (auto *column = qobject_cast<QBoxLayout *>(layout())) {
+        const int at = column->indexOf(SG_DetailCalc);
+        column->insertWidget(at >= 0 ? at + 1 : column->count(), Label_DetailFindings);
+    }
+    showFindings();
+}
+
+void DetailPanel::showFindings()
+{
+    if (!Label_DetailFindings)
+        return; // still being built
+    const QList<DetailFindings::Finding> findings = DetailFindings::findingsOf(m_doc->segments());
+    for (int r = 0; r < SG_DetailCalc->rowCount(); ++r) {
+        for (int c = 0; c < SG_DetailCalc->columnCount(); ++c) {
+            if (QTableWidgetItem *item = SG_DetailCalc->item(r, c)) {
+                if (item->data(Qt::BackgroundRole).isValid())
+                    item->setData(Qt::BackgroundRole, QVariant());
+                if (!item->toolTip().isEmpty())
+                    item->setToolTip(QString());
+            }
+        }
+    }
+    for (const RuleChecks::CellFinding &cell : DetailFindings::cellsOf(findings)) {
+        // Grid row r is the widget's row r - 1 (the header is the widget's own).
+        if (cell.row < 1 || cell.row > SG_DetailCalc->rowCount())
+            continue;
+        QTableWidgetItem *item = SG_DetailCalc->item(cell.row - 1, cell.column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            SG_DetailCalc->setItem(cell.row - 1, cell.column, item);
+        }
+        item->setBackground(kFindingBackground);
+        item->setToolTip(UserText::PlainHover(cell.toolTip));
+    }
+    if (findings.isEmpty()) {
+        Label_DetailFindings->clear();
+        Label_DetailFindings->hide();
+        return;
+    }
+    Label_DetailFindings->setText(QStringLiteral("校核意见：\n") + DetailFindings::lines(findings).join(QLatin1Char('\n')));
+    Label_DetailFindings->show();
+}

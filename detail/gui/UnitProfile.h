@@ -1,0 +1,69 @@
+#pragma once
+// The window of a chain's levels and profile drawing ("纵断面图"): the level inputs (ground
+// level at every manhole, the start at manhole 1, the minimum cover, the joining rule), the
+// levels they give per segment and the drawing, redrawn on every change. Refused inputs
+// show their message and no levels. The drawing is saved through a writer the caller hands
+// over (a PDF or SVG file).
+#include "detail/DetailCalcData.h"
+#include "detail/DetailLevels.h"
+#include "detail/ProfileDrawing.h"
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// Writes the drawing to the named file; throws StormError when it cannot.
+using ProfileWriter = std::function<void(const QString &fileName, const ProfileGeometry &geometry)>;
+
+// Shows a profile geometry scaled to fit, or a message when there is none.
+class ProfileView : public QWidget {
+public:
+    explicit ProfileView(QWidget *parent = nullptr);
+    void setGeometryToShow(const std::optional<ProfileGeometry> &geometry);
+    const std::optional<ProfileGeometry> &geometryShown() const { return m_geometry; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<ProfileGeometry> m_geometry;
+};
+
+class TFormProfile : public QDialog {
+    Q_OBJECT
+public:
+    // `levels`: the chain's level inputs so far (absent: ground levels blank, depth start).
+    TFormProfile(const DetailCalcList &list, const std::optional<ChainLevelInputs> &levels, ProfileWriter writer,
+                 QWidget *parent = nullptr);
+
+    // The inputs as the controls hold them.
+    ChainLevelInputs inputs() const;
+    // The levels of the last redraw.
+    const ChainLevels &levels() const { return m_levels; }
+
+    QComboBox *cbb_StartKind = nullptr;   // "起点埋深(m)" / "起点管内底标高(m)"
+    QLineEdit *edt_StartValue = nullptr;
+    QLineEdit *edt_MinCover = nullptr;    // "最小覆土(m)"
+    QComboBox *cbb_Join = nullptr;        // "管顶平接" / "水面平接"
+    QTableWidget *SG_Ground = nullptr;    // manhole number, ground level
+    QTableWidget *SG_Levels = nullptr;    // ChainLevelsTable
+    QLabel *lbl_LevelMessage = nullptr;   // the refusal, "出错：…"
+    ProfileView *img_Profile = nullptr;
+    QPushButton *btn_SaveProfile = nullptr; // "保存图形..."
+    QPushButton *btn_Close = nullptr;       // "关闭"
+
+    void btn_SaveProfileClick();
+
+private:
+    void refresh();
+
+    DetailCalcList m_list;
+    ProfileWriter m_writer;
+    ChainLevels m_levels;
+};

@@ -1,0 +1,166 @@
+// stormcalc-cli detail with levels: the level table after the unchanged grid, refused level
+// inputs beside computed flows, the profile drawing and the data file versions 1.40 / 1.30.
+#include "detail/DetailDataFile.h"
+#include "tests/common/CliRunner.h"
+#include "tests/common/TestPaths.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString v130()
+{
+    return TestPaths::testData(QStringLiteral("detail/v130.txt"));
+}
+
+const QStringList place{QStringLiteral("--province"), QStringLiteral("上海"), QStringLiteral("--city"), QStringLiteral("上海")};
+
+QString writeLevels(const QTemporaryDir &dir, const QString &name, const QString &ground)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write((QStringLiteral("地面标高=") + ground + QStringLiteral("\n起点埋深=1.20\n最小覆土=0.7\n衔接方式=管顶平接\n")).toUtf8());
+    return path;
+}
+
+// The level table of v130.txt (recalculated: d300 pipe, open rectangular ditch 0.25 m deep,
+// covered trapezoidal ditch 0.30 m deep) under ground 10.00, 9.90, 9.70, 9.00, 1.20 m deep
+// at manhole 1, by hand:
+//   1-2: fall 3 × 120 / 1000 = 0.36; invert 8.80 → 8.44; crown at 2: 8.74.
+//   2-3: crown to crown 8.74 − 0.25 = 8.49, not above 8.44: 8.44. An open ditch keeps no
+//        cover. Fall 2 × 80 / 1000 = 0.16: 8.28. Depths 1.46, 1.42; covers 9.90 − 8.69 = 1.21,
+//        9.70 − 8.53 = 1.17.
+//   3-4: crown to crown 8.53 − 0.30 = 8.23; cover 0.7 at 4 asks for at most
+//        9.00 − 0.7 − 0.3 + 0.09 = 8.09: a drop of 0.14. 8.09 → 8.00 (fall 1.5 × 60 / 1000).
+//        Depths 1.61, 1.00; covers 9.70 − 8.39 = 1.31, 9.00 − 8.30 = 0.70.
+const QString kTable = QStringLiteral(
+    "\n管段编号\t地面标高(上)m\t地面标高(下)m\t管内底标高(上)m\t管内底标高(下)m\t埋深(上)m\t埋深(下)m\t覆土(上)m\t覆土(下)m\t跌水m\n"
+    "1-2\t10.000\t9.900\t8.800\t8.440\t1.20\t1.46\t0.90\t1.16\t\n"
+    "2-3\t9.900\t9.700\t8.440\t8.280\t1.46\t1.42\t1.21\t1.17\t\n"
+    "3-4\t9.700\t9.000\t8.090\t8.000\t1.61\t1.00\t1.31\t0.70\t0.14\n");
+
+} // namespace
+
+class TestCliLevels : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void levelsFollowTheUnchangedGrid();
+    void refusedLevelsKeepTheFlows_data();
+    void refusedLevelsKeepTheFlows();
+    void profileNeedsLevels();
+    void savedLevelsComeBack();
+    void saveAs130NamesWhatIsLeftOut();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_plain; // the default output of v130.txt
+};
+
+void TestCliLevels::initTestCase()
+{
+    const CliResult r = runCli(QStringList{QStringLiteral("detail"), v130()} + place);
+    QCOMPARE(r.exitCode, 0);
+    m_plain = r.out;
+    QVERIFY(m_plain.contains(QStringLiteral("总汇水面积")));
+}
+
+void TestCliLevels::levelsFollowTheUnchangedGrid()
+{
+    const QString levels = writeLevels(m_dir, QStringLiteral("lv.txt"), QStringLiteral("10.00|9.90|9.70|9.00"));
+    const CliResult r = runCli(QStringList{QStringLiteral("detail"), v130(), QStringLiteral("--levels"), levels} + place);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.startsWith(m_plain));
+    QCOMPARE(r.out.mid(m_plain.size()), kTable);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+}
+
+void TestCliLevels::refusedLevelsKeepTheFlows_data()
+{
+    QTest::addColumn<QString>("ground");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "10.00|9.90||9.00" << "出错：标高：检查井3没有地面标高";
+    QTest::newRow("too few") << "10.00|9.90|9.70" << "出错：标高：检查井4没有地面标高";
+    QTest::newRow("no number") << "10.00|九|9.70|9.00" << "出错：标高：检查井2的地面标高“九”不是数值";
+    QTest::newRow("too many") << "10.00|9.90|9.70|9.00|8.00" << "出错：标高：给出了5个地面标高，3个管段只有4个检查井";
+}
+
+void TestCliLevels::refusedLevelsKeepTheFlows()
+{
+    QFETCH(QString, ground);
+    QFETCH(QString, message);
+    const QString levels = writeLevels(m_dir, QStringLiteral("bad.txt"), ground);
+    const QString svg = m_dir.filePath(QStringLiteral("bad.svg"));
+    const CliResult r = runCli(QStringList{QStringLiteral("detail"), v130(), QStringLiteral("--levels"), levels,
+                                           QStringLiteral("--profile"), svg} +
+                               place);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, m_plain); // the flows as always, no level lines
+    QCOMPARE(r.err.trimmed(), message);
+    QVERIFY(!QFile::exists(svg));
+}
+
+void TestCliLevels::profileNeedsLevels()
+{
+    const QString pdf = m_dir.filePath(QStringLiteral("none.pdf"));
+    const CliResult r = runCli(QStringList{QStringLiteral("detail"), v130(), QStringLiteral("--profile"), pdf} + place);
+    QVERIFY(r.exitCode != 0);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.contains(QStringLiteral("没有标高数据")), qPrintable(r.err));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestCliLevels::savedLevelsComeBack()
+{
+    const QString levels = writeLevels(m_dir, QStringLiteral("lv2.txt"), QStringLiteral("10.00|9.90|9.70|9.00"));
+    const QString saved = m_dir.filePath(QStringLiteral("saved.txt"));
+    CliResult r = runCli(QStringList{QStringLiteral("detail"), v130(), QStringLiteral("--levels"), levels,
+                                     QStringLiteral("--save"), saved} +
+                         place);
+    QCOMPARE(r.exitCode, 0);
+    const DetailFileLoad load = LoadDetailData(saved);
+    QCOMPARE(load.content.version, QStringLiteral("1.40"));
+    QVERIFY(load.content.levels);
+    QCOMPARE(load.content.levels->groundLevels.join(QLatin1Char('|')), QStringLiteral("10.00|9.90|9.70|9.00"));
+
+    // The 1.40 file alone brings its levels; the profile follows them.
+    const QString svg = m_dir.filePath(QStringLiteral("p.svg"));
+    const QString pdf = m_dir.filePath(QStringLiteral("p.pdf"));
+    r = runCli(QStringList{QStringLiteral("detail"), saved, QStringLiteral("--profile"), svg} + place);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.endsWith(kTable));
+    QFile f(svg);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains("<polyline id=\"ground\""));
+    r = runCli(QStringList{QStringLiteral("detail"), saved, QStringLiteral("--profile"), pdf} + place);
+    QCOMPARE(r.exitCode, 0);
+    QFile p(pdf);
+    QVERIFY(p.open(QIODevice::ReadOnly));
+    QVERIFY(p.readAll().startsWith("%PDF-"));
+}
+
+void TestCliLevels::saveAs130NamesWhatIsLeftOut()
+{
+    const QString levels = writeLevels(m_dir, QStringLiteral("lv3.txt"), QStringLiteral("10.00|9.90|9.70|9.00"));
+    const QString with = m_dir.filePath(QStringLiteral("old.txt"));
+    const QString without = m_dir.filePath(QStringLiteral("plain.txt"));
+    CliResult r = runCli(QStringList{QStringLiteral("detail"), v130(), QStringLiteral("--levels"), levels,
+                                     QStringLiteral("--save-130"), with} +
+                         place);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err.trimmed(), DetailFileMessages::levelsLeftOut());
+    r = runCli(QStringList{QStringLiteral("detail"), v130(), QStringLiteral("--save"), without} + place);
+    QCOMPARE(r.exitCode, 0);
+    QFile a(with), b(without);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(a.readAll(), b.readAll()); // the same 1.30 file as a chain without levels
+    QCOMPARE(LoadDetailData(with).content.version, QStringLiteral("1.30"));
+}
+
+QTEST_GUILESS_MAIN(TestCliLevels)
+#include "tst_cli_levels.moc"
