@@ -52,6 +52,15 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
     , m_host(std::move(host))
 {
     setObjectName(QStringLiteral("Panel_CalcDetail"));
+    DetailDocumentSources sources;
+    sources.measure = headerMeasure();
+    sources.calcByInner = [this] { return calcByInner(); };
+    sources.settings = [this] { return fileSettings(); };
+    sources.basis = [this] { return currentBasis(); };
+    m_doc = new DetailDocument(std::move(sources), this);
+    connect(m_doc, &DetailDocument::rowsChanged, this, [this] { showGrid(); });
+    connect(m_doc, &DetailDocument::totalsChanged, this, [this] { showTotals(); });
+    connect(m_doc, &DetailDocument::restored, this, [this] { showRestored(); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -72,12 +81,13 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
 
 DetailPanel::~DetailPanel()
 {
-    // The undo stack is a child and goes after this destructor; the signals its clearing
-    // sends must not reach the half-destroyed panel (they would write the recovery file).
-    if (m_undo)
-        m_undo->disconnect(this);
     if (m_dialog)
         delete m_dialog.data();
+    // The document goes first: the signals of its undo stack's clearing and its sources
+    // must not reach the half-destroyed panel.
+    m_doc->disconnect(this);
+    delete m_doc;
+    m_doc = nullptr;
 }
 
 void DetailPanel::buildToolbar()
@@ -259,25 +269,39 @@ TextMeasure DetailPanel::headerMeasure() const
 
 void DetailPanel::RefreshStringGridHeader(bool isStartInit, bool haveSubArea)
 {
-    ::RefreshStringGridHeader(m_grid, isStartInit, haveSubArea, headerMeasure());
-    showGrid();
+    m_doc->refreshHeader(isStartInit, haveSubArea);
 }
 
 void DetailPanel::RefreshDetailRows(int firstRow, int lastRow)
 {
-    ::RefreshDetailRows(m_grid, m_list, firstRow, lastRow, calcByInner(), headerMeasure());
+    m_doc->refreshRows(firstRow, lastRow);
+}
+
+void DetailPanel::showTotals()
+{
+    edt_TotalPipeLength->setText(m_doc->totalLength());
+    edt_TotalAreaNum->setText(m_doc->totalArea());
+}
+
+void DetailPanel::showRestored()
+{
+    const int current = currentRow();
     showGrid();
+    showTotals();
+    if (current >= 1 && current < m_doc->grid().rowCount())
+        selectRow(current);
 }
 
 void DetailPanel::showGrid()
 {
-    const int rows = m_grid.rowCount() - 1;
+    const DetailGridTexts &grid = m_doc->grid();
+    const int rows = grid.rowCount() - 1;
     const int current = currentRow();
     SG_DetailCalc->setRowCount(rows);
-    SG_DetailCalc->setHorizontalHeaderLabels(m_grid.rows.value(0));
+    SG_DetailCalc->setHorizontalHeaderLabels(grid.rows.value(0));
     for (int r = 1; r <= rows; ++r) {
         for (int c = 0; c < DetailColumnCount; ++c) {
-            const QString text = m_grid.cell(r, c);
+            const QString text = grid.cell(r, c);
             if (QTableWidgetItem *item = SG_DetailCalc->item(r - 1, c)) {
                 if (item->text() != text)
                     item->setText(text);
@@ -286,8 +310,8 @@ void DetailPanel::showGrid()
             }
         }
     }
-    for (int c = 0; c < DetailColumnCount && c < m_grid.widths.size(); ++c) {
-        const int w = m_grid.widths[c];
+    for (int c = 0; c < DetailColumnCount && c < grid.widths.size(); ++c) {
+        const int w = grid.widths[c];
         SG_DetailCalc->setColumnHidden(c, w < 0);
         if (w >= 0)
             SG_DetailCalc->setColumnWidth(c, w);
@@ -341,7 +365,7 @@ void DetailPanel::InsertDetailRow()
 void DetailPanel::ModifyDetailRow()
 {
     const int current = currentRow();
-    if (current < 1 || m_list.isEmpty() || current > m_list.size())
+    if (current < 1 || m_doc->segments().isEmpty() || current > m_doc->segments().size())
         return;
     TFormAddDetailData *dialog = newDialog();
     dialog->setMode(DetailDialogMode::Modify);
@@ -374,46 +398,34 @@ void DetailPanel::SG_DetailCalcDblClick()
 void DetailPanel::DeleteDetailRow()
 {
     const int current = currentRow();
-    if (current < 1 || m_list.isEmpty())
+    if (current < 1 || m_doc->segments().isEmpty())
         return;
     const QMessageBox::StandardButton answer =
-        Seam::message(window(), Seam::Icon::Warning, QStringLiteral("删除"), DeleteRowQuestion(m_grid, current),
+        Seam::message(window(), Seam::Icon::Warning, QStringLiteral("删除"), DeleteRowQuestion(m_doc->grid(), current),
                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return;
-    const DetailTableState before = tableState();
-    if (::DeleteDetailRow(m_list, m_grid, current, calcByInner(), headerMeasure())) {
-        showGrid();
-        selectRow(qMin(current, m_grid.rowCount() - 1));
-        recordChange(before, DetailUndoTexts::remove());
-    }
+    if (m_doc->remove(current))
+        selectRow(qMin(current, m_doc->grid().rowCount() - 1));
 }
 
 void DetailPanel::MoveDetailRowUp()
 {
     const int current = currentRow();
-    const DetailTableState before = tableState();
-    if (!::MoveDetailRowUp(m_list, m_grid, current, calcByInner(), headerMeasure()))
-        return;
-    showGrid();
-    selectRow(current - 1);
-    recordChange(before, DetailUndoTexts::moveUp());
+    if (m_doc->moveUp(current))
+        selectRow(current - 1);
 }
 
 void DetailPanel::MoveDetailRowDown()
 {
     const int current = currentRow();
-    const DetailTableState before = tableState();
-    if (!::MoveDetailRowDown(m_list, m_grid, current, calcByInner(), headerMeasure()))
-        return;
-    showGrid();
-    selectRow(current + 1);
-    recordChange(before, DetailUndoTexts::moveDown());
+    if (m_doc->moveDown(current))
+        selectRow(current + 1);
 }
 
 void DetailPanel::mni_InsertRowClick()
 {
-    if (InsertActsAsAdd(m_grid, currentRow()))
+    if (InsertActsAsAdd(m_doc->grid(), currentRow()))
         AddDetailRow();
     else
         InsertDetailRow();
@@ -426,12 +438,7 @@ void DetailPanel::mni_ClearAllDataClick()
                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
-    const DetailTableState before = tableState();
-    ClearDetailTable(m_list, m_grid);
-    showGrid();
-    edt_TotalAreaNum->setText(DetailTotals::clearedAreaText());
-    edt_TotalPipeLength->setText(DetailTotals::clearedLengthText());
-    recordChange(before, DetailUndoTexts::clear());
+    m_doc->clear();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,8 +4,9 @@
 // segment grid SG_DetailCalc with its popup menu PopupMenu_StringGrid, and the totals bar
 // Panel_CalcDetailBottom.
 //
-// The panel owns the segment list (DetailCalcList) and the texts of the grid; the grid
-// widget only shows DetailGridTexts. Everything it needs from the main window comes
+// The table itself (segment list, grid texts, totals, undo stack, recovery file, the stamp of
+// the last calculation) is the panel's DetailDocument; the panel reads its controls, calls the
+// document and shows it, and the grid widget only shows DetailGridTexts. Everything it needs from the main window comes
 // through DetailHost, so the window embeds it as any other widget:
 //
 //     auto *panel = new DetailPanel(DetailHost{m_engine, [this] { return readRequest(); },
@@ -18,6 +19,7 @@
 #include "detail/CalcDetail.h"
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
+#include "detail/DetailDocument.h"
 #include "detail/DetailRows.h"
 #include "detail/DetailStale.h"
 #include "detail/DetailUndo.h"
@@ -99,10 +101,13 @@ public:
 
     // --- state ----------------------------------------------------------------------------
     const DetailHost &host() const { return m_host; }
-    DetailCalcList &detailCalcList() { return m_list; }
-    const DetailCalcList &detailCalcList() const { return m_list; }
+    // The table the panel shows.
+    DetailDocument &document() { return *m_doc; }
+    const DetailDocument &document() const { return *m_doc; }
+    DetailCalcList &detailCalcList() { return m_doc->segments(); }
+    const DetailCalcList &detailCalcList() const { return m_doc->segments(); }
     // The texts the grid shows; row 0 is the header row.
-    const DetailGridTexts &gridTexts() const { return m_grid; }
+    const DetailGridTexts &gridTexts() const { return m_doc->grid(); }
     // The grid's selected row (0 = none, 1 = the first data row).
     int currentRow() const;
     void selectRow(int row);
@@ -142,8 +147,8 @@ public:
     void Redo();
 
     // --- undo and recovery (DetailPanelUndo.cpp) ------------------------------------------
-    // Every change of the table is one step of this stack (see DetailUndo.h).
-    QUndoStack *undoStack() const { return m_undo; }
+    // Every change of the table is one step of the document's stack (see DetailUndo.h).
+    QUndoStack *undoStack() const { return m_doc->undoStack(); }
     DetailTableState tableState() const;
     // Records what an operation changed as one undo step named `text`. Nothing is recorded
     // when the table did not change (a cancelled or failed operation) or while an enclosing
@@ -159,7 +164,7 @@ public:
     void restoreRecovery(const DetailRecovery &recovery);
     // A normal exit: removes the recovery file and stops writing it.
     void discardRecovery();
-    QString recoveryFile() const { return m_recoveryPath; }
+    QString recoveryFile() const { return m_doc->recoveryFile(); }
 
     // --- stale results and closing (DetailPanelStale.cpp) -----------------------------------
     QLabel *lbl_StaleNote = nullptr; // the bottom bar's note while the results are stale
@@ -193,9 +198,13 @@ private:
     void buildGrid();
     void buildMenu();
     void buildBottom();
-    // Copies m_grid into the grid widget (texts, headers, row count, widths).
+    // Copies the document's grid texts into the grid widget (texts, headers, row count, widths).
     void showGrid();
     int measureHeader(const QString &text) const;
+    // Copies the document's totals into the bottom bar.
+    void showTotals();
+    // An undo or redo brought back a table: shown with the selected row kept.
+    void showRestored();
     // measureHeader as the measure of the grid's column widths (every refresh of the rows).
     TextMeasure headerMeasure() const;
     // A new segment dialog (the old one closed) owned by the maximised window or the
@@ -205,23 +214,15 @@ private:
     void placeDetailWindow(QWidget *detailWindow, const QSize &wanted);
     void restoreFromWindow();
     void buildUndo();
-    void applyTableState(const DetailTableState &state);
-    void writeRecovery();
     void runCalcDetail();
     bool loadDetailFile();
     void buildStaleNote();
     DetailCalcBasis currentBasis() const;
-    void stampCalculation(const DetailCalcOutcome &outcome);
 
     DetailHost m_host;
-    DetailCalcList m_list;
-    DetailGridTexts m_grid;
+    DetailDocument *m_doc = nullptr;
     QPointer<TFormAddDetailData> m_dialog;
     QPointer<TFormDetailCalc> m_window;
-    QUndoStack *m_undo = nullptr;
-    QString m_recoveryPath;    // empty: no recovery file
-    int m_changeDepth = 0;     // > 0 inside an operation that records itself as a whole
-    std::optional<DetailCalcStamp> m_stamp; // the last completed calculation
     // Where the panel lived before it moved into the maximised window.
     struct Home {
         QPointer<QWidget> parent;

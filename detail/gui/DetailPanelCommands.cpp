@@ -64,32 +64,20 @@ void DetailPanel::CalcDetail()
 
 void DetailPanel::runCalcDetail()
 {
-    DetailCalcOutcome outcome;
-    try {
-        StormEngine &engine = m_host.engine;
-        outcome = ::CalcDetail(engine, m_list, mainInputs(), engine.allData().A_是复算, ChainMaterialSource(engine));
-    } catch (const StormError &e) {
-        outcome.status = DetailCalcOutcome::Status::Error;
-        outcome.message = failureText(e);
-    }
-    stampCalculation(outcome);
-    if (outcome.totalsWritten) {
-        edt_TotalPipeLength->setText(outcome.totalLength);
-        edt_TotalAreaNum->setText(outcome.totalArea);
-    }
+    StormEngine &engine = m_host.engine;
+    const DetailCalcOutcome outcome = m_doc->runCalculation(engine, mainInputs(), engine.allData().A_是复算);
     if ((outcome.status == DetailCalcOutcome::Status::Stopped || outcome.status == DetailCalcOutcome::Status::Error)
         && !outcome.message.isEmpty())
         Seam::error(window(), outcome.message);
     // The rows computed before a stop show their new values too.
-    if (outcome.redisplay())
-        RefreshDetailRows(1, m_grid.rowCount() - 1);
+    m_doc->showCalculation(outcome);
     if (m_host.calculated)
         m_host.calculated(outcome);
 }
 
 bool DetailPanel::SaveDetailData()
 {
-    if (m_list.isEmpty()) {
+    if (m_doc->segments().isEmpty()) {
         Seam::information(window(), DetailFileMessages::nothingToSave());
         return false;
     }
@@ -101,31 +89,28 @@ bool DetailPanel::SaveDetailData()
         return false;
     const DetailFileSettings settings = fileSettings();
     try {
-        ::SaveDetailData(ForceTxtExtension(chosen), settings, m_list);
+        // The table as saved: closing asks nothing until it changes again.
+        m_doc->saveDataFile(ForceTxtExtension(chosen), settings);
     } catch (const StormError &e) {
         Seam::error(window(), failureText(e));
         return false;
     }
-    // The table as saved: closing asks nothing until it changes again.
-    m_undo->setClean();
     return true;
 }
 
 void DetailPanel::LoadDetailData()
 {
     // Loading and the recalculation it runs are one step.
-    const DetailTableState before = tableState();
-    ++m_changeDepth;
+    const DetailTableState before = m_doc->beginStep();
     const bool loaded = loadDetailFile();
-    --m_changeDepth;
-    recordChange(before, DetailUndoTexts::load());
+    m_doc->endStep(before, DetailUndoTexts::load());
     if (loaded)
-        m_undo->setClean();
+        m_doc->setClean();
 }
 
 bool DetailPanel::loadDetailFile()
 {
-    if (!m_list.isEmpty()) {
+    if (!m_doc->segments().isEmpty()) {
         const QMessageBox::StandardButton answer =
             Seam::message(window(), Seam::Icon::Question, QStringLiteral("询问"), DetailFileMessages::loadQuestion(),
                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
@@ -150,15 +135,7 @@ bool DetailPanel::loadDetailFile()
     }
 
     // The table is emptied; the totals keep their texts until the calculation.
-    ClearDetailTable(m_list, m_grid);
-    showGrid();
-    // A file of an unknown version brings neither settings nor segments.
-    if (load.content.settings) {
-        if (m_host.restoreSettings)
-            m_host.restoreSettings(*load.content.settings);
-        m_list = load.content.segments;
-        RefreshDetailRows(1, static_cast<int>(m_list.size()));
-    }
+    m_doc->takeFileContent(load.content, m_host.restoreSettings);
 
     // Intensities and flows follow the formulas of the loaded city; the stored diameters,
     // depths and slopes stay.
@@ -170,7 +147,7 @@ bool DetailPanel::loadDetailFile()
 
 void DetailPanel::ExportDetailBook()
 {
-    DetailBookPlan plan = PlanDetailBook(m_grid, bookHeading(), m_list);
+    DetailBookPlan plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
     if (!plan.notice.isEmpty()) {
         Seam::information(window(), plan.notice);
         return;
@@ -180,7 +157,7 @@ void DetailPanel::ExportDetailBook()
     if (resultsState() == DetailResults::Stale) {
         if (!ensureCurrentResults())
             return;
-        plan = PlanDetailBook(m_grid, bookHeading(), m_list);
+        plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
         if (!plan.notice.isEmpty()) {
             Seam::information(window(), plan.notice);
             return;

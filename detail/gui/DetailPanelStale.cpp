@@ -28,45 +28,16 @@ DetailCalcBasis DetailPanel::currentBasis() const
     return BasisOfInputs(mainInputs(), m_host.formulaChoice ? m_host.formulaChoice() : QString());
 }
 
-void DetailPanel::stampCalculation(const DetailCalcOutcome &outcome)
-{
-    if (outcome.status == DetailCalcOutcome::Status::Empty)
-        return;
-    if (outcome.status != DetailCalcOutcome::Status::Done) {
-        // A chain stopped part-way leaves rows of this and of an earlier calculation.
-        m_stamp.reset();
-        return;
-    }
-    const CalcRequest inputs = mainInputs();
-    DetailCalcStamp stamp;
-    stamp.basis = currentBasis();
-    stamp.segments = m_list;
-    stamp.recalculation = m_host.engine.allData().A_是复算;
-    stamp.heading.province = inputs.province;
-    stamp.heading.city = inputs.city;
-    stamp.heading.material = inputs.material;
-    // The return period of the last segment evaluated and the formula it used.
-    stamp.heading.returnPeriod = m_host.engine.allData().A_重现期;
-    if (const TFormulaObject *formula = m_host.engine.currentFormula())
-        stamp.heading.formulaDisplay = formula->A_显示公式;
-    stamp.heading.segmentFormulas = outcome.formulas;
-    m_stamp = stamp;
-}
-
 DetailResults DetailPanel::resultsState() const
 {
-    // Without results the main window's inputs are not even read (nor are they all there
-    // while the window is being built).
-    if (!HasComputedResults(m_list))
-        return DetailResults::None;
-    return ResultsState(m_stamp, currentBasis(), m_list);
+    return m_doc->resultsState();
 }
 
 void DetailPanel::updateStaleState()
 {
     if (!lbl_StaleNote)
         return;
-    const bool stale = resultsState() == DetailResults::Stale;
+    const bool stale = m_doc->updateStale() == DetailResults::Stale;
     lbl_StaleNote->setVisible(stale);
     const QBrush grey = palette().brush(QPalette::Disabled, QPalette::Text);
     for (int r = 0; r < SG_DetailCalc->rowCount(); ++r) {
@@ -93,7 +64,8 @@ bool DetailPanel::ensureCurrentResults()
     if (answer != QMessageBox::Yes)
         return false;
     // The same kind of calculation as the last one: a recalculation keeps the diameters.
-    m_host.engine.allData().A_是复算 = m_stamp ? m_stamp->recalculation : m_host.engine.allData().A_是复算;
+    const std::optional<DetailCalcStamp> &stamp = m_doc->stamp();
+    m_host.engine.allData().A_是复算 = stamp ? stamp->recalculation : m_host.engine.allData().A_是复算;
     CalcDetail();
     // A chain that stopped has said why; nothing goes out.
     return resultsState() == DetailResults::Current;
@@ -101,8 +73,8 @@ bool DetailPanel::ensureCurrentResults()
 
 DetailBookHeading DetailPanel::bookHeading() const
 {
-    if (m_stamp && resultsState() == DetailResults::Current)
-        return m_stamp->heading;
+    if (m_doc->stamp() && resultsState() == DetailResults::Current)
+        return m_doc->stamp()->heading;
     const CalcRequest r = mainInputs();
     DetailBookHeading heading;
     heading.province = r.province;
@@ -116,7 +88,7 @@ DetailBookHeading DetailPanel::bookHeading() const
 
 bool DetailPanel::CanClose()
 {
-    if (m_list.isEmpty() || m_undo->isClean())
+    if (m_doc->segments().isEmpty() || m_doc->isClean())
         return true;
     const QMessageBox::StandardButton answer =
         Seam::message(window(), Seam::Icon::Question, QStringLiteral("询问"), DetailStaleTexts::closeQuestion(),

@@ -1,20 +1,17 @@
-// The detail panel's undo stack and its recovery file: every operation that changes the
-// table records a snapshot step, and each move on the stack rewrites the recovery file.
+// The undo and redo actions of the detail panel and the recovery question at start-up; the
+// undo stack and the recovery file themselves belong to the panel's DetailDocument.
 #include "detail/gui/DetailPanel.h"
 
-#include "common/StormError.h"
 #include "common/gui/Seam.h"
 
 #include <QAction>
-#include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
 #include <QUndoStack>
-#include <QtDebug>
 
 void DetailPanel::buildUndo()
 {
-    m_undo = new QUndoStack(this);
+    QUndoStack *stack = m_doc->undoStack();
     auto item = [this](const char *name, const QString &caption, const QKeySequence &shortcut,
                        void (DetailPanel::*handler)()) {
         auto *action = new QAction(caption, this);
@@ -34,48 +31,28 @@ void DetailPanel::buildUndo()
     PopupMenu_StringGrid->insertAction(first, mni_Undo);
     PopupMenu_StringGrid->insertAction(first, mni_Redo);
     PopupMenu_StringGrid->insertSeparator(first);
-    connect(m_undo, &QUndoStack::canUndoChanged, mni_Undo, &QAction::setEnabled);
-    connect(m_undo, &QUndoStack::canRedoChanged, mni_Redo, &QAction::setEnabled);
-    // Every step done, undone or redone leaves a new table to keep.
-    connect(m_undo, &QUndoStack::indexChanged, this, [this] { writeRecovery(); });
+    connect(stack, &QUndoStack::canUndoChanged, mni_Undo, &QAction::setEnabled);
+    connect(stack, &QUndoStack::canRedoChanged, mni_Redo, &QAction::setEnabled);
 }
 
 void DetailPanel::Undo()
 {
-    m_undo->undo();
+    m_doc->undo();
 }
 
 void DetailPanel::Redo()
 {
-    m_undo->redo();
+    m_doc->redo();
 }
 
 DetailTableState DetailPanel::tableState() const
 {
-    return DetailTableState{m_list, m_grid, edt_TotalPipeLength->text(), edt_TotalAreaNum->text()};
-}
-
-void DetailPanel::applyTableState(const DetailTableState &state)
-{
-    const int current = currentRow();
-    m_list = state.list;
-    m_grid = state.grid;
-    showGrid();
-    edt_TotalPipeLength->setText(state.totalLength);
-    edt_TotalAreaNum->setText(state.totalArea);
-    if (current >= 1 && current < m_grid.rowCount())
-        selectRow(current);
+    return m_doc->state();
 }
 
 void DetailPanel::recordChange(const DetailTableState &before, const QString &text)
 {
-    if (m_changeDepth > 0)
-        return;
-    DetailTableState after = tableState();
-    if (after == before)
-        return;
-    m_undo->push(new TableSnapshotCommand(text, before, std::move(after),
-                                          [this](const DetailTableState &s) { applyTableState(s); }));
+    m_doc->recordChange(before, text);
 }
 
 DetailFileSettings DetailPanel::fileSettings() const
@@ -94,56 +71,23 @@ DetailFileSettings DetailPanel::fileSettings() const
     return settings;
 }
 
-void DetailPanel::writeRecovery()
-{
-    if (m_recoveryPath.isEmpty())
-        return;
-    try {
-        DetailRecoveryFile::write(m_recoveryPath, fileSettings(), m_list, edt_TotalPipeLength->text(),
-                                  edt_TotalAreaNum->text());
-    } catch (const StormError &e) {
-        // A safety copy that cannot be written must not interrupt the user's work.
-        qWarning().noquote() << e.message();
-    }
-}
-
 void DetailPanel::offerRecovery(const QString &path)
 {
-    m_recoveryPath.clear();
-    std::optional<DetailRecovery> found;
-    try {
-        found = DetailRecoveryFile::read(path);
-    } catch (const StormError &e) {
-        // A damaged copy has nothing to offer; it is replaced below.
-        qWarning().noquote() << e.message();
-    }
-    if (found && !found->segments.isEmpty()
-        && Seam::confirm(window(), DetailRecoveryFile::question(), QStringLiteral("询问")))
+    // Nothing is written while the question is open.
+    m_doc->keepRecovery(QString());
+    const std::optional<DetailRecovery> found = DetailDocument::findRecovery(path);
+    if (found && Seam::confirm(window(), DetailRecoveryFile::question(), QStringLiteral("询问")))
         restoreRecovery(*found);
-    m_recoveryPath = path;
     // The file now holds the table as it stands: the one restored, or none.
-    writeRecovery();
+    m_doc->keepRecovery(path);
 }
 
 void DetailPanel::restoreRecovery(const DetailRecovery &recovery)
 {
-    const DetailTableState before = tableState();
-    ClearDetailTable(m_list, m_grid);
-    showGrid();
-    if (m_host.restoreSettings)
-        m_host.restoreSettings(recovery.settings);
-    m_list = recovery.segments;
-    RefreshDetailRows(1, static_cast<int>(m_list.size()));
-    // The results are those of the lost session, kept as they were: no recalculation.
-    edt_TotalPipeLength->setText(recovery.totalLength);
-    edt_TotalAreaNum->setText(recovery.totalArea);
-    recordChange(before, DetailUndoTexts::recover());
+    m_doc->restoreRecovery(recovery, m_host.restoreSettings);
 }
 
 void DetailPanel::discardRecovery()
 {
-    if (m_recoveryPath.isEmpty())
-        return;
-    DetailRecoveryFile::remove(m_recoveryPath);
-    m_recoveryPath.clear();
+    m_doc->discardRecovery();
 }

@@ -2,6 +2,8 @@
 
 #include "common/gui/NumberKeyEvents.h"
 
+#include "detail/SegmentRowTexts.h"
+#include "detail/SegmentRules.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
@@ -31,37 +33,6 @@ namespace {
 constexpr int editHeight = 25;
 constexpr int leftPitch = editHeight + 6;
 constexpr int balloonTimeoutMs = 5000;
-
-// The text after `marker` up to the next blank or the end; empty without the marker.
-QString textAfter(const QString &text, const QString &marker)
-{
-    const qsizetype at = text.indexOf(marker);
-    if (at < 0)
-        return {};
-    const QString rest = text.mid(at + marker.size());
-    const qsizetype blank = rest.indexOf(QLatin1Char(' '));
-    return blank < 0 ? rest : rest.left(blank);
-}
-
-// The number formed by the decimal digits of a text, in order ("d300" gives 300).
-double digitsOf(const QString &text)
-{
-    QString digits;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    }
-    double v = 0;
-    if (digits.isEmpty() || !Numbers::parseNumber(digits, &v))
-        return 0;
-    return v;
-}
-
-double numberOr(const QString &text, double fallback)
-{
-    double v = 0;
-    return Numbers::parseNumber(text.trimmed(), &v) ? v : fallback;
-}
 
 } // namespace
 
@@ -255,12 +226,28 @@ void TFormAddDetailData::prefillFromMain()
 
 int TFormAddDetailData::segmentKind(const QString &material)
 {
-    const QStringList &kinds = DitchKinds();
-    for (int i = 0; i < kinds.size(); ++i) {
-        if (material.compare(kinds[i], Qt::CaseInsensitive) == 0)
-            return i + 1;
+    return SegmentKind(material);
+}
+
+QLineEdit *TFormAddDetailData::editOf(SegmentField field) const
+{
+    switch (field) {
+    case SegmentField::PipeLength: return edt_PipeLength;
+    case SegmentField::WaterArea: return edt_WaterArea;
+    case SegmentField::RunoffCoefficient: return edt_JingLiuXiShu;
+    case SegmentField::RepeatYear: return edt_RepeatYear;
+    case SegmentField::BranchArea: return edt_WaterAreaSub;
+    case SegmentField::BranchCoefficient: return edt_JingLiuXiShuSub;
+    case SegmentField::BranchFlow: return edt_FlowSub;
+    case SegmentField::Diameter: return nullptr;
+    case SegmentField::Depth: return edt_GouShen;
+    case SegmentField::Width: return edt_GouKuan;
+    case SegmentField::SideSlope: return edt_BianPoXiShu;
+    case SegmentField::Roughness: return edt_GouCuCaoXiShu;
+    case SegmentField::Slope: return edt_HengGuanPoDu;
+    case SegmentField::ExtraFlow: return edt_ZhuanFlow;
     }
-    return 0;
+    return nullptr;
 }
 
 void TFormAddDetailData::LayoutDetailDialog(bool addMode, int kind)
@@ -272,20 +259,20 @@ void TFormAddDetailData::LayoutDetailDialog(bool addMode, int kind)
     const Row diameter{lbl_diameter, cbb_Diameter}, depth{lbl_GouShen, edt_GouShen}, width{lbl_GouKuan, edt_GouKuan},
         side{lbl_BianPoXiShu, edt_BianPoXiShu}, rough{lbl_GouCuCaoXiShu, edt_GouCuCaoXiShu},
         slope{lbl_HengGuanPoDu, edt_HengGuanPoDu}, flow{lbl_ZhuanFlow, edt_ZhuanFlow};
+    auto rowOf = [&](SegmentField field) {
+        switch (field) {
+        case SegmentField::Diameter: return diameter;
+        case SegmentField::Depth: return depth;
+        case SegmentField::Width: return width;
+        case SegmentField::SideSlope: return side;
+        case SegmentField::Roughness: return rough;
+        case SegmentField::Slope: return slope;
+        default: return flow;
+        }
+    };
     QList<Row> rows;
-    if (kind == 1 || kind == 3) {
-        if (!addMode)
-            rows << depth;
-        rows << width << rough << slope << flow;
-    } else if (kind == 2 || kind == 4) {
-        if (!addMode)
-            rows << depth;
-        rows << width << side << rough << slope << flow;
-    } else {
-        if (!addMode)
-            rows << diameter;
-        rows << slope << flow;
-    }
+    for (const SegmentField field : SegmentLayoutRows(addMode, kind))
+        rows << rowOf(field);
     const QList<Row> all = {diameter, depth, width, side, rough, slope, flow};
     auto unitOf = [](QWidget *editor) {
         return qobject_cast<QWidget *>(editor->property("unitLabel").value<QObject *>());
@@ -363,186 +350,110 @@ bool TFormAddDetailData::ReadEditNumber(QLineEdit *edit, double &value, const QS
 
 void TFormAddDetailData::prefillFromRow(int row)
 {
-    const QStringList cells = m_panel.gridTexts().rows.value(row);
-    auto cell = [&cells](int column) { return cells.value(column); };
-    const CalcRequest main = m_panel.mainInputs();
     const QStringList items = m_panel.mainMaterials();
     setMaterials(items, -1);
+    const SegmentRowTexts t =
+        SegmentTextsOfRow(m_panel.gridTexts().rows.value(row), cbb_PipeLengthUnit->currentText(),
+                          cbb_WaterAreaUnit->currentText(), cbb_WaterAreaUnitSub->currentText(), items,
+                          m_panel.mainInputs().material);
 
-    // 1-3. Length, own area (the grid shows ha) and coefficient.
-    const bool km = cbb_PipeLengthUnit->currentText() == QLatin1String("km");
-    edt_PipeLength->setText(km ? Numbers::formatG(numberOr(cell(1), 0) / 1000) : cell(1));
-    auto areaText = [](const QString &hectares, const QComboBox *unit) {
-        if (unit->currentText() == QLatin1String("ha"))
-            return hectares;
-        double v = 0;
-        return Numbers::parseNumber(hectares.trimmed(), &v) ? Numbers::formatG(v * 10000) : hectares;
-    };
-    edt_WaterArea->setText(areaText(cell(2), cbb_WaterAreaUnit));
-    edt_JingLiuXiShu->setText(cell(3));
+    // 1-3. Length, own area and coefficient.
+    edt_PipeLength->setText(t.length);
+    edt_WaterArea->setText(t.area);
+    edt_JingLiuXiShu->setText(t.coefficient);
 
     // 4. The branch, when the row shows one.
-    if (!cell(6).trimmed().isEmpty()) {
+    if (t.haveBranch) {
         chk_HaveSub->setChecked(true);
         chk_HaveSubClick();
-        edt_WaterAreaSub->setText(areaText(cell(6), cbb_WaterAreaUnitSub));
-        edt_JingLiuXiShuSub->setText(cell(7));
-        edt_FlowSub->setText(cell(9));
+        edt_WaterAreaSub->setText(t.branchArea);
+        edt_JingLiuXiShuSub->setText(t.branchCoefficient);
+        edt_FlowSub->setText(t.branchFlow);
     }
 
-    // 5. The material: the shown text, or the ditch kind it contains, or the main window's.
-    const QString shown = cell(17);
-    int index = static_cast<int>(items.indexOf(shown));
-    for (const QString &kind : DitchKinds()) {
-        if (shown.contains(kind))
-            index = static_cast<int>(items.indexOf(kind));
-    }
-    if (index < 0 && !items.isEmpty())
-        index = static_cast<int>(items.indexOf(main.material));
+    // 5. The material.
     {
         const QSignalBlocker block(cbb_Pipe);
-        cbb_Pipe->setCurrentIndex(index);
+        cbb_Pipe->setCurrentIndex(t.materialIndex);
     }
     cbb_PipeChange();
 
     // 6. The section.
-    if (IsDitch(shown)) {
-        edt_GouCuCaoXiShu->setText(textAfter(shown, QStringLiteral("n=")));
-        if (IsTrapezoidDitch(shown))
-            edt_BianPoXiShu->setText(textAfter(shown, QStringLiteral("m=")));
-        edt_GouKuan->setText(cell(18));
-        const QString section = cell(19);
-        const qsizetype times = section.indexOf(QStringLiteral("×"));
-        edt_GouShen->setText(times < 0 ? QString() : section.mid(times + 1));
+    if (t.ditch) {
+        edt_GouCuCaoXiShu->setText(t.roughness);
+        if (t.sideSlope)
+            edt_BianPoXiShu->setText(*t.sideSlope);
+        edt_GouKuan->setText(t.width);
+        edt_GouShen->setText(t.depth);
     } else {
-        cbb_Diameter->setCurrentIndex(cbb_Diameter->findText(cell(18).trimmed(), Qt::MatchExactly));
+        cbb_Diameter->setCurrentIndex(cbb_Diameter->findText(t.diameter, Qt::MatchExactly));
     }
 
     // 7. Return period, slope, additional flow.
-    edt_RepeatYear->setText(cell(11));
-    edt_HengGuanPoDu->setText(cell(20));
-    edt_ZhuanFlow->setText(cell(15));
+    edt_RepeatYear->setText(t.repeatYear);
+    edt_HengGuanPoDu->setText(t.slope);
+    edt_ZhuanFlow->setText(t.extraFlow);
+}
+
+SegmentInput TFormAddDetailData::readInput() const
+{
+    SegmentInput in;
+    switch (m_mode) {
+    case DetailDialogMode::Add: in.mode = SegmentMode::Add; break;
+    case DetailDialogMode::Insert: in.mode = SegmentMode::Insert; break;
+    case DetailDialogMode::Modify: in.mode = SegmentMode::Modify; break;
+    }
+    in.current = m_panel.currentRow();
+    // An insert into an empty table, or with no row selected, appends like adding.
+    if (in.mode == SegmentMode::Insert && InsertActsAsAdd(m_panel.gridTexts(), in.current))
+        in.current = 0;
+    in.length = edt_PipeLength->text();
+    in.lengthUnit = cbb_PipeLengthUnit->currentText();
+    in.area = edt_WaterArea->text();
+    in.areaUnit = cbb_WaterAreaUnit->currentText();
+    in.coefficient = edt_JingLiuXiShu->text();
+    in.repeatYear = edt_RepeatYear->text();
+    in.haveBranch = chk_HaveSub->isChecked();
+    in.branchArea = edt_WaterAreaSub->text();
+    in.branchAreaUnit = cbb_WaterAreaUnitSub->currentText();
+    in.branchCoefficient = edt_JingLiuXiShuSub->text();
+    in.branchFlow = edt_FlowSub->text();
+    in.material = cbb_Pipe->currentIndex() >= 0 ? cbb_Pipe->currentText() : QString();
+    // The right column as laid out: a hidden field is not read.
+    for (const SegmentField field : {SegmentField::Depth, SegmentField::Width, SegmentField::SideSlope,
+                                     SegmentField::Roughness, SegmentField::Slope, SegmentField::ExtraFlow}) {
+        if (!editOf(field)->isHidden())
+            in.shown << field;
+    }
+    in.depth = edt_GouShen->text();
+    in.width = edt_GouKuan->text();
+    in.sideSlope = edt_BianPoXiShu->text();
+    in.roughness = edt_GouCuCaoXiShu->text();
+    in.slope = edt_HengGuanPoDu->text();
+    in.extraFlow = edt_ZhuanFlow->text();
+    in.diameterEntry = cbb_Diameter->currentIndex();
+    if (in.diameterEntry >= 0) {
+        in.diameterText = cbb_Diameter->itemText(in.diameterEntry);
+        in.innerDiameter = m_inner.value(in.diameterEntry);
+    }
+    return in;
 }
 
 void TFormAddDetailData::btn_AddClick()
 {
-    // 1. Every field in this order; the first bad one stops (nothing is stored).
-    double length = 0, area = 0, psi = 0, period = 0;
-    double subArea = 0, subPsi = 0, subFlow = 0;
-    double depth = 0, width = 0, side = 0, roughness = 0, slope = 0, extra = 0;
-    if (!ReadEditNumber(edt_PipeLength, length, QStringLiteral("[管段长度]"))
-        || !ReadEditNumber(edt_WaterArea, area, QStringLiteral("[本段汇水面积]"))
-        || !ReadEditNumber(edt_JingLiuXiShu, psi, QStringLiteral("[本段径流系数]"))
-        || !ReadEditNumber(edt_RepeatYear, period, QStringLiteral("[重现期]")))
+    const SegmentOutcome outcome = StoreSegment(readInput(), m_panel.detailCalcList());
+    // Every accepted value goes back into its edit in general form.
+    for (const auto &[field, text] : outcome.accepted) {
+        if (QLineEdit *edit = editOf(field))
+            edit->setText(text);
+    }
+    if (outcome.status == SegmentOutcome::Status::Invalid) {
+        QLineEdit *edit = editOf(outcome.field);
+        edit->setFocus();
+        Seam::showBalloon(edit, QString(), outcome.message, Seam::Icon::Error, balloonTimeoutMs);
         return;
-    const bool branch = chk_HaveSub->isChecked();
-    if (branch
-        && (!ReadEditNumber(edt_WaterAreaSub, subArea, QStringLiteral("[支管汇水面积]"))
-            || !ReadEditNumber(edt_JingLiuXiShuSub, subPsi, QStringLiteral("[支管径流系数]"))
-            || !ReadEditNumber(edt_FlowSub, subFlow, QStringLiteral("[支管设计流量]"))))
-        return;
-    const std::pair<QLineEdit *, std::pair<double *, const char16_t *>> shownFields[] = {
-        {edt_GouShen, {&depth, u"[有效水深]"}},          {edt_GouKuan, {&width, u"[明沟底宽]"}},
-        {edt_BianPoXiShu, {&side, u"[边坡系数]"}},       {edt_GouCuCaoXiShu, {&roughness, u"[粗糙系数]"}},
-        {edt_HengGuanPoDu, {&slope, u"[坡度]"}},         {edt_ZhuanFlow, {&extra, u"[附加流量]"}},
-    };
-    for (const auto &[edit, target] : shownFields) {
-        if (!edit->isHidden() && !ReadEditNumber(edit, *target.first, QString::fromUtf16(target.second)))
-            return;
     }
-
-    // 2. The record.
-    const DetailTableState before = m_panel.tableState();
-    DetailCalcList &list = m_panel.detailCalcList();
-    const DetailGridTexts &grid = m_panel.gridTexts();
-    const int current = m_panel.currentRow();
-    const int oldRowCount = grid.rowCount();
-    DetailDialogMode mode = m_mode;
-    // An insert into an empty table, or with no row selected, appends like adding.
-    if (mode == DetailDialogMode::Insert && (InsertActsAsAdd(grid, current) || current > list.size()))
-        mode = DetailDialogMode::Add;
-    qsizetype index = 0;
-    switch (mode) {
-    case DetailDialogMode::Add:
-        list.append(NewDetailCalcData());
-        index = list.size() - 1;
-        break;
-    case DetailDialogMode::Insert:
-        index = current - 1;
-        list.insert(index, NewDetailCalcData());
-        break;
-    case DetailDialogMode::Modify:
-        if (current < 1 || current > list.size())
-            return;
-        index = current - 1;
-        break;
-    }
-    TDetailCalcData &d = list[index];
-
-    // 3. Own values, in m and ha.
-    d.D_管段长度_m = cbb_PipeLengthUnit->currentText() == QLatin1String("km") ? length * 1000 : length;
-    d.D_本段汇水面积_ha = cbb_WaterAreaUnit->currentText() == QLatin1String("m2") ? area / 10000 : area;
-    d.D_重现期_y = period;
-    d.D_本段径流系数 = psi;
-    d.D_附加流量_ls = extra;
-
-    // 4. The branch.
-    if (branch) {
-        d.D_支管汇水面积_ha = cbb_WaterAreaUnitSub->currentText() == QLatin1String("m2") ? subArea / 10000 : subArea;
-        d.D_支管径流系数 = subPsi;
-        d.D_支管设计流量_ls = subFlow;
-    } else {
-        d.D_支管汇水面积_ha = 0;
-        d.D_支管径流系数 = 0;
-        d.D_支管降雨历时_min = 0;
-        d.D_支管设计流量_ls = 0;
-    }
-
-    // 5. Material and ditch shape.
-    d.D_管道材质 = cbb_Pipe->currentIndex() >= 0 ? cbb_Pipe->currentText() : QString();
-    const int kind = segmentKind(d.D_管道材质);
-    const bool ditch = kind != 0;
-    if (ditch) {
-        d.D_沟边坡系数 = (kind == 2 || kind == 4) ? side : 0;
-        d.D_粗糙系数 = roughness;
-        d.D_沟底宽_m = width;
-        d.D_沟深度_m = 0;
-    }
-
-    // 6. The section: chosen by the next initial calculation, or the user's in modify mode.
-    if (mode != DetailDialogMode::Modify) {
-        if (ditch) {
-            d.D_沟深度_m = 0;
-        } else {
-            d.D_管径mm = 0;
-            d.D_内径mm = 0;
-        }
-    } else if (ditch) {
-        d.D_沟底宽_m = width;
-        d.D_沟深度_m = depth;
-    } else if (const int entry = cbb_Diameter->currentIndex(); entry >= 0) {
-        d.D_管径mm = digitsOf(cbb_Diameter->itemText(entry));
-        d.D_内径mm = numberOr(m_inner.value(entry), 0);
-    }
-
-    // 7. Slope.
-    d.D_坡度千分之 = slope;
-
-    // 8. Redisplay.
-    switch (mode) {
-    case DetailDialogMode::Add:
-        m_panel.RefreshDetailRows(static_cast<int>(list.size()), static_cast<int>(list.size()));
-        break;
-    case DetailDialogMode::Insert:
-        m_panel.RefreshDetailRows(current, oldRowCount);
-        break;
-    case DetailDialogMode::Modify:
-        m_panel.RefreshDetailRows(current, current);
-        break;
-    }
-    m_panel.recordChange(before, mode == DetailDialogMode::Add      ? DetailUndoTexts::add()
-                                 : mode == DetailDialogMode::Insert ? DetailUndoTexts::insert()
-                                                                    : DetailUndoTexts::modify());
+    m_panel.document().store(outcome);
 }
 
 void TFormAddDetailData::changeEvent(QEvent *event)

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 class DetailPanel;
+enum class SegmentField;
+struct SegmentInput;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -68,13 +70,19 @@ public:
     void prefillFromRow(int row);
 
     // The segment-kind number of a material: its 1-based place among the ditch kinds
-    // (whole names, ignoring case), 0 for a pipe.
+    // (whole names, ignoring case), 0 for a pipe (SegmentKind).
     static int segmentKind(const QString &material);
+    // The dialog's texts and choices as they stand, for StoreSegment.
+    SegmentInput readInput() const;
+    // The edit of a field; nullptr for the diameter list.
+    QLineEdit *editOf(SegmentField field) const;
     // Places the rows of the right column for the mode and the kind; hides the others.
     void LayoutDetailDialog(bool addMode, int kind);
     void cbb_PipeChange();
     void chk_HaveSubClick();
     void btn_HelpSubClick();
+    // Stores the segment as StoreSegment decides: the accepted texts are written back, the
+    // first failing field gets the focus and the balloon, else the panel's document takes it.
     void btn_AddClick();
     // Reads the edit as a number that is not negative; on failure focuses it, shows the
     // balloon naming the field and returns false. An accepted value is written back in
