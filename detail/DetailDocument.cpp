@@ -170,9 +170,10 @@ void DetailDocument::clear()
 
 void DetailDocument::saveDataFile(const QString &path, const DetailFileSettings &settings)
 {
-    ::SaveDetailData(path, settings, m_list);
+    ::SaveDetailData(path, settings, m_list, m_levels);
     // The table as saved: closing asks nothing until it changes again.
     m_undo->setClean();
+    m_levelsUnsaved = false;
 }
 
 void DetailDocument::takeFileContent(const DetailFileContent &content,
@@ -180,6 +181,8 @@ void DetailDocument::takeFileContent(const DetailFileContent &content,
 {
     ClearDetailTable(m_list, m_grid);
     rowsDone();
+    m_levels = content.levels;
+    m_levelsUnsaved = false;
     // A file of an unknown version brings neither settings nor segments.
     if (!content.settings)
         return;
@@ -191,12 +194,30 @@ void DetailDocument::takeFileContent(const DetailFileContent &content,
 
 bool DetailDocument::isClean() const
 {
-    return m_undo->isClean();
+    return m_undo->isClean() && !m_levelsUnsaved;
 }
 
 void DetailDocument::setClean()
 {
     m_undo->setClean();
+    m_levelsUnsaved = false;
+}
+
+std::optional<ChainLevels> DetailDocument::chainLevels() const
+{
+    if (!m_levels || m_list.isEmpty())
+        return std::nullopt;
+    return ComputeChainLevels(m_list, *m_levels);
+}
+
+void DetailDocument::setLevels(const std::optional<ChainLevelInputs> &levels)
+{
+    if (levels == m_levels)
+        return;
+    m_levels = levels;
+    m_levelsUnsaved = true;
+    emit rowsChanged();
+    emit changed();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "detail/CalcDetail.h"
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
+#include "detail/DetailLevels.h"
 #include "detail/DetailRows.h"
 #include "detail/DetailStale.h"
 #include "detail/DetailUndo.h"
@@ -91,6 +92,17 @@ public:
     bool isClean() const;
     void setClean();
 
+    // --- levels ---------------------------------------------------------------------------------
+    // The chain's level inputs (ground levels, start, minimum cover, joining rule), absent for a
+    // chain without levels. They come with a 1.40 file, are saved with the table (a chain with
+    // levels as 1.40, one without as 1.30) and are set by the profile window. Setting other
+    // levels leaves the table unsaved.
+    const std::optional<ChainLevelInputs> &levels() const { return m_levels; }
+    void setLevels(const std::optional<ChainLevelInputs> &levels);
+    // The levels the inputs give over the segments as they stand; absent without inputs.
+    // Refused inputs (or segments not yet sized) give levels that are not ok.
+    std::optional<ChainLevels> chainLevels() const;
+
     // --- the calculation ------------------------------------------------------------------------
     // Runs the chain over the list (a StormError becomes an Error outcome with "出错：…"), stamps
     // a completed calculation and takes the totals it wrote. The rows are shown again by
@@ -165,5 +177,7 @@ private:
     QString m_recoveryPath; // empty: no recovery file
     int m_stepDepth = 0;    // > 0 inside an operation that records itself as a whole
     std::optional<DetailCalcStamp> m_stamp;
+    std::optional<ChainLevelInputs> m_levels;
+    bool m_levelsUnsaved = false;
     bool m_stale = false;
 };

@@ -2,6 +2,9 @@
 // menu. The toolbar's file, calculation and export commands are in DetailPanelCommands.cpp.
 #include "detail/gui/DetailPanel.h"
 
+#include "detail/gui/UnitProfile.h"
+#include "detail/DetailLevelColumns.h"
+
 #include "detail/gui/FrozenColumn.h"
 #include "detail/gui/UnitAddModifyData.h"
 #include "detail/gui/UnitDetailCalc.h"
@@ -11,6 +14,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -113,6 +117,14 @@ void DetailPanel::buildToolbar()
         bar->addWidget(button);
         *buttons[i] = button;
     }
+    const QString profileCaption = QStringLiteral("纵断面图");
+    btn_Profile = new QPushButton(profileCaption, Panel_CalcDetailTop);
+    btn_Profile->setObjectName(QStringLiteral("btn_Profile"));
+    btn_Profile->setToolTip(QStringLiteral("标高、埋深和纵断面图"));
+    btn_Profile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    btn_Profile->setMinimumWidth(QFontMetrics(btn_Profile->font()).horizontalAdvance(profileCaption) + 12);
+    connect(btn_Profile, &QPushButton::clicked, this, [this] { btn_ProfileClick(); });
+    bar->addWidget(btn_Profile);
 }
 
 void DetailPanel::buildGrid()
@@ -294,13 +306,19 @@ void DetailPanel::showRestored()
 
 void DetailPanel::showGrid()
 {
-    const DetailGridTexts &grid = m_doc->grid();
+    // The level columns follow the 24 only when the chain's levels could be computed.
+    DetailGridTexts grid = m_doc->grid();
+    const std::optional<ChainLevels> levels = m_doc->chainLevels();
+    AppendLevelColumns(grid, levels ? &*levels : nullptr, headerMeasure());
+    const int columns = qMax<int>(DetailColumnCount, grid.rows.value(0).size());
     const int rows = grid.rowCount() - 1;
     const int current = currentRow();
+    if (SG_DetailCalc->columnCount() != columns)
+        SG_DetailCalc->setColumnCount(columns);
     SG_DetailCalc->setRowCount(rows);
     SG_DetailCalc->setHorizontalHeaderLabels(grid.rows.value(0));
     for (int r = 1; r <= rows; ++r) {
-        for (int c = 0; c < DetailColumnCount; ++c) {
+        for (int c = 0; c < columns; ++c) {
             const QString text = grid.cell(r, c);
             if (QTableWidgetItem *item = SG_DetailCalc->item(r - 1, c)) {
                 if (item->text() != text)
@@ -310,7 +328,7 @@ void DetailPanel::showGrid()
             }
         }
     }
-    for (int c = 0; c < DetailColumnCount && c < grid.widths.size(); ++c) {
+    for (int c = 0; c < columns && c < grid.widths.size(); ++c) {
         const int w = grid.widths[c];
         SG_DetailCalc->setColumnHidden(c, w < 0);
         if (w >= 0)
@@ -528,4 +546,18 @@ void DetailPanel::restoreFromWindow()
     }
     if (detailWindow)
         detailWindow->deleteLater();
+}
+
+void DetailPanel::btn_ProfileClick()
+{
+    TFormProfile profile(m_doc->segments(), m_doc->levels(), m_host.writeProfile, this);
+    Seam::execDialog(&profile);
+    // Levels are kept once any of them is given; a window left blank adds none.
+    const ChainLevelInputs inputs = profile.inputs();
+    const bool blank = std::all_of(inputs.groundLevels.cbegin(), inputs.groundLevels.cend(),
+                                   [](const QString &t) { return t.trimmed().isEmpty(); })
+                       && inputs.startValue.trimmed().isEmpty();
+    if (blank && !m_doc->levels())
+        return;
+    m_doc->setLevels(inputs);
 }

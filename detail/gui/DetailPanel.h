@@ -19,6 +19,7 @@
 #include "detail/CalcDetail.h"
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
+#include "detail/ProfileDrawing.h"
 #include "detail/DetailDocument.h"
 #include "detail/DetailRows.h"
 #include "detail/DetailStale.h"
@@ -67,6 +68,9 @@ struct DetailHost {
     // The formula entry the user chose (a manual city, or the main-formula preference),
     // empty when P and t choose the formula. Unset: empty.
     std::function<QString()> formulaChoice;
+    // Writes the profile drawing to a PDF or SVG file (the window's "保存图形..."); throws
+    // StormError. Unset: the profile window offers no saving.
+    std::function<void(const QString &fileName, const ProfileGeometry &geometry)> writeProfile;
 };
 
 class DetailPanel : public QFrame {
@@ -83,6 +87,7 @@ public:
     QPushButton *btn_XiangSuan4 = nullptr; // tag 4 初  算
     QPushButton *btn_XiangSuan5 = nullptr; // tag 5 输出结果
     QPushButton *btn_XiangSuan6 = nullptr; // tag 6 复  算
+    QPushButton *btn_Profile = nullptr;    // 纵断面图: the chain's levels and profile drawing
     QTableWidget *SG_DetailCalc = nullptr;
     QMenu *PopupMenu_StringGrid = nullptr;
     QAction *mni_Add = nullptr;
@@ -128,6 +133,9 @@ public:
     // --- handlers ---------------------------------------------------------------------------
     // The six toolbar buttons share this handler; the tag says what to do.
     void btn_XiangSuan1Click(int tag);
+    // Opens the profile window over the table's segments and levels; the levels it holds
+    // when closed become the table's.
+    void btn_ProfileClick();
     void AddDetailRow();
     void InsertDetailRow();
     void ModifyDetailRow();

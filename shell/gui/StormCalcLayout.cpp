@@ -5,6 +5,7 @@
 #include "detail/RuleChecks.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "shell/ProfileFiles.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/UnitStormCalc.h"
 
@@ -162,7 +163,8 @@ void TFormStormCalc::buildLowerGroup()
                                                   [this](const DetailFileSettings &s) { restoreDetailSettings(s); },
                                                   {},
                                                   {},
-                                                  [this] { return chosenFormulaEntry(); }},
+                                                  [this] { return chosenFormulaEntry(); },
+                                                  WriteProfileFile},
                                        GroupBox2);
     Panel_CalcDetailTop = Panel_CalcDetail->Panel_CalcDetailTop;
     btn_XiangSuan1 = Panel_CalcDetail->btn_XiangSuan1;

@@ -81,6 +81,7 @@ private slots:
     void stoppedCalculationHasNoStamp();
     void dataFileAndCleanState();
     void loadAsOneStep();
+    void levelsTravelWithTheTable();
     void recoveryWrittenAndRemoved();
     void recoveryRestored();
     void findRecovery();
@@ -443,6 +444,50 @@ void TestDetailDocument::dataFileAndCleanState()
     // Nothing to save: refused, still clean.
     init();
     QVERIFY_THROWS_EXCEPTION(StormError, m_doc->saveDataFile(m_dir.filePath(QStringLiteral("empty.txt")), settings));
+}
+
+void TestDetailDocument::levelsTravelWithTheTable()
+{
+    // A table without levels saves as 1.30; levels set (the profile window) leave the table
+    // unsaved and save as 1.40; loading that file brings them back; loading a 1.30 file drops them.
+    three();
+    DetailFileSettings settings;
+    settings.province = QStringLiteral("测试省");
+    settings.city = QStringLiteral("手动市");
+    settings.repeatYear = QStringLiteral("3");
+    settings.stormTime = QStringLiteral("10");
+    settings.defaultSlope = QStringLiteral("3.0");
+    const QString plain = m_dir.filePath(QStringLiteral("plain.txt"));
+    m_doc->saveDataFile(plain, settings);
+    QVERIFY(m_doc->isClean());
+    QVERIFY(!m_doc->levels());
+    QCOMPARE(LoadDetailData(plain).content.version, QStringLiteral("1.30"));
+
+    ChainLevelInputs levels;
+    levels.groundLevels = {QStringLiteral("10.00"), QStringLiteral("9.90"), QStringLiteral("9.70"), QStringLiteral("9.00")};
+    levels.startValue = QStringLiteral("1.20");
+    QSignalSpy changed(m_doc.get(), &DetailDocument::changed);
+    m_doc->setLevels(levels);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!m_doc->isClean());
+    m_doc->setLevels(levels); // the same levels change nothing
+    QCOMPARE(changed.count(), 1);
+
+    const QString withLevels = m_dir.filePath(QStringLiteral("levels.txt"));
+    m_doc->saveDataFile(withLevels, settings);
+    QVERIFY(m_doc->isClean());
+    const DetailFileLoad load = LoadDetailData(withLevels);
+    QCOMPARE(load.content.version, QStringLiteral("1.40"));
+    QVERIFY(load.content.levels);
+    QCOMPARE(load.content.levels->groundLevels, levels.groundLevels);
+
+    init();
+    m_doc->takeFileContent(load.content, {});
+    QVERIFY(m_doc->levels());
+    QCOMPARE(m_doc->levels()->startValue, QStringLiteral("1.20"));
+    QCOMPARE(lengths(m_doc->segments()), (QList<double>{10, 20, 30}));
+    m_doc->takeFileContent(LoadDetailData(plain).content, {});
+    QVERIFY(!m_doc->levels());
 }
 
 void TestDetailDocument::loadAsOneStep()

@@ -6,6 +6,7 @@
 #include "detail/gui/DetailPanel.h"
 #include "common/Numbers.h"
 
+#include <QTableWidget>
 #include <QtTest>
 #include <cmath>
 
@@ -18,6 +19,7 @@ private slots:
 
     void loadRestoresTheWindowsInputs();
     void placeTheCatalogueLacksKeepsTheCurrentOne();
+    void levelsOfA140FileAreKeptThroughTheProfileWindowAndSaved();
 
 private:
     // A version 1.30 file: two pipes of PVC-U埋地排水管 sized dn400 and dn500 (380.4 and
@@ -75,6 +77,8 @@ void TestDetailLoadWindow::loadRestoresTheWindowsInputs()
     QCOMPARE(list[0].D_管径mm, 400.0);
     QCOMPARE(list[0].D_内径mm, 380.4);
     QCOMPARE(list[1].D_内径mm, 475.4);
+    // A chain without levels keeps the 24 columns.
+    QCOMPARE(w->Panel_CalcDetail->SG_DetailCalc->columnCount(), 24);
 }
 
 void TestDetailLoadWindow::placeTheCatalogueLacksKeepsTheCurrentOne()
@@ -97,6 +101,79 @@ void TestDetailLoadWindow::placeTheCatalogueLacksKeepsTheCurrentOne()
     const DetailCalcList &list = w->Panel_CalcDetail->detailCalcList();
     QCOMPARE(list.size(), 2);
     QVERIFY2(std::fabs(list[0].D_暴雨强度_lsha - q) < 1e-9 * q, qPrintable(QString::number(list[0].D_暴雨强度_lsha)));
+}
+
+void TestDetailLoadWindow::levelsOfA140FileAreKeptThroughTheProfileWindowAndSaved()
+{
+    start();
+    chooseMode(4);
+    const QString path = writeDataFile(QStringLiteral("江苏"), QStringLiteral("南京"));
+    QVERIFY(!path.isEmpty());
+    // The same chain as version 1.40 with its levels after the designed lines.
+    QByteArray bytes;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    bytes.replace(gbk(QStringLiteral("版本号1.30")), gbk(QStringLiteral("版本号1.40")));
+    bytes += gbk(QStringLiteral("地面标高=10.00|9.80|9.50\r\n起点埋深=1.50\r\n最小覆土=0.7\r\n衔接方式=管顶平接\r\n"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    Seam::setNextFileName(path);
+    w->Panel_CalcDetail->btn_XiangSuan3->click();
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
+    QVERIFY(w->Panel_CalcDetail->document().levels());
+
+    // The grid shows the level columns after the 24, computed by hand (管顶平接, inner
+    // diameters 380.4 and 475.4 mm, slopes 3‰): invert 10.00 − 1.50 = 8.50 and
+    // 8.50 − 0.3 = 8.20; segment 2 starts with its crown at 8.20 + 0.3804 = 8.5804, invert
+    // 8.5804 − 0.4754 = 8.105, and ends at 8.105 − 0.24 = 7.865; depths 1.50, 1.60, 1.695, 1.635.
+    QTableWidget *grid = w->Panel_CalcDetail->SG_DetailCalc;
+    QCOMPARE(grid->columnCount(), 24 + 7);
+    const auto column = [grid](const QString &header) {
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->horizontalHeaderItem(c) && grid->horizontalHeaderItem(c)->text() == header)
+                return c;
+        return -1;
+    };
+    const auto value = [&](int row, const QString &header) {
+        const int c = column(header);
+        return c < 0 || !grid->item(row, c) ? -999.0 : grid->item(row, c)->text().toDouble();
+    };
+    const struct {
+        int row;
+        const char16_t *header;
+        double expected;
+    } hand[] = {{0, u"管内底标高(上)m", 8.50}, {0, u"管内底标高(下)m", 8.20}, {1, u"管内底标高(上)m", 8.105},
+                {1, u"管内底标高(下)m", 7.865}, {0, u"埋深(上)m", 1.50},        {0, u"埋深(下)m", 1.60},
+                {1, u"埋深(上)m", 1.695},      {1, u"埋深(下)m", 1.635}};
+    for (const auto &h : hand) {
+        const double got = value(h.row, QString::fromUtf16(h.header));
+        QVERIFY2(std::fabs(got - h.expected) < 0.0051,
+                 qPrintable(QStringLiteral("%1 row %2: %3").arg(QString::fromUtf16(h.header)).arg(h.row).arg(got)));
+    }
+
+    // The profile window opens over them and, closed, leaves them as they were.
+    QVERIFY(w->Panel_CalcDetail->btn_Profile->isVisible());
+    w->Panel_CalcDetail->btn_Profile->click();
+    const auto levels = w->Panel_CalcDetail->document().levels();
+    QVERIFY(levels);
+    QCOMPARE(levels->groundLevels, (QStringList{QStringLiteral("10.00"), QStringLiteral("9.80"), QStringLiteral("9.50")}));
+    QCOMPARE(levels->startValue, QStringLiteral("1.50"));
+
+    // Saving from the panel keeps them: version 1.40 with the level lines.
+    const QString saved = m_dataDir->filePath(QStringLiteral("saved.txt"));
+    Seam::setNextFileName(saved);
+    w->Panel_CalcDetail->btn_XiangSuan2->click();
+    QFile out(saved);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    const QByteArray written = out.readAll();
+    QVERIFY(written.startsWith(gbk(QStringLiteral("室外详细计算文件，版本号1.40，"))));
+    QVERIFY(written.contains(gbk(QStringLiteral("地面标高=10.00|9.80|9.50"))));
 }
 
 QTEST_MAIN(TestDetailLoadWindow)
