@@ -180,6 +180,11 @@ void DetailPanel::buildMenu()
     PopupMenu_StringGrid->addSeparator();
     mni_ClearAllData = item("mni_ClearAllData", QStringLiteral("清空所有数据"), {}, &DetailPanel::mni_ClearAllDataClick);
     PopupMenu_StringGrid->addSeparator();
+    mni_SaveAs130 = new QAction(QStringLiteral("另存为1.30格式..."), this);
+    mni_SaveAs130->setObjectName(QStringLiteral("mni_SaveAs130"));
+    connect(mni_SaveAs130, &QAction::triggered, this, [this] { SaveDetailDataAs130(); });
+    PopupMenu_StringGrid->addAction(mni_SaveAs130);
+    PopupMenu_StringGrid->addSeparator();
     mni_MaxXiangSuanArea = item("mni_MaxXiangSuanArea", QStringLiteral("最大化计算区"), QKeySequence(Qt::Key_F11),
                                 &DetailPanel::mni_MaxXiangSuanAreaClick);
     // A check item that toggles itself on each click.

@@ -98,6 +98,7 @@ public:
     QAction *mni_MoveDown = nullptr;
     QAction *mni_ClearAllData = nullptr;
     QAction *mni_MaxXiangSuanArea = nullptr;
+    QAction *mni_SaveAs130 = nullptr; // 另存为1.30格式: the file other users of 1.30 can read
     QAction *mni_Undo = nullptr; // 撤销 (Ctrl+Z)
     QAction *mni_Redo = nullptr; // 重做 (Ctrl+Y)
     QWidget *Panel_CalcDetailBottom = nullptr;
@@ -148,6 +149,9 @@ public:
     void SG_DetailCalcDblClick();
     // True when the table was written.
     bool SaveDetailData();
+    // "另存为1.30格式...": the table as a 1.30 file, which has no place for levels; the levels
+    // left out are named afterwards. The table's own state (saved or not) does not change.
+    bool SaveDetailDataAs130();
     void LoadDetailData();
     void CalcDetail();
     void ExportDetailBook();

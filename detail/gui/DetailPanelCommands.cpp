@@ -98,6 +98,30 @@ bool DetailPanel::SaveDetailData()
     return true;
 }
 
+bool DetailPanel::SaveDetailDataAs130()
+{
+    if (m_doc->segments().isEmpty()) {
+        Seam::information(window(), DetailFileMessages::nothingToSave());
+        return false;
+    }
+    if (!ensureCurrentResults())
+        return false;
+    const QString chosen = Seam::getSaveFileName(window(), QStringLiteral("另存为1.30格式"),
+                                                 ProposedDetailFileName(QDate::currentDate()), txtFilter);
+    if (chosen.trimmed().isEmpty())
+        return false;
+    QString leftOut;
+    try {
+        leftOut = ::SaveDetailDataAs130(ForceTxtExtension(chosen), fileSettings(), m_doc->segments(), m_doc->levels());
+    } catch (const StormError &e) {
+        Seam::error(window(), failureText(e));
+        return false;
+    }
+    if (!leftOut.isEmpty())
+        Seam::information(window(), leftOut);
+    return true;
+}
+
 void DetailPanel::LoadDetailData()
 {
     // Loading and the recalculation it runs are one step.

@@ -3,6 +3,7 @@
 // inner-diameter option, default slope), and the recalculation that follows uses them.
 #include "tests/gui/MainWindowFixture.h"
 
+#include "detail/DetailDataFile.h"
 #include "detail/gui/DetailPanel.h"
 #include "common/Numbers.h"
 
@@ -174,6 +175,18 @@ void TestDetailLoadWindow::levelsOfA140FileAreKeptThroughTheProfileWindowAndSave
     const QByteArray written = out.readAll();
     QVERIFY(written.startsWith(gbk(QStringLiteral("室外详细计算文件，版本号1.40，"))));
     QVERIFY(written.contains(gbk(QStringLiteral("地面标高=10.00|9.80|9.50"))));
+
+    // "另存为1.30格式" writes the file other users of 1.30 read and says what it left out.
+    const QString old = m_dataDir->filePath(QStringLiteral("saved130.txt"));
+    Seam::setNextFileName(old);
+    w->Panel_CalcDetail->mni_SaveAs130->trigger();
+    QCOMPARE(Seam::lastMessage().text, DetailFileMessages::levelsLeftOut());
+    QFile out130(old);
+    QVERIFY(out130.open(QIODevice::ReadOnly));
+    const QByteArray written130 = out130.readAll();
+    QVERIFY(written130.startsWith(gbk(QStringLiteral("室外详细计算文件，版本号1.30，"))));
+    QVERIFY(!written130.contains(gbk(QStringLiteral("地面标高="))));
+    QCOMPARE(LoadDetailData(old).content.segments.size(), 2);
 }
 
 QTEST_MAIN(TestDetailLoadWindow)
