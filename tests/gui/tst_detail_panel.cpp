@@ -141,7 +141,7 @@ void TestDetailPanel::toolbarAndMenu()
         shown << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "|" + a->text() + "|" + a->shortcut().toString());
     QCOMPARE(shown, (QStringList{"mni_Undo|撤销|Ctrl+Z", "mni_Redo|重做|Ctrl+Y", "-", "mni_Add|添加 ...|", "mni_Modify|修改 ...|", "mni_InsertRow|插入一行|Ctrl+Ins",
                                  "mni_DeleteRow|删除一行|Ctrl+Del", "-", "mni_moveUp|向上移动|Ctrl+U",
-                                 "mni_MoveDown|向下移动|Ctrl+D", "-", "mni_ClearAllData|清空所有数据|", "-",
+                                 "mni_MoveDown|向下移动|Ctrl+D", "-", "mni_ClearAllData|清空所有数据|", "-", "mni_SaveAs130|另存为1.30格式...|", "-",
                                  "mni_MaxXiangSuanArea|最大化计算区|F11"}));
     QVERIFY(h.panel->mni_MaxXiangSuanArea->isCheckable());
     QCOMPARE(h.panel->SG_DetailCalc->contextMenuPolicy(), Qt::CustomContextMenu);
