@@ -208,7 +208,9 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
         if (const TFormulaObject *formula = engine.currentFormula())
             heading.formulaDisplay = formula->A_显示公式;
         heading.segmentFormulas = outcome.formulas;
-        const DetailBookPlan plan = PlanDetailBook(grid, heading, list);
+        DetailBookPlan plan = PlanDetailBook(grid, heading, list);
+        if (levelInputs)
+            plan.levels = ComputeChainLevels(list, *levelInputs);
         if (!plan.notice.isEmpty())
             throw StormError(plan.notice);
         WriteDetailBook(ForceXlsxExtension(a.value(QStringLiteral("--export"))), plan);

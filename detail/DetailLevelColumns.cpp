@@ -9,6 +9,14 @@ QStringList LevelColumnHeaders()
             QStringLiteral("跌水m")};
 }
 
+QStringList LevelCells(const SegmentLevels &s)
+{
+    const auto m3 = [](double v) { return Numbers::formatDecimals(3, v); };
+    const auto m2 = [](double v) { return Numbers::formatDecimals(2, v); };
+    return {m3(s.groundUp), m3(s.groundDown), m3(s.invertUp), m3(s.invertDown),
+            m2(s.depthUp),  m2(s.depthDown),  s.drop > 1e-9 ? m2(s.drop) : QString()};
+}
+
 void AppendLevelColumns(DetailGridTexts &grid, const ChainLevels *levels, const TextMeasure &measure)
 {
     if (!levels || !levels->ok || grid.rows.isEmpty())
@@ -20,11 +28,7 @@ void AppendLevelColumns(DetailGridTexts &grid, const ChainLevels *levels, const 
     for (int r = 1; r < grid.rowCount(); ++r) {
         QStringList cells;
         if (r - 1 < levels->segments.size()) {
-            const SegmentLevels &s = levels->segments[r - 1];
-            const auto m3 = [](double v) { return Numbers::formatDecimals(3, v); };
-            const auto m2 = [](double v) { return Numbers::formatDecimals(2, v); };
-            cells << m3(s.groundUp) << m3(s.groundDown) << m3(s.invertUp) << m3(s.invertDown) << m2(s.depthUp)
-                  << m2(s.depthDown) << (s.drop > 1e-9 ? m2(s.drop) : QString());
+            cells = LevelCells(levels->segments[r - 1]);
         } else {
             for (qsizetype c = 0; c < headers.size(); ++c)
                 cells << QString();

@@ -11,6 +11,10 @@
 // at both ends, and the drop at the upstream manhole.
 QStringList LevelColumnHeaders();
 
+// The level cells of one segment, in the order of LevelColumnHeaders(): levels with 3
+// decimals, depths and the drop with 2 (no drop: empty).
+QStringList LevelCells(const SegmentLevels &segment);
+
 // Appends the level columns to every row of `grid` (header texts in row 0, a segment's
 // levels in its row, empty cells in rows without a segment) and their widths (header
 // width + 10). Does nothing when `levels` is null or not ok.

@@ -1,5 +1,7 @@
 #include "detail/ExcelExport.h"
 
+#include "detail/DetailLevelColumns.h"
+
 #include "detail/DetailFindings.h"
 #include "common/ZipArchive.h"
 #include "common/Numbers.h"
@@ -217,19 +219,27 @@ QString reviewSheet(const DetailBookPlan &plan)
     const QList<DetailFindings::Finding> findings = DetailFindings::findingsOf(list);
     const QList<DetailSegmentFormula> &formulas = plan.heading.segmentFormulas;
     const int n = static_cast<int>(list.size());
+    // The level columns follow the findings when the chain's levels were computed.
+    const bool withLevels = plan.levels && plan.levels->ok && plan.levels->segments.size() == list.size();
+    const QStringList levelHeaders = withLevels ? LevelColumnHeaders() : QStringList();
+    const int columns = kReviewColumns + int(levelHeaders.size());
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                                  "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
-    xml += QStringLiteral("<dimension ref=\"A1:%1%2\"/>").arg(columnName(kReviewColumns - 1)).arg(n + 1);
+    xml += QStringLiteral("<dimension ref=\"A1:%1%2\"/>").arg(columnName(columns - 1)).arg(n + 1);
     xml += QStringLiteral("<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
                           "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>");
     xml += QStringLiteral("<sheetFormatPr defaultRowHeight=\"14.25\"/><cols>");
-    for (int c = 0; c < kReviewColumns; ++c)
-        xml += QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" customWidth=\"1\"/>").arg(c + 1).arg(kReviewWidths[c]);
+    for (int c = 0; c < columns; ++c)
+        xml += QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" customWidth=\"1\"/>")
+                   .arg(c + 1)
+                   .arg(c < kReviewColumns ? kReviewWidths[c] : 12.0);
     xml += QStringLiteral("</cols><sheetData>");
     xml += QStringLiteral("<row r=\"1\" ht=\"45\" customHeight=\"1\">");
     for (int c = 0; c < kReviewColumns; ++c)
         xml += textCell(c, 1, QString::fromUtf16(kReviewHeadings[c]), kWrapStyle);
+    for (int k = 0; k < levelHeaders.size(); ++k)
+        xml += textCell(kReviewColumns + k, 1, levelHeaders[k], kWrapStyle);
     xml += QStringLiteral("</row>");
     for (int i = 0; i < n; ++i) {
         const TDetailCalcData &d = list.at(i);
@@ -247,6 +257,11 @@ QString reviewSheet(const DetailBookPlan &plan)
         xml += valueCell(7, row, branch ? Numbers::formatDecimals(2, d.D_支管设计流量_ls) : QString());
         xml += valueCell(8, row, Numbers::formatDecimals(2, d.D_附加流量_ls));
         xml += textCell(9, row, DetailFindings::segmentText(findings, i + 1), kWrapStyle);
+        if (withLevels) {
+            const QStringList cells = LevelCells(plan.levels->segments.at(i));
+            for (int k = 0; k < cells.size(); ++k)
+                xml += valueCell(kReviewColumns + k, row, cells[k]);
+        }
         xml += QStringLiteral("</row>");
     }
     xml += QStringLiteral("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "

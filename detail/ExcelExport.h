@@ -12,12 +12,14 @@
 //   4. WriteDetailBook(target, plan); a StormError is shown as "出错：" + message.
 //   5. The written workbook is opened with the system's default program.
 #include "detail/DetailCalcData.h"
+#include "detail/DetailLevels.h"
 #include "detail/DetailRows.h"
 #include "detail/SegmentFormula.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <QStringList>
 
 // What the heading block shows, taken from the main window.
@@ -42,6 +44,8 @@ struct DetailBookPlan {
     // The segments the grid shows, for the reviewer's sheet "计算说明"; empty: the book has
     // the designed sheet alone.
     DetailCalcList segments;
+    // The chain's levels; when computed (ok), their columns follow on the reviewer's sheet.
+    std::optional<ChainLevels> levels;
 };
 
 // Checks that there is a calculated table and copies its texts.

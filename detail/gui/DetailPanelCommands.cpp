@@ -172,6 +172,7 @@ bool DetailPanel::loadDetailFile()
 void DetailPanel::ExportDetailBook()
 {
     DetailBookPlan plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
+    plan.levels = m_doc->chainLevels();
     if (!plan.notice.isEmpty()) {
         Seam::information(window(), plan.notice);
         return;
@@ -182,6 +183,7 @@ void DetailPanel::ExportDetailBook()
         if (!ensureCurrentResults())
             return;
         plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
+        plan.levels = m_doc->chainLevels();
         if (!plan.notice.isEmpty()) {
             Seam::information(window(), plan.notice);
             return;

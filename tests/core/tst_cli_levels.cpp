@@ -6,6 +6,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <cmath>
 #include <QtTest>
 
 namespace {
@@ -43,6 +47,27 @@ const QString kTable = QStringLiteral(
     "2-3\t9.900\t9.700\t8.440\t8.280\t1.46\t1.42\t1.21\t1.17\t\n"
     "3-4\t9.700\t9.000\t8.090\t8.000\t1.61\t1.00\t1.31\t0.70\t0.14\n");
 
+// The reviewer's sheet "计算说明" of a workbook as openpyxl reads it: rows of cell values.
+QJsonArray reviewSheetWithOpenpyxl(const QString &path)
+{
+    static const char *reader = R"PY(
+import json, sys
+import openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb['计算说明']
+print(json.dumps([[c if c is None or isinstance(c, str) else float(c) for c in row]
+                  for row in ws.iter_rows(values_only=True)]))
+)PY";
+    QProcess python;
+    // Debian's openpyxl belongs to the system's python.
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(reader), path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning("openpyxl could not read the workbook: %s", python.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
 } // namespace
 
 class TestCliLevels : public QObject {
@@ -51,6 +76,7 @@ class TestCliLevels : public QObject {
 private slots:
     void initTestCase();
     void levelsFollowTheUnchangedGrid();
+    void levelsInTheReviewersSheet();
     void refusedLevelsKeepTheFlows_data();
     void refusedLevelsKeepTheFlows();
     void profileNeedsLevels();
@@ -78,6 +104,49 @@ void TestCliLevels::levelsFollowTheUnchangedGrid()
     QVERIFY(r.out.startsWith(m_plain));
     QCOMPARE(r.out.mid(m_plain.size()), kTable);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+}
+
+void TestCliLevels::levelsInTheReviewersSheet()
+{
+    // The workbook's reviewer's sheet carries the same levels as the table above (by hand).
+    const QString levels = writeLevels(m_dir, QStringLiteral("lv.txt"), QStringLiteral("10.00|9.90|9.70|9.00"));
+    const QString book = m_dir.filePath(QStringLiteral("book.xlsx"));
+    const CliResult r = runCli(QStringList{QStringLiteral("detail"), v130(), QStringLiteral("--levels"), levels,
+                                           QStringLiteral("--export"), book} + place);
+    QCOMPARE(r.exitCode, 0);
+    const QJsonArray rows = reviewSheetWithOpenpyxl(book);
+    QCOMPARE(rows.size(), 4);
+    const QJsonArray header = rows.at(0).toArray();
+    const auto column = [&header](const QString &name) {
+        for (int c = 0; c < header.size(); ++c)
+            if (header.at(c).toString() == name)
+                return c;
+        return -1;
+    };
+    const struct {
+        int row;
+        const char16_t *header;
+        double expected;
+    } hand[] = {{1, u"管内底标高(上)m", 8.80}, {1, u"管内底标高(下)m", 8.44}, {2, u"管内底标高(上)m", 8.44},
+                {2, u"管内底标高(下)m", 8.28}, {3, u"管内底标高(上)m", 8.09}, {3, u"管内底标高(下)m", 8.00},
+                {1, u"埋深(上)m", 1.20},        {3, u"埋深(下)m", 1.00},        {3, u"跌水m", 0.14}};
+    for (const auto &h : hand) {
+        const int c = column(QString::fromUtf16(h.header));
+        QVERIFY2(c >= 0, qPrintable(QString::fromUtf16(h.header)));
+        const double got = rows.at(h.row).toArray().at(c).toDouble(-999);
+        QVERIFY2(std::fabs(got - h.expected) < 1e-9, qPrintable(QStringLiteral("%1 row %2: %3")
+                                                                   .arg(QString::fromUtf16(h.header))
+                                                                   .arg(h.row)
+                                                                   .arg(got)));
+    }
+
+    // Without levels the sheet has no level columns.
+    const QString plainBook = m_dir.filePath(QStringLiteral("plain.xlsx"));
+    QCOMPARE(runCli(QStringList{QStringLiteral("detail"), v130(), QStringLiteral("--export"), plainBook} + place).exitCode, 0);
+    const QJsonArray plainRows = reviewSheetWithOpenpyxl(plainBook);
+    QVERIFY(!plainRows.isEmpty());
+    for (const QJsonValue &cell : plainRows.at(0).toArray())
+        QVERIFY(!cell.toString().contains(QStringLiteral("标高")));
 }
 
 void TestCliLevels::refusedLevelsKeepTheFlows_data()
