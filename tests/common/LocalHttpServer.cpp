@@ -12,6 +12,7 @@
 
 struct LocalHttpServer::State {
     mutable QMutex mutex;
+    std::atomic<bool> released{false};
     QHash<QByteArray, Handler> routes;
     Handler fallback;
     QList<Request> requests;
@@ -218,6 +219,22 @@ private:
         head += "Connection: close\r\n\r\n";
         m_socket->write(head);
         m_limit = r.stallAfterBytes >= 0 ? qMin(total, r.stallAfterBytes) : total;
+        m_sending = true;
+        pump();
+        if (r.stallAfterBytes >= 0 && r.resumeOnRelease)
+            waitForRelease(total);
+    }
+
+    // Looks every few milliseconds whether the test released the stalled answers; then the
+    // rest of the body follows and the connection closes as usual.
+    void waitForRelease(qint64 total)
+    {
+        if (!m_state->released.load()) {
+            QTimer::singleShot(5, this, [this, total] { waitForRelease(total); });
+            return;
+        }
+        m_response.stallAfterBytes = -1;
+        m_limit = total;
         m_sending = true;
         pump();
     }
@@ -452,6 +469,11 @@ LocalHttpServer::Request LocalHttpServer::lastRequest(const QByteArray &path) co
 {
     const QList<Request> list = requests(path);
     return list.isEmpty() ? Request{} : list.last();
+}
+
+void LocalHttpServer::releaseStalled()
+{
+    m_state->released.store(true);
 }
 
 void LocalHttpServer::clearRequests()

@@ -75,6 +75,8 @@ public:
         qint64 stallAfterBytes = -1;  // >= 0: send the header and this many body bytes, then
                                       // say nothing more, connection kept open
         bool dropConnection = false;  // close the connection without a word
+        bool resumeOnRelease = false; // with stallAfterBytes: the rest follows once
+                                      // releaseStalled() was called
 
         static Response text(const QByteArray &body, int status = 200,
                              const QByteArray &contentType = "text/plain; charset=utf-8");
@@ -110,6 +112,8 @@ public:
     QList<Request> requests(const QByteArray &path) const;
     Request lastRequest(const QByteArray &path) const;
     void clearRequests();
+    // Lets every answer that stalls with resumeOnRelease send the rest of its body.
+    void releaseStalled();
 
     // Waits, processing the calling thread's events, until `count` requests in all have
     // arrived or the time is up. True when they have.

@@ -225,8 +225,12 @@ void TestUpdateDownload::sizeBound()
 
 void TestUpdateDownload::largeBodyIntoFileWithProgress()
 {
+    // The server holds the body after its first 64 KB until the client has reported
+    // progress once, so the progress comes in more than one step however the machine is loaded.
     Response big = Response::bytes("head");
     big.fillSize = 4 * 1024 * 1024;
+    big.stallAfterBytes = 64 * 1024;
+    big.resumeOnRelease = true;
     m_server->setRoute("/big.zip", big);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -237,7 +241,10 @@ void TestUpdateDownload::largeBodyIntoFileWithProgress()
     qint64 expected = -1;
     QList<qint64> works;
     download.onWorkBegin = [&](qint64 n) { expected = n; };
-    download.onWork = [&](qint64 n) { works.append(n); };
+    download.onWork = [&](qint64 n) {
+        works.append(n);
+        m_server->releaseStalled();
+    };
     download.get(m_server->url(QStringLiteral("/big.zip")), &file, UpdateLogic::maxPackageBytes);
     file.close();
 
