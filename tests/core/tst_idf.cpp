@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 #include <cmath>
 
@@ -318,11 +319,27 @@ void TestIdf::xlsxWorkbook()
 
 void TestIdf::privateEngineLeavesNoCopy()
 {
+    // A temporary folder of this test alone: other tests running at the same time make and
+    // remove their own catalogue copies in the system's one.
+    QTemporaryDir privateTemp;
+    QVERIFY(privateTemp.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+    const auto restore = qScopeGuard([&] {
+        if (hadTmp)
+            qputenv("TMPDIR", oldTmp);
+        else
+            qunsetenv("TMPDIR");
+    });
+    QCOMPARE(QDir::tempPath(), QDir(privateTemp.path()).canonicalPath());
     const QStringList before = QDir::temp().entryList({QStringLiteral("tmp*.tmp")});
     {
         PrivateEngine engine({m_fixture->path(), m_dir.filePath(QStringLiteral("none.txt")),
                               m_dir.filePath(QStringLiteral("none.ini"))},
                              BookText::fixedEstimate());
+        // Its own copy of the catalogue lies in the temporary folder while it lives.
+        QCOMPARE(QDir::temp().entryList({QStringLiteral("tmp*.tmp")}).size(), before.size() + 1);
         engine.loadCity(QStringLiteral("测试省"), QStringLiteral("手动市"), false, 1);
         QCOMPARE(engine.engine().selectedEntry(), 1);
         QVERIFY_THROWS_EXCEPTION(StormError, engine.loadCity(QStringLiteral("测试省"), QStringLiteral("无此市"), false, 0));
