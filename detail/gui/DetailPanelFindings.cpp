@@ -3,6 +3,7 @@
 #include "detail/gui/DetailPanel.h"
 
 #include "detail/DetailFindings.h"
+#include "common/Messages.h"
 #include "common/gui/PlainHover.h"
 
 #include <QBoxLayout>
@@ -61,11 +62,18 @@ void DetailPanel::showFindings()
         item->setBackground(kFindingBackground);
         item->setToolTip(UserText::PlainHover(cell.toolTip));
     }
-    if (findings.isEmpty()) {
+    QStringList lines = DetailFindings::lines(findings);
+    // Level inputs that give no levels are said after a calculation (before it the segments
+    // have no sizes yet); the grid then shows no level columns.
+    if (m_doc->stamp()) {
+        if (const std::optional<ChainLevels> levels = m_doc->chainLevels(); levels && !levels->ok)
+            lines << Messages::errorText(QStringLiteral("标高：") + levels->message);
+    }
+    if (lines.isEmpty()) {
         Label_DetailFindings->clear();
         Label_DetailFindings->hide();
         return;
     }
-    Label_DetailFindings->setText(QStringLiteral("校核意见：\n") + DetailFindings::lines(findings).join(QLatin1Char('\n')));
+    Label_DetailFindings->setText(QStringLiteral("校核意见：\n") + lines.join(QLatin1Char('\n')));
     Label_DetailFindings->show();
 }

@@ -8,6 +8,7 @@
 #include "common/Numbers.h"
 
 #include <QTableWidget>
+#include <QLabel>
 #include <QtTest>
 #include <cmath>
 
@@ -21,6 +22,7 @@ private slots:
     void loadRestoresTheWindowsInputs();
     void placeTheCatalogueLacksKeepsTheCurrentOne();
     void levelsOfA140FileAreKeptThroughTheProfileWindowAndSaved();
+    void refusedLevelsAreSaidAndFillNoColumn();
 
 private:
     // A version 1.30 file: two pipes of PVC-U埋地排水管 sized dn400 and dn500 (380.4 and
@@ -187,6 +189,37 @@ void TestDetailLoadWindow::levelsOfA140FileAreKeptThroughTheProfileWindowAndSave
     QVERIFY(written130.startsWith(gbk(QStringLiteral("室外详细计算文件，版本号1.30，"))));
     QVERIFY(!written130.contains(gbk(QStringLiteral("地面标高="))));
     QCOMPARE(LoadDetailData(old).content.segments.size(), 2);
+}
+
+void TestDetailLoadWindow::refusedLevelsAreSaidAndFillNoColumn()
+{
+    // A ground level that is no number: the flows are computed, no level column appears and
+    // the strip under the grid names the manhole.
+    start();
+    chooseMode(4);
+    const QString path = writeDataFile(QStringLiteral("江苏"), QStringLiteral("南京"));
+    QVERIFY(!path.isEmpty());
+    QByteArray bytes;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    bytes.replace(gbk(QStringLiteral("版本号1.30")), gbk(QStringLiteral("版本号1.40")));
+    bytes += gbk(QStringLiteral("地面标高=10.00|九|9.50\r\n起点埋深=1.50\r\n最小覆土=0.7\r\n衔接方式=管顶平接\r\n"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    Seam::setNextFileName(path);
+    w->Panel_CalcDetail->btn_XiangSuan3->click();
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
+    QVERIFY(w->Panel_CalcDetail->detailCalcList().at(1).D_设计流量_ls > 0);
+    QCOMPARE(w->Panel_CalcDetail->SG_DetailCalc->columnCount(), 24);
+    QVERIFY2(w->Panel_CalcDetail->Label_DetailFindings->text().contains(
+                 QStringLiteral("出错：标高：检查井2的地面标高“九”不是数值")),
+             qPrintable(w->Panel_CalcDetail->Label_DetailFindings->text()));
 }
 
 QTEST_MAIN(TestDetailLoadWindow)
