@@ -556,6 +556,7 @@ void DetailPanel::restoreFromWindow()
 void DetailPanel::btn_ProfileClick()
 {
     TFormProfile profile(m_doc->segments(), m_doc->levels(), m_host.writeProfile, this);
+    profile.setPrinter(m_host.printProfile);
     Seam::execDialog(&profile);
     // Levels are kept once any of them is given; a window left blank adds none.
     const ChainLevelInputs inputs = profile.inputs();

@@ -71,6 +71,8 @@ struct DetailHost {
     // Writes the profile drawing to a PDF or SVG file (the window's "保存图形..."); throws
     // StormError. Unset: the profile window offers no saving.
     std::function<void(const QString &fileName, const ProfileGeometry &geometry)> writeProfile;
+    // Prints the profile drawing (print preview first). Unset: the window offers no printing.
+    std::function<void(QWidget *parent, const ProfileGeometry &geometry)> printProfile;
 };
 
 class DetailPanel : public QFrame {

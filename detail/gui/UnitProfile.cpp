@@ -88,6 +88,8 @@ TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<Chain
 
     btn_SaveProfile = new QPushButton(QStringLiteral("保存图形..."), this);
     btn_SaveProfile->setObjectName(QStringLiteral("btn_SaveProfile"));
+    btn_PrintProfile = new QPushButton(QStringLiteral("打印..."), this);
+    btn_PrintProfile->setObjectName(QStringLiteral("btn_PrintProfile"));
     btn_Close = new QPushButton(QStringLiteral("关闭"), this);
     btn_Close->setObjectName(QStringLiteral("btn_Close"));
 
@@ -108,6 +110,7 @@ TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<Chain
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btn_SaveProfile);
+    buttons->addWidget(btn_PrintProfile);
     buttons->addWidget(btn_Close);
     auto *column = new QVBoxLayout(this);
     column->addLayout(top, 1);
@@ -119,6 +122,7 @@ TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<Chain
     connect(edt_MinCover, &QLineEdit::textChanged, this, &TFormProfile::refresh);
     connect(SG_Ground, &QTableWidget::itemChanged, this, &TFormProfile::refresh);
     connect(btn_SaveProfile, &QPushButton::clicked, this, &TFormProfile::btn_SaveProfileClick);
+    connect(btn_PrintProfile, &QPushButton::clicked, this, &TFormProfile::btn_PrintProfileClick);
     connect(btn_Close, &QPushButton::clicked, this, &QDialog::close);
     refresh();
 }
@@ -158,6 +162,19 @@ void TFormProfile::refresh()
     lbl_LevelMessage->setText(shown.join(QLatin1Char('\n')));
     img_Profile->setGeometryToShow(m_levels.ok ? std::optional(BuildProfileGeometry(m_list, m_levels)) : std::nullopt);
     btn_SaveProfile->setEnabled(m_levels.ok && m_writer);
+    btn_PrintProfile->setEnabled(m_levels.ok && m_printer);
+}
+
+void TFormProfile::setPrinter(ProfilePrinter printer)
+{
+    m_printer = std::move(printer);
+    btn_PrintProfile->setEnabled(m_levels.ok && m_printer);
+}
+
+void TFormProfile::btn_PrintProfileClick()
+{
+    if (m_levels.ok && m_printer)
+        m_printer(this, BuildProfileGeometry(m_list, m_levels));
 }
 
 void TFormProfile::btn_SaveProfileClick()

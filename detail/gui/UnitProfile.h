@@ -20,6 +20,8 @@ class QTableWidget;
 
 // Writes the drawing to the named file; throws StormError when it cannot.
 using ProfileWriter = std::function<void(const QString &fileName, const ProfileGeometry &geometry)>;
+// Prints the drawing (print preview, then the system's print dialog), over `parent`.
+using ProfilePrinter = std::function<void(QWidget *parent, const ProfileGeometry &geometry)>;
 
 // Shows a profile geometry scaled to fit, or a message when there is none.
 class ProfileView : public QWidget {
@@ -42,6 +44,9 @@ public:
     TFormProfile(const DetailCalcList &list, const std::optional<ChainLevelInputs> &levels, ProfileWriter writer,
                  QWidget *parent = nullptr);
 
+    // Offers "打印..." through `printer` (unset: the button stays disabled).
+    void setPrinter(ProfilePrinter printer);
+
     // The inputs as the controls hold them.
     ChainLevelInputs inputs() const;
     // The levels of the last redraw.
@@ -56,14 +61,17 @@ public:
     QLabel *lbl_LevelMessage = nullptr;   // the refusal, "出错：…"
     ProfileView *img_Profile = nullptr;
     QPushButton *btn_SaveProfile = nullptr; // "保存图形..."
+    QPushButton *btn_PrintProfile = nullptr; // "打印..."
     QPushButton *btn_Close = nullptr;       // "关闭"
 
     void btn_SaveProfileClick();
+    void btn_PrintProfileClick();
 
 private:
     void refresh();
 
     DetailCalcList m_list;
     ProfileWriter m_writer;
+    ProfilePrinter m_printer;
     ChainLevels m_levels;
 };

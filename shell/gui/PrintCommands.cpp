@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QUrl>
@@ -204,6 +205,35 @@ Preview PreviewTable(QWidget *parent, const BookDocument::TablePrint &table)
 {
     return previewThrough(parent, QPageLayout::Landscape, table.heading,
                           [&table](QPrinter &printer) { return BookDocument::renderTable(table, printer); });
+}
+
+namespace {
+
+// The drawing scaled to the printable area, centred; one page.
+int paintProfile(QPrinter &printer, const ProfileGeometry &geometry)
+{
+    QPainter painter(&printer);
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QSizeF sheet = geometry.page; // millimetres
+    const double scale = std::min(page.width() / sheet.width(), page.height() / sheet.height());
+    painter.translate((page.width() - sheet.width() * scale) / 2, (page.height() - sheet.height() * scale) / 2);
+    painter.scale(scale, scale);
+    PaintProfile(painter, geometry, BookFont::mainWindowFont());
+    return 1;
+}
+
+} // namespace
+
+bool PrintProfile(QWidget *parent, const ProfileGeometry &geometry)
+{
+    return printThrough(parent, QPageLayout::Landscape, QStringLiteral("纵断面图"),
+                        [&geometry](QPrinter &printer) { return paintProfile(printer, geometry); });
+}
+
+Preview PreviewProfile(QWidget *parent, const ProfileGeometry &geometry)
+{
+    return previewThrough(parent, QPageLayout::Landscape, QStringLiteral("纵断面图"),
+                          [&geometry](QPrinter &printer) { return paintProfile(printer, geometry); });
 }
 
 QString ExportBookPdf(QWidget *parent, const BookDocument::Book &book, const QString &proposedName)

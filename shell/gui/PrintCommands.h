@@ -5,6 +5,7 @@
 // (project, designer, checker, reviewer) is asked the first time and kept in the settings
 // file. Every message and dialog goes through Seam.
 #include "detail/DetailCalcData.h"
+#include "detail/ProfileDrawing.h"
 #include "shell/BookDocument.h"
 
 #include <QString>
@@ -41,6 +42,10 @@ struct Preview {
 };
 Preview PreviewBook(QWidget *parent, const BookDocument::Book &book);
 Preview PreviewTable(QWidget *parent, const BookDocument::TablePrint &table);
+
+// The profile drawing of a chain (纵断面图) on one landscape A4 page, scaled to fit.
+bool PrintProfile(QWidget *parent, const ProfileGeometry &geometry);
+Preview PreviewProfile(QWidget *parent, const ProfileGeometry &geometry);
 
 // Asks for a PDF file name (proposed name given) and writes the document there; a failure
 // is reported as "出错：…". Returns the file written, empty when none was.

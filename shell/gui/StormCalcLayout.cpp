@@ -7,6 +7,7 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/ProfileFiles.h"
 #include "shell/gui/FormulaPanel.h"
+#include "shell/gui/PrintCommands.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QCheckBox>
@@ -164,7 +165,10 @@ void TFormStormCalc::buildLowerGroup()
                                                   {},
                                                   {},
                                                   [this] { return chosenFormulaEntry(); },
-                                                  WriteProfileFile},
+                                                  WriteProfileFile,
+                                                  [](QWidget *parent, const ProfileGeometry &geometry) {
+                                                      PrintCommands::PrintProfile(parent, geometry);
+                                                  }},
                                        GroupBox2);
     Panel_CalcDetailTop = Panel_CalcDetail->Panel_CalcDetailTop;
     btn_XiangSuan1 = Panel_CalcDetail->btn_XiangSuan1;

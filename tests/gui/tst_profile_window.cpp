@@ -2,6 +2,7 @@
 // every edit, refused inputs show their message and clear both, the drawing is saved through
 // the writer it was given.
 #include "detail/gui/UnitProfile.h"
+#include "shell/gui/PrintCommands.h"
 #include "shell/ProfileFiles.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QDialog>
 #include <QtTest>
 
 namespace {
@@ -55,6 +57,7 @@ private slots:
     void startAsInvert();
     void savesThroughTheWriter();
     void writerErrorIsShown();
+    void printsThroughThePrintPreview();
 };
 
 void TestProfileWindow::showsTheLevels()
@@ -131,6 +134,36 @@ void TestProfileWindow::writerErrorIsShown()
     w.btn_SaveProfile->click();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("出错：无法写入"));
     QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Error);
+}
+
+void TestProfileWindow::printsThroughThePrintPreview()
+{
+    TFormProfile w(chain(), inputs(), {});
+    // Without a printer function there is nothing to print with.
+    QVERIFY(!w.btn_PrintProfile->isEnabled());
+    PrintCommands::Preview shown;
+    int calls = 0;
+    w.setPrinter([&](QWidget *parent, const ProfileGeometry &geometry) {
+        ++calls;
+        QCOMPARE(parent, &w);
+        QCOMPARE(geometry.ground.size(), 4); // the four manholes of the chain
+        shown = PrintCommands::PreviewProfile(parent, geometry);
+    });
+    QVERIFY(w.btn_PrintProfile->isEnabled());
+    Seam::setNextDialogResult(QDialog::Rejected);
+    w.btn_PrintProfile->click();
+    QCOMPARE(calls, 1);
+    QCOMPARE(shown.pages, 1);
+    QVERIFY(!shown.printed);
+    QCOMPARE(Seam::dialogs().size(), 1);
+    QCOMPARE(Seam::dialogs().last().objectName, QStringLiteral("PrintPreview"));
+    QVERIFY(Seam::messages().isEmpty());
+
+    // Refused inputs: nothing to print.
+    w.edt_MinCover->setText(QStringLiteral("-1"));
+    QVERIFY(!w.btn_PrintProfile->isEnabled());
+    w.btn_PrintProfile->click();
+    QCOMPARE(calls, 1);
 }
 
 QTEST_MAIN(TestProfileWindow)
