@@ -41,7 +41,10 @@ build: configure
 run: build
 	@bash scripts/run.sh $(BUILD)
 
+# The Debian package is made first, so that tst_package_deb checks it (it skips without one).
 test: build
+	@bash scripts/install-deps.sh --package
+	cd $(BUILD) && cpack -G DEB > cpack.log
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitize
 
