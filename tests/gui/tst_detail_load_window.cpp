@@ -28,6 +28,9 @@ private:
     // A version 1.30 file: two pipes of PVC-U埋地排水管 sized dn400 and dn500 (380.4 and
     // 475.4 mm inside), own P = 2 each.
     QString writeDataFile(const QString &province, const QString &city) const;
+    // The same chain of 江苏/南京 as version 1.40, with these ground levels, 1.50 m deep at
+    // manhole 1, minimum cover 0.7 m, 管顶平接.
+    QString writeDataFileWithLevels(const QString &ground) const;
 };
 
 QString TestDetailLoadWindow::writeDataFile(const QString &province, const QString &city) const
@@ -42,6 +45,21 @@ QString TestDetailLoadWindow::writeDataFile(const QString &province, const QStri
                                   "1=100|0.5|0|2|0|0|0|0.6|0|0|0|0|PVC-U埋地排水管|0|0|0|0|dn|400|380.4|3|0|0|0|0|0|0|0\r\n"
                                   "2=80|0.3|0|2|0|0|0|0.6|0|0|0|0|PVC-U埋地排水管|0|0|0|0|dn|500|475.4|3|0|0|0|0|0|0|0\r\n")
                        .arg(province, city)));
+    return path;
+}
+
+QString TestDetailLoadWindow::writeDataFileWithLevels(const QString &ground) const
+{
+    const QString path = writeDataFile(QStringLiteral("江苏"), QStringLiteral("南京"));
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes.replace(gbk(QStringLiteral("版本号1.30")), gbk(QStringLiteral("版本号1.40")));
+    bytes += gbk(QStringLiteral("地面标高=%1\r\n起点埋深=1.50\r\n最小覆土=0.7\r\n衔接方式=管顶平接\r\n").arg(ground));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return {};
     return path;
 }
 
@@ -110,22 +128,9 @@ void TestDetailLoadWindow::levelsOfA140FileAreKeptThroughTheProfileWindowAndSave
 {
     start();
     chooseMode(4);
-    const QString path = writeDataFile(QStringLiteral("江苏"), QStringLiteral("南京"));
-    QVERIFY(!path.isEmpty());
     // The same chain as version 1.40 with its levels after the designed lines.
-    QByteArray bytes;
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        bytes = file.readAll();
-    }
-    bytes.replace(gbk(QStringLiteral("版本号1.30")), gbk(QStringLiteral("版本号1.40")));
-    bytes += gbk(QStringLiteral("地面标高=10.00|9.80|9.50\r\n起点埋深=1.50\r\n最小覆土=0.7\r\n衔接方式=管顶平接\r\n"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
+    const QString path = writeDataFileWithLevels(QStringLiteral("10.00|9.80|9.50"));
+    QVERIFY(!path.isEmpty());
     Seam::setNextFileName(path);
     w->Panel_CalcDetail->btn_XiangSuan3->click();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
@@ -197,21 +202,8 @@ void TestDetailLoadWindow::refusedLevelsAreSaidAndFillNoColumn()
     // the strip under the grid names the manhole.
     start();
     chooseMode(4);
-    const QString path = writeDataFile(QStringLiteral("江苏"), QStringLiteral("南京"));
+    const QString path = writeDataFileWithLevels(QStringLiteral("10.00|九|9.50"));
     QVERIFY(!path.isEmpty());
-    QByteArray bytes;
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        bytes = file.readAll();
-    }
-    bytes.replace(gbk(QStringLiteral("版本号1.30")), gbk(QStringLiteral("版本号1.40")));
-    bytes += gbk(QStringLiteral("地面标高=10.00|九|9.50\r\n起点埋深=1.50\r\n最小覆土=0.7\r\n衔接方式=管顶平接\r\n"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
     Seam::setNextFileName(path);
     w->Panel_CalcDetail->btn_XiangSuan3->click();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
