@@ -8,9 +8,5 @@ inline QString testData(const QString &relative = {})
 {
     return QStringLiteral(STORM_TEST_DATA_DIR) + (relative.isEmpty() ? QString() : QStringLiteral("/") + relative);
 }
-inline QString sharedData(const QString &relative = {})
-{
-    return QStringLiteral(STORM_SHARED_DATA_DIR) + (relative.isEmpty() ? QString() : QStringLiteral("/") + relative);
-}
 inline QString cliPath() { return QStringLiteral(STORM_CLI_PATH); }
 } // namespace TestPaths

@@ -1,5 +1,5 @@
-// The sanity screen over every shipped formula, and the secondary formulas of the shared
-// data file against the catalogue source.
+// The sanity screen over every shipped formula, and the secondary formulas of the test
+// data file (tests/data/storm_formulas) against the catalogue source.
 //
 // The screen (FormulaScreen) asks whether a formula gives intensities a designer could meet:
 // finite and positive, rising with P, falling with t, and q(2 a, 10 min) between 100 and
@@ -96,7 +96,7 @@ void TestCatalogueScreen::initTestCase()
     m_formulaRows = readOrFail(TestPaths::sourceDir() + QStringLiteral("/resources/catalogue/storm.csv"));
     for (const Csv::Row &row : std::as_const(m_formulaRows))
         m_byId.insert(row.value(QStringLiteral("id")), row);
-    const QString data = TestPaths::sharedData(QStringLiteral("storm_formulas/cn_storm_formulas_secondary.csv"));
+    const QString data = TestPaths::testData(QStringLiteral("storm_formulas/cn_storm_formulas_secondary.csv"));
     QVERIFY2(QFile::exists(data), qPrintable(data));
     m_secondary = readOrFail(data);
     QCOMPARE(m_secondary.size(), 80);
