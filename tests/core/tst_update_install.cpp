@@ -109,6 +109,7 @@ private slots:
     void removeCurrentFilesSparesRunningProgram();
     void installFilesCopiesOnlyPlannedFiles();
     void installStartsUnchangedProgramWhenCopyFails();
+    void installedProgramGetsItsExecuteBit();
     void programsStartAfterEveryFileIsInPlace();
     void installedFilesReachTheDiskBeforeTheirRename();
     void failedFlushKeepsOldFile();
@@ -307,6 +308,31 @@ void TestUpdateInstall::installFilesCopiesOnlyPlannedFiles()
     QDir().mkpath(update + QStringLiteral("empty/deeper"));
     UpdateInstall::removeUpdateFolder(program);
     QVERIFY(!QFileInfo::exists(update));
+}
+
+// A package made on Windows carries no Unix permissions: the program it brings is
+// unpacked without an execute bit and must still be able to run once installed. Other
+// files stay as they came.
+void TestUpdateInstall::installedProgramGetsItsExecuteBit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.path() + QStringLiteral("/program/");
+    const QString update = UpdateInstall::updateFolder(program);
+    const QStringList lines{QStringLiteral("澜禾最新暴雨强度公式Ver2.33.exe"), QStringLiteral("更新日志.txt")};
+    for (const QString &name : lines) {
+        QVERIFY(writeBytes(update + name, "bytes"));
+        QVERIFY(QFile::setPermissions(update + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                         | QFile::ReadOther));
+    }
+    const UpdateInstall::InstallResult result = UpdateInstall::installFiles(
+        program, UpdateLogic::planInstall(lines, QSet<QString>(lines.cbegin(), lines.cend())), {});
+    QCOMPARE(result.copied, lines);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(program + lines.at(0)).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0755);
+    QCOMPARE(::stat(QFile::encodeName(program + lines.at(1)).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0644);
 }
 
 void TestUpdateInstall::installStartsUnchangedProgramWhenCopyFails()
