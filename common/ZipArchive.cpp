@@ -577,9 +577,9 @@ void packFiles(const QList<FileSource> &files, const QString &zipPath)
         // libzip reads the file only when the archive is written and then names no file:
         // one that cannot be read is named here.
         QFile readable(file.path);
-        if (!QFileInfo(file.path).isFile() || !readable.open(QIODevice::ReadOnly)) {
-            const QString why = QFileInfo(file.path).isDir() ? QStringLiteral("这是一个文件夹")
-                                                             : UserText::FileFailure(readable.errorString());
+        const bool opened = readable.open(QIODevice::ReadOnly);
+        if (!opened || QFileInfo(file.path).isDir()) {
+            const QString why = opened ? QStringLiteral("这是一个文件夹") : UserText::FileFailure(readable.errorString());
             throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(QDir::toNativeSeparators(file.path), why));
         }
         readable.close();

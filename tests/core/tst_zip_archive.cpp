@@ -429,6 +429,7 @@ void TestZipArchive::messagesAreChinese()
         named = m_dir.filePath(QStringLiteral("不在.txt"));
         message = errorOf<StormError>(
             [&] { ZipArchive::packFiles({{QStringLiteral("a.txt"), named}}, m_dir.filePath(QStringLiteral("out.zip"))); });
+        QCOMPARE(message, QStringLiteral("无法读取文件：%1（文件或文件夹不存在）").arg(QDir::toNativeSeparators(named)));
     }
     QVERIFY2(message.startsWith(expected), qPrintable(message));
     if (!named.isEmpty())
