@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <stdlib.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
@@ -74,17 +75,49 @@ static void printHelp(QTextStream &out)
     out << "  --help\n";
 }
 
+namespace {
+
+// A folder made with mkdtemp (mode 0700) in the temporary folder, removed with what it
+// holds when the object goes.
+class PrivateRuntimeFolder {
+public:
+    PrivateRuntimeFolder() = default;
+    ~PrivateRuntimeFolder()
+    {
+        if (!m_path.isEmpty())
+            QDir(QFile::decodeName(m_path)).removeRecursively();
+    }
+    PrivateRuntimeFolder(const PrivateRuntimeFolder &) = delete;
+    PrivateRuntimeFolder &operator=(const PrivateRuntimeFolder &) = delete;
+
+    bool make()
+    {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/stormcalc-runtime-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return false;
+        m_path = pattern;
+        return true;
+    }
+    QByteArray path() const { return m_path; }
+
+private:
+    QByteArray m_path;
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     // The book's columns are measured in the window's font, so the program needs the
     // font system of a GUI application, but never a display.
+    PrivateRuntimeFolder runtime;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         // Qt wants a private runtime folder; without a session one stands in, so that no
-        // warning mixes into the output.
-        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-stormcalc-" + QByteArray::number(getuid());
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        QFile::setPermissions(QString::fromLocal8Bit(dir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir);
+        // warning mixes into the output. It is made afresh under a name nobody can know
+        // beforehand, readable by this user only, and goes when the program ends: a folder
+        // of a fixed name in the shared temporary folder could be someone else's.
+        if (runtime.make())
+            qputenv("XDG_RUNTIME_DIR", runtime.path());
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

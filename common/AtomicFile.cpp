@@ -1,5 +1,7 @@
 #include "common/AtomicFile.h"
 
+#include "common/UserText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <limits>
 
@@ -32,8 +35,7 @@ constexpr qsizetype randomDigits = 16;
 // retried, and so many clashes in a row mean something else is wrong.
 constexpr int maxNameAttempts = 100;
 
-// The file a write of `path` replaces: the target of a symbolic link, as an editor would
-// write through the link rather than replace it.
+// The file a link of ours points at, for finding what stopped writes left beside it.
 QString targetOf(const QString &path)
 {
     const QFileInfo info(path);
@@ -135,12 +137,175 @@ bool ownRegularFile(const std::string &nativePath)
 
 QString systemError(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return UserText::SystemError(code);
+}
+
+// What lstat says of the name.
+AtomicFile::EntryFacts factsOf(const QString &path)
+{
+    AtomicFile::EntryFacts facts;
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return facts;
+    facts.exists = true;
+    facts.link = S_ISLNK(st.st_mode);
+    facts.regular = S_ISREG(st.st_mode);
+    facts.directory = S_ISDIR(st.st_mode);
+    facts.owner = st.st_uid;
+    facts.group = st.st_gid;
+    facts.mode = st.st_mode & 07777;
+#else
+    const QFileInfo info(path);
+    facts.exists = info.exists() || info.isSymLink();
+    facts.link = info.isSymLink();
+    facts.regular = info.isFile() && !facts.link;
+    facts.directory = info.isDir() && !facts.link;
+    facts.mode = info.isWritable() ? 0600 : 0400;
+#endif
+    return facts;
+}
+
+AtomicFile::Writer currentWriter()
+{
+    AtomicFile::Writer writer;
+#ifdef Q_OS_UNIX
+    writer.user = ::geteuid();
+    writer.groups.append(::getegid());
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> groups(static_cast<std::size_t>(count));
+        const int got = ::getgroups(count, groups.data());
+        for (int i = 0; i < got; ++i)
+            writer.groups.append(groups[static_cast<std::size_t>(i)]);
+    }
+#endif
+    return writer;
+}
+
+// Whether the permission bits let the writer write the file (root is no exception here).
+bool writableByBits(const AtomicFile::EntryFacts &file, const AtomicFile::Writer &writer)
+{
+    if (file.owner == writer.user)
+        return (file.mode & 0200) != 0;
+    if (writer.groups.contains(file.group))
+        return (file.mode & 0020) != 0;
+    return (file.mode & 0002) != 0;
+}
+
+// A folder with the sticky bit (/tmp): everybody may put names in, only owners may take them away.
+bool stickyFolder(const AtomicFile::EntryFacts &folder)
+{
+    return (folder.mode & 01000) != 0;
+}
+
+// The checks of a plain file at the name (no link).
+AtomicFile::Decision decideFile(const AtomicFile::EntryFacts &file, const AtomicFile::EntryFacts &folder,
+                                const AtomicFile::Writer &writer)
+{
+    using D = AtomicFile::Decision;
+    if (!file.exists)
+        return D::Replace;
+    if (file.directory)
+        return D::RefuseFolder;
+    if (!file.regular)
+        return D::RefuseSpecial;
+    if (file.owner != writer.user && stickyFolder(folder))
+        return D::RefuseForeignFile;
+    if (!writableByBits(file, writer))
+        return D::RefuseReadOnly;
+    return D::Replace;
+}
+
+// The folder's entry of a renamed file reaches the disk: after a power cut the name is
+// there, not only the bytes.
+void syncFolderOf(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 } // namespace
 
-AtomicFile::AtomicFile(const QString &path) : m_target(targetOf(path)) {}
+AtomicFile::Decision AtomicFile::decideWrite(const EntryFacts &entry, const EntryFacts &folder,
+                                             const EntryFacts &linkTarget, const Writer &writer)
+{
+    if (!entry.link)
+        return decideFile(entry, folder, writer);
+    // Only a link of our own is followed; the kernel's protected_symlinks would refuse
+    // another user's link in a sticky folder anyway, and elsewhere it is no more ours.
+    if (entry.owner != writer.user)
+        return Decision::RefuseForeignLink;
+    if (linkTarget.exists && !linkTarget.link && linkTarget.owner != writer.user)
+        return Decision::RefuseForeignTarget;
+    if (linkTarget.link)
+        return Decision::WriteLinkTarget; // the next link is judged on its own
+    const Decision target = decideFile(linkTarget, EntryFacts{}, writer);
+    return target == Decision::Replace ? Decision::WriteLinkTarget : target;
+}
+
+QString AtomicFile::refusalText(Decision decision)
+{
+    switch (decision) {
+    case Decision::Replace:
+    case Decision::WriteLinkTarget: break;
+    case Decision::RefuseForeignLink: return QStringLiteral("这是另一个用户建立的链接，不能通过它写入");
+    case Decision::RefuseForeignTarget: return QStringLiteral("链接指向另一个用户的文件，不能通过它写入");
+    case Decision::RefuseForeignFile: return QStringLiteral("文件属于另一个用户，不能替换");
+    case Decision::RefuseReadOnly: return QStringLiteral("文件是只读的");
+    case Decision::RefuseFolder: return QStringLiteral("这是一个文件夹");
+    case Decision::RefuseSpecial: return QStringLiteral("这不是普通文件");
+    }
+    return {};
+}
+
+AtomicFile::AtomicFile(const QString &path) : m_path(path), m_target(path) {}
+
+bool AtomicFile::resolveTarget()
+{
+    if (m_path.isEmpty()) {
+        m_error = QStringLiteral("没有给出文件名");
+        return false;
+    }
+    const Writer writer = currentWriter();
+    QString current = m_path;
+    // A chain of our own links is followed link by link, each judged on its own.
+    for (int depth = 0; depth < 16; ++depth) {
+        const QFileInfo info(current);
+        const EntryFacts entry = factsOf(current);
+        const EntryFacts folder = factsOf(info.absolutePath());
+        EntryFacts target;
+        QString targetPath;
+        if (entry.link) {
+            targetPath = info.symLinkTarget();
+            target = factsOf(targetPath);
+        }
+        const Decision decision = decideWrite(entry, folder, target, writer);
+        if (decision == Decision::Replace) {
+            m_target = current;
+            return true;
+        }
+        if (decision != Decision::WriteLinkTarget) {
+            m_error = refusalText(decision);
+            return false;
+        }
+        if (targetPath.isEmpty()) {
+            m_error = systemError(ENOENT);
+            return false;
+        }
+        current = targetPath;
+    }
+    m_error = systemError(ELOOP);
+    return false;
+}
 
 AtomicFile::~AtomicFile()
 {
@@ -170,7 +335,7 @@ bool AtomicFile::createExclusive(const QString &path, QFile &file, int mode, QSt
     }
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         if (error)
-            *error = file.errorString();
+            *error = UserText::FileFailure(file.errorString());
         ::close(fd);
         ::unlink(native.constData());
         return false;
@@ -181,7 +346,7 @@ bool AtomicFile::createExclusive(const QString &path, QFile &file, int mode, QSt
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = UserText::FileFailure(file.errorString());
         return false;
     }
     return true;
@@ -229,6 +394,8 @@ void AtomicFile::removeStrayTemporaries(const QString &path)
 bool AtomicFile::open()
 {
     m_error.clear();
+    if (!resolveTarget())
+        return false;
     removeStrayTemporaries(m_target);
     // The new file keeps the permissions of the one it replaces; until the commit only the
     // user may read what is being written. A new file gets the usual permissions.
@@ -236,7 +403,7 @@ bool AtomicFile::open()
     m_finalMode = -1;
 #ifdef Q_OS_UNIX
     struct stat st {};
-    if (::stat(QFile::encodeName(m_target).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::lstat(QFile::encodeName(m_target).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
         createMode = 0600;
         m_finalMode = int(st.st_mode & 07777);
     }
@@ -260,7 +427,7 @@ bool AtomicFile::open()
             break;
     }
     if (m_error.isEmpty())
-        m_error = QStringLiteral("no free temporary file name");
+        m_error = QStringLiteral("无法在文件夹中建立临时文件");
     return false;
 }
 
@@ -268,7 +435,7 @@ bool AtomicFile::commit()
 {
     if (!m_temp.isOpen()) {
         if (m_error.isEmpty())
-            m_error = QStringLiteral("file not open");
+            m_error = QStringLiteral("文件没有打开");
         return false;
     }
     bool ok = m_temp.flush();
@@ -287,16 +454,18 @@ bool AtomicFile::commit()
     if (ok && m_temp.error() != QFileDevice::NoError)
         ok = false;
     if (!ok && m_error.isEmpty())
-        m_error = m_temp.errorString();
+        m_error = UserText::FileFailure(m_temp.errorString());
     m_temp.close();
     if (ok && m_temp.error() != QFileDevice::NoError) {
-        m_error = m_temp.errorString();
+        m_error = UserText::FileFailure(m_temp.errorString());
         ok = false;
     }
     if (ok && !renameOver(m_tempPath, m_target, &m_error))
         ok = false;
     if (!ok)
         QFile::remove(m_tempPath);
+    else
+        syncFolderOf(m_target);
     setLive(m_tempPath, false);
     m_tempPath.clear();
     return ok;
@@ -307,7 +476,7 @@ bool AtomicFile::renameOver(const QString &from, const QString &to, QString *err
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
     if (ec && error)
-        *error = QString::fromStdString(ec.message());
+        *error = systemError(ec.value());
     return !ec;
 }
 

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 
 #include "common/StormError.h"
+#include "common/UserText.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +137,11 @@ void removeStrayTemporaries(const QString &path)
 
 ReadStatus tryReadBytes(const QString &path, QByteArray &bytes, QString *reason)
 {
+    if (path.isEmpty()) {
+        if (reason)
+            *reason = QStringLiteral("没有给出文件名");
+        return ReadStatus::Unreadable;
+    }
     removeStrayTemporaries(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -148,14 +154,14 @@ ReadStatus tryReadBytes(const QString &path, QByteArray &bytes, QString *reason)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (reason)
-            *reason = file.errorString();
+            *reason = UserText::FileFailure(file.errorString());
         // A dangling link or a file removed in between counts as missing.
         return QFileInfo::exists(path) ? ReadStatus::Unreadable : ReadStatus::Missing;
     }
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (reason)
-            *reason = file.errorString();
+            *reason = UserText::FileFailure(file.errorString());
         return ReadStatus::Unreadable;
     }
     return ReadStatus::Ok;
@@ -213,7 +219,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     if (!file.open())
         fail(file.errorString());
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.device()->errorString();
+        const QString reason = UserText::FileFailure(file.device()->errorString());
         file.cancel();
         fail(reason);
     }

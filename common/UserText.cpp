@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+
 namespace UserText {
 
 namespace {
@@ -27,7 +29,35 @@ const Fault faults[] = {
     {R"(Remote host closed the connection)", u"服务器关闭了连接"},
     {R"(Network unreachable)", u"网络不可达"},
     {R"(Operation canceled)", u"操作已取消"},
+    // Files: the system's texts (strerror), Qt's and libzip's own.
+    {R"(No space left on device)", u"磁盘已满"},
+    {R"(Disk quota exceeded)", u"磁盘配额已用完"},
+    {R"(Permission denied)", u"没有权限"},
+    {R"(Operation not permitted)", u"没有权限"},
+    {R"(Is a directory)", u"这是一个文件夹"},
+    {R"(Not a directory)", u"路径中有一部分不是文件夹"},
+    {R"(No such file or directory)", u"文件或文件夹不存在"},
+    {R"(File already exists)", u"文件已存在"},
+    {R"(File exists)", u"文件已存在"},
+    {R"(Read-only file system)", u"磁盘是只读的"},
+    {R"(File name too long)", u"文件名过长"},
+    {R"(Input/output error)", u"磁盘读写错误"},
+    {R"(Too many open files)", u"打开的文件过多"},
+    {R"(File too large)", u"文件过大"},
+    {R"(Text file busy)", u"文件正在使用"},
+    {R"(Device or resource busy)", u"文件正在使用"},
+    {R"(Too many levels of symbolic links)", u"链接层数过多"},
+    {R"(Invalid cross-device link)", u"不能跨磁盘移动"},
+    {R"(No file name specified)", u"没有给出文件名"},
+    {R"(Unknown error)", u"原因不明"},
 };
+
+// Whether the text holds Latin letters (something English that has no wording above).
+bool hasLatinWords(const QString &text)
+{
+    static const QRegularExpression words(QStringLiteral("[A-Za-z]{3,}"));
+    return words.match(text).hasMatch();
+}
 
 // The meaning of the usual HTTP statuses; others by their class.
 QString statusMeaning(int status)
@@ -116,6 +146,43 @@ QString NetworkFailure(int error, const QUrl &url, const QString &qtText)
         break;
     }
     return QStringLiteral("与服务器“%1”通信失败（%2）").arg(host, Chinese(qtText));
+}
+
+QString SystemError(int code)
+{
+    switch (code) {
+    case ENOSPC: return QStringLiteral("磁盘已满");
+#ifdef EDQUOT
+    case EDQUOT: return QStringLiteral("磁盘配额已用完");
+#endif
+    case EACCES:
+    case EPERM: return QStringLiteral("没有权限");
+    case EISDIR: return QStringLiteral("这是一个文件夹");
+    case ENOTDIR: return QStringLiteral("路径中有一部分不是文件夹");
+    case ENOENT: return QStringLiteral("文件或文件夹不存在");
+    case EEXIST: return QStringLiteral("文件已存在");
+    case EROFS: return QStringLiteral("磁盘是只读的");
+    case ENAMETOOLONG: return QStringLiteral("文件名过长");
+    case EIO: return QStringLiteral("磁盘读写错误");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("打开的文件过多");
+    case EFBIG: return QStringLiteral("文件过大");
+    case ETXTBSY:
+    case EBUSY: return QStringLiteral("文件正在使用");
+    case ELOOP: return QStringLiteral("链接层数过多");
+    case EXDEV: return QStringLiteral("不能跨磁盘移动");
+    case ENOMEM: return QStringLiteral("内存不足");
+    default: break;
+    }
+    return QStringLiteral("系统错误（错误号 %1）").arg(code);
+}
+
+QString FileFailure(const QString &english)
+{
+    if (english.trimmed().isEmpty())
+        return QStringLiteral("原因不明");
+    const QString text = Chinese(english);
+    return hasLatinWords(text) ? QStringLiteral("原因不明（%1）").arg(text) : text;
 }
 
 QString HttpStatus(int status, const QUrl &url)

@@ -47,4 +47,14 @@ QString NetworkFailure(int error, const QUrl &url, const QString &qtText);
 // not shown (it is English, or whatever the server sends).
 QString HttpStatus(int status, const QUrl &url);
 
+// The cause of a failed file operation in Chinese, from the system's error number (errno):
+// ENOSPC "磁盘已满", EACCES "没有权限", EISDIR "这是一个文件夹"... A number without a
+// wording of its own gives "系统错误（错误号 <n>）".
+QString SystemError(int code);
+
+// The cause of a failed file operation in Chinese, from the English text the platform or a
+// library gives ("No space left on device", "Permission denied", "Unknown error"...). A text
+// with nothing English in it is kept; an empty text or an unknown one gives "原因不明".
+QString FileFailure(const QString &english);
+
 } // namespace UserText

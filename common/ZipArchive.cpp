@@ -2,14 +2,18 @@
 
 #include "common/StormError.h"
 #include "common/TextFile.h"
+#include "common/UserText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -17,9 +21,70 @@
 namespace ZipArchive {
 namespace {
 
+// libzip's fault in Chinese; with the system's cause for the faults that have one.
 QString libzipMessage(zip_error_t *error)
 {
-    return QString::fromLocal8Bit(zip_error_strerror(error));
+    const int code = zip_error_code_zip(error);
+    QString text;
+    switch (code) {
+    case ZIP_ER_OK: return QStringLiteral("原因不明");
+    case ZIP_ER_MULTIDISK: text = QStringLiteral("不支持分卷压缩包"); break;
+    case ZIP_ER_RENAME: text = QStringLiteral("无法重命名临时文件"); break;
+    case ZIP_ER_CLOSE: text = QStringLiteral("无法关闭压缩包"); break;
+    case ZIP_ER_SEEK: text = QStringLiteral("无法定位到压缩包中的数据"); break;
+    case ZIP_ER_READ: text = QStringLiteral("读取出错"); break;
+    case ZIP_ER_WRITE: text = QStringLiteral("写入出错"); break;
+    case ZIP_ER_CRC: text = QStringLiteral("校验和（CRC）不符，数据已损坏"); break;
+    case ZIP_ER_ZIPCLOSED: text = QStringLiteral("压缩包已关闭"); break;
+    case ZIP_ER_NOENT: text = QStringLiteral("文件不存在"); break;
+    case ZIP_ER_EXISTS: text = QStringLiteral("文件已存在"); break;
+    case ZIP_ER_OPEN: text = QStringLiteral("无法打开文件"); break;
+    case ZIP_ER_TMPOPEN: text = QStringLiteral("无法建立临时文件"); break;
+    case ZIP_ER_ZLIB: text = QStringLiteral("压缩数据有误"); break;
+    case ZIP_ER_MEMORY: text = QStringLiteral("内存不足"); break;
+    case ZIP_ER_CHANGED: text = QStringLiteral("条目已被改动"); break;
+    case ZIP_ER_COMPNOTSUPP: text = QStringLiteral("不支持的压缩方式"); break;
+    case ZIP_ER_EOF: text = QStringLiteral("文件意外结束"); break;
+    case ZIP_ER_INVAL: text = QStringLiteral("参数无效"); break;
+    case ZIP_ER_NOZIP: text = QStringLiteral("不是zip压缩包"); break;
+    case ZIP_ER_INTERNAL: text = QStringLiteral("内部错误"); break;
+    case ZIP_ER_INCONS: text = QStringLiteral("压缩包的记录前后不一致，已损坏"); break;
+    case ZIP_ER_REMOVE: text = QStringLiteral("无法删除文件"); break;
+    case ZIP_ER_DELETED: text = QStringLiteral("条目已被删除"); break;
+    case ZIP_ER_ENCRNOTSUPP: text = QStringLiteral("不支持的加密方式"); break;
+    case ZIP_ER_RDONLY: text = QStringLiteral("压缩包是只读的"); break;
+    case ZIP_ER_NOPASSWD: text = QStringLiteral("需要密码"); break;
+    case ZIP_ER_WRONGPASSWD: text = QStringLiteral("密码错误"); break;
+#ifdef ZIP_ER_OPNOTSUPP
+    case ZIP_ER_OPNOTSUPP: text = QStringLiteral("不支持的操作"); break;
+#endif
+#ifdef ZIP_ER_INUSE
+    case ZIP_ER_INUSE: text = QStringLiteral("资源正在使用"); break;
+#endif
+#ifdef ZIP_ER_TELL
+    case ZIP_ER_TELL: text = QStringLiteral("无法取得数据位置"); break;
+#endif
+#ifdef ZIP_ER_COMPRESSED_DATA
+    case ZIP_ER_COMPRESSED_DATA: text = QStringLiteral("压缩数据无效"); break;
+#endif
+#ifdef ZIP_ER_CANCELLED
+    case ZIP_ER_CANCELLED: text = QStringLiteral("操作已取消"); break;
+#endif
+    default: text = QStringLiteral("压缩包出错（错误号 %1）").arg(code); break;
+    }
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        text += QStringLiteral("：") + UserText::SystemError(zip_error_code_system(error));
+    return text;
+}
+
+QString archiveMessage(zip_t *za)
+{
+    return libzipMessage(zip_get_error(za));
+}
+
+QString entryMessage(zip_file_t *file)
+{
+    return libzipMessage(zip_file_get_error(file));
 }
 
 Unreadable unreadable(const QString &why)
@@ -30,6 +95,11 @@ Unreadable unreadable(const QString &why)
 Unreadable unreadableEntry(const QString &name, const QString &why)
 {
     return Unreadable(QStringLiteral("无法读取压缩包中的“%1”：%2").arg(name, why));
+}
+
+QString largerThanClaimed(zip_uint64_t size)
+{
+    return QStringLiteral("解压后的数据比压缩包记录的大小（%1字节）多").arg(size);
 }
 
 struct ArchiveCloser {
@@ -79,7 +149,7 @@ QList<Entry> unpack(const QByteArray &archive, unsigned long long maxBytes)
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0)
-            throw unreadable(QString::fromLocal8Bit(zip_strerror(za.get())));
+            throw unreadable(archiveMessage(za.get()));
         const QString name = QString::fromUtf8(st.name);
         if (name.endsWith(QLatin1Char('/')))
             continue;
@@ -88,7 +158,7 @@ QList<Entry> unpack(const QByteArray &archive, unsigned long long maxBytes)
         budget -= st.size;
         std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(i), 0));
         if (!file)
-            throw unreadableEntry(name, QString::fromLocal8Bit(zip_strerror(za.get())));
+            throw unreadableEntry(name, archiveMessage(za.get()));
         QByteArray data;
         data.resize(static_cast<qsizetype>(st.size));
         zip_int64_t done = 0;
@@ -101,8 +171,11 @@ QList<Entry> unpack(const QByteArray &archive, unsigned long long maxBytes)
         // libzip compares the checksum and the size when the end of the data is read: an
         // entry whose data were damaged is refused here instead of being taken as it reads.
         char beyond = 0;
-        if (zip_fread(file.get(), &beyond, 1) != 0)
-            throw unreadableEntry(name, QString::fromLocal8Bit(zip_file_strerror(file.get())));
+        const zip_int64_t more = zip_fread(file.get(), &beyond, 1);
+        if (more > 0)
+            throw unreadableEntry(name, largerThanClaimed(st.size));
+        if (more < 0)
+            throw unreadableEntry(name, entryMessage(file.get()));
         entries.append({name, data});
     }
     return entries;
@@ -154,7 +227,7 @@ public:
     {
         zip_source_t *s = zip_source_buffer(m_za.get(), data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
         if (!s)
-            throw StormError(QStringLiteral("无法写入压缩包：%1").arg(QString::fromLocal8Bit(zip_strerror(m_za.get()))));
+            throw StormError(QStringLiteral("无法写入压缩包：%1").arg(archiveMessage(m_za.get())));
         add(name, s);
     }
 
@@ -166,11 +239,11 @@ public:
         const zip_int64_t index = zip_file_add(m_za.get(), utf8.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(source);
-            throw StormError(QStringLiteral("无法写入压缩包中的“%1”：%2").arg(name, QString::fromLocal8Bit(zip_strerror(m_za.get()))));
+            throw StormError(QStringLiteral("无法写入压缩包中的“%1”：%2").arg(name, archiveMessage(m_za.get())));
         }
         // Deflate data that comes compressed already is copied as it is.
         if (zip_set_file_compression(m_za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0)
-            throw StormError(QStringLiteral("无法压缩“%1”：%2").arg(name, QString::fromLocal8Bit(zip_strerror(m_za.get()))));
+            throw StormError(QStringLiteral("无法压缩“%1”：%2").arg(name, archiveMessage(m_za.get())));
         // A fixed entry time: the same content gives the same archive, byte for byte.
         if (fixedTime)
             zip_file_set_mtime(m_za.get(), static_cast<zip_uint64_t>(index), fixedEntryTime(), 0);
@@ -179,7 +252,7 @@ public:
     QByteArray finish()
     {
         if (zip_close(m_za.get()) != 0)
-            throw StormError(QStringLiteral("无法创建压缩包：%1").arg(QString::fromLocal8Bit(zip_strerror(m_za.get()))));
+            throw StormError(QStringLiteral("无法创建压缩包：%1").arg(archiveMessage(m_za.get())));
         m_za.release(); // closed: nothing left to discard
 
         if (zip_source_open(m_out) != 0)
@@ -241,7 +314,7 @@ QByteArray rewrite(const QByteArray &archive, const QList<Entry> &replaced, cons
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(source.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0)
-            throw unreadable(QString::fromLocal8Bit(zip_strerror(source.get())));
+            throw unreadable(archiveMessage(source.get()));
         const QString name = QString::fromUtf8(st.name);
         if (name.endsWith(QLatin1Char('/')) || dropped.contains(name))
             continue;
@@ -256,7 +329,7 @@ QByteArray rewrite(const QByteArray &archive, const QList<Entry> &replaced, cons
         const bool deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
         zip_source_t *copy = zip_source_zip(writer.archive(), source.get(), static_cast<zip_uint64_t>(i), 0, 0, deflated ? -1 : 0);
         if (!copy)
-            throw unreadableEntry(name, QString::fromLocal8Bit(zip_strerror(writer.archive())));
+            throw unreadableEntry(name, archiveMessage(writer.archive()));
         writer.add(name, copy);
     }
     for (const Entry &e : replaced)
@@ -277,6 +350,29 @@ constexpr zip_uint32_t unixDirectory = 0040000;
 constexpr zip_uint32_t unixLink = 0120000;
 // The Windows attribute of reparse points (junctions, symbolic links).
 constexpr zip_uint32_t windowsReparsePoint = 0x400;
+constexpr zip_uint32_t dosDirectory = 0x10;
+
+// The entry's name: UTF-8 when the Info-ZIP Unicode Path field or general-purpose bit 11
+// says so; otherwise the name is in the code page of the system that made the archive,
+// which for the archives this program meets (made on Chinese Windows) is GBK. libzip's
+// strict reading gives the stored bytes unchanged exactly when they are UTF-8 by the
+// flag or the field (or plain ASCII), and converts them from code page 437 otherwise.
+QString entryName(zip_t *za, zip_uint64_t index)
+{
+    const char *strict = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
+    if (!strict)
+        throw unreadable(archiveMessage(za));
+    const QByteArray utf8(strict);
+    const char *rawName = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+    if (!rawName)
+        throw unreadable(archiveMessage(za));
+    const QByteArray raw(rawName);
+    if (raw == utf8)
+        return QString::fromUtf8(utf8);
+    QStringDecoder gbk("GBK");
+    const QString name = gbk.decode(raw);
+    return gbk.hasError() ? QString::fromUtf8(utf8) : name;
+}
 
 StormError unwritable(const QString &path, const QString &why)
 {
@@ -306,9 +402,11 @@ ArchiveFile::ArchiveFile(const QString &path)
     if (!za) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        const QString why = libzipMessage(&error);
+        QString why = libzipMessage(&error);
         zip_error_fini(&error);
-        throw unreadable(why);
+        if (code == ZIP_ER_NOENT)
+            why = UserText::SystemError(ENOENT);
+        throw unreadable(QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(path), why));
     }
     m_open = std::make_unique<Open>();
     m_open->za.reset(za);
@@ -321,21 +419,17 @@ QList<FileEntry> ArchiveFile::entries() const
     zip_t *za = m_open->za.get();
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0)
-        throw unreadable(QString::fromLocal8Bit(zip_strerror(za)));
+        throw unreadable(archiveMessage(za));
     QList<FileEntry> entries;
     for (zip_int64_t i = 0; i < count; ++i) {
         FileEntry entry;
         entry.index = zip_uint64_t(i);
-        // Strict: the Unicode Path field or bit 11 give UTF-8, anything else is code page 437.
-        const char *raw = zip_get_name(za, entry.index, ZIP_FL_ENC_STRICT);
-        if (!raw)
-            throw unreadable(QString::fromLocal8Bit(zip_strerror(za)));
-        entry.name = QString::fromUtf8(raw);
+        entry.name = entryName(za, entry.index);
 
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, entry.index, 0, &st) != 0)
-            throw unreadableEntry(entry.name, QString::fromLocal8Bit(zip_strerror(za)));
+            throw unreadableEntry(entry.name, archiveMessage(za));
         entry.sizeKnown = (st.valid & ZIP_STAT_SIZE) != 0;
         entry.size = entry.sizeKnown ? st.size : 0;
         entry.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
@@ -345,7 +439,7 @@ QList<FileEntry> ArchiveFile::entries() const
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(za, entry.index, 0, &system, &attributes) != 0)
-            throw unreadableEntry(entry.name, QString::fromLocal8Bit(zip_strerror(za)));
+            throw unreadableEntry(entry.name, archiveMessage(za));
         if (system == ZIP_OPSYS_UNIX) {
             const zip_uint32_t mode = attributes >> 16;
             const zip_uint32_t type = mode & unixTypeMask;
@@ -355,6 +449,8 @@ QList<FileEntry> ArchiveFile::entries() const
             entry.executable = !entry.folder && type != unixLink && (mode & 0111) != 0;
         } else {
             entry.link = (attributes & windowsReparsePoint) != 0;
+            // MS-DOS attributes (archives made on Windows) mark a folder with 0x10.
+            entry.folder = entry.folder || (system == ZIP_OPSYS_DOS && (attributes & dosDirectory) != 0);
         }
         entries.append(entry);
     }
@@ -366,10 +462,10 @@ long long ArchiveFile::extract(const FileEntry &entry, const QString &target, lo
     zip_t *za = m_open->za.get();
     std::unique_ptr<zip_file_t, FileCloser> source(zip_fopen_index(za, entry.index, 0));
     if (!source)
-        throw unreadableEntry(entry.name, QString::fromLocal8Bit(zip_strerror(za)));
+        throw unreadableEntry(entry.name, archiveMessage(za));
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw unwritable(target, file.errorString());
+        throw unwritable(target, UserText::FileFailure(file.errorString()));
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     long long written = 0;
     for (;;) {
@@ -377,17 +473,21 @@ long long ArchiveFile::extract(const FileEntry &entry, const QString &target, lo
         // entry whose data were damaged fails here instead of being taken as it reads.
         const zip_int64_t got = zip_fread(source.get(), chunk.data(), zip_uint64_t(chunk.size()));
         if (got < 0)
-            throw unreadableEntry(entry.name, QString::fromLocal8Bit(zip_file_strerror(source.get())));
+            throw unreadableEntry(entry.name, entryMessage(source.get()));
         if (got == 0)
             break;
         written += got;
+        // The directory's size is what the callers judged the entry by: data beyond it are
+        // refused at once, not taken as they come.
+        if (entry.sizeKnown && static_cast<unsigned long long>(written) > entry.size)
+            throw unreadableEntry(entry.name, largerThanClaimed(entry.size));
         if (written > maxBytes)
             throw TooLarge(QStringLiteral("压缩包中的“%1”解压后超过%2字节").arg(entry.name).arg(maxBytes));
         if (file.write(chunk.constData(), got) != got)
-            throw unwritable(target, file.errorString());
+            throw unwritable(target, UserText::FileFailure(file.errorString()));
     }
     if (!file.flush())
-        throw unwritable(target, file.errorString());
+        throw unwritable(target, UserText::FileFailure(file.errorString()));
     return written;
 }
 
@@ -474,10 +574,19 @@ void packFiles(const QList<FileSource> &files, const QString &zipPath)
     }
     Writer writer;
     for (const FileSource &file : files) {
+        // libzip reads the file only when the archive is written and then names no file:
+        // one that cannot be read is named here.
+        QFile readable(file.path);
+        const bool opened = readable.open(QIODevice::ReadOnly);
+        if (!opened || QFileInfo(file.path).isDir()) {
+            const QString why = opened ? QStringLiteral("这是一个文件夹") : UserText::FileFailure(readable.errorString());
+            throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(QDir::toNativeSeparators(file.path), why));
+        }
+        readable.close();
         zip_source_t *data = zip_source_file(writer.archive(), fileName(file.path).constData(), 0, -1);
         if (!data)
             throw StormError(QStringLiteral("无法读取文件：%1（%2）")
-                                 .arg(QDir::toNativeSeparators(file.path), QString::fromLocal8Bit(zip_strerror(writer.archive()))));
+                                 .arg(QDir::toNativeSeparators(file.path), archiveMessage(writer.archive())));
         writer.add(QDir::fromNativeSeparators(file.name), data, false);
     }
     TextFile::writeBytes(zipPath, markNamesUtf8(writer.finish()));

@@ -46,23 +46,25 @@ QByteArray rewrite(const QByteArray &archive, const QList<Entry> &replaced, cons
 // One entry of an archive file as its headers describe it.
 struct FileEntry {
     unsigned long long index = 0; // its place in the archive
-    // The name as the zip format defines it: from an Info-ZIP Unicode Path extra field whose
-    // checksum matches, else UTF-8 when general-purpose bit 11 is set, else code page 437.
+    // The name: from an Info-ZIP Unicode Path extra field whose checksum matches, else UTF-8
+    // when general-purpose bit 11 is set, else GBK (archives made on Chinese Windows), and
+    // code page 437 for bytes that are no GBK text.
     QString name;
     unsigned long long size = 0;  // the uncompressed size the directory claims
     bool sizeKnown = false;
     bool encrypted = false;
     bool methodSupported = true;  // libzip can inflate the entry's compression method
     // From the name (a final "/") and the external attributes: the Unix file type of entries
-    // made on Unix, the reparse-point attribute (junctions, symbolic links) of the others.
+    // made on Unix, the reparse-point attribute (junctions, symbolic links) of the others and
+    // the folder attribute of entries made on MS-DOS or Windows.
     bool folder = false;
     bool link = false;
     bool special = false;         // a Unix device, pipe or socket
     bool executable = false;      // a Unix file with an execute bit
 };
 
-// The archive cannot be read: "无法读取压缩包：<libzip's reason>" for bytes or a file that
-// are no readable zip archive, "无法读取压缩包中的“<name>”：<reason>" for an entry whose
+// The archive cannot be read: "无法读取压缩包：<libzip's reason>" for bytes that are no
+// readable zip archive, "无法读取压缩包：<path>（<reason>）" for such a file (reasons in Chinese), "无法读取压缩包中的“<name>”：<reason>" for an entry whose
 // headers or data cannot be read (a checksum or a size that does not match its data).
 class Unreadable : public StormError
 {
@@ -91,7 +93,8 @@ public:
     QList<FileEntry> entries() const;
 
     // Streams the entry's data into the file `target` (made afresh, replacing a file of that
-    // name) and returns how many bytes it wrote. Throws TooLarge ("压缩包中的“<name>”解压后
+    // name) and returns how many bytes it wrote. Throws Unreadable as soon as the data go
+    // beyond the size the directory claims (the entry is damaged or forged); TooLarge ("压缩包中的“<name>”解压后
     // 超过<n>字节") as soon as the data go beyond maxBytes, leaving what was written so far;
     // StormError "无法写入文件：<target>（reason）" when the file cannot be written.
     long long extract(const FileEntry &entry, const QString &target, long long maxBytes) const;

@@ -3,7 +3,9 @@
 #include "common/StormError.h"
 #include "common/UserText.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -147,7 +149,12 @@ QUrl UpdateDownload::runOnce(const QUrl &url, QIODevice *sink, QByteArray *buffe
         received += chunk.size();
         if (sink) {
             if (sink->write(chunk) != chunk.size()) {
-                writeError = sink->errorString();
+                writeError = UserText::FileFailure(sink->errorString());
+                if (const auto *file = qobject_cast<QFileDevice *>(sink); file && !file->fileName().isEmpty())
+                    writeError = QStringLiteral("无法写入文件：%1（%2）")
+                                     .arg(QDir::toNativeSeparators(file->fileName()), writeError);
+                else
+                    writeError = QStringLiteral("无法写入下载的文件：%1").arg(writeError);
                 breakOff(Stop::WriteFailed);
                 return false;
             }
@@ -206,7 +213,7 @@ QUrl UpdateDownload::runOnce(const QUrl &url, QIODevice *sink, QByteArray *buffe
     case Stop::TooLarge:
         throw StormError(QStringLiteral("服务器发来的数据超过了%1字节的上限").arg(maxBytes));
     case Stop::WriteFailed:
-        throw StormError(QStringLiteral("无法写入下载的文件：%1").arg(writeError));
+        throw StormError(writeError);
     case Stop::None:
         break;
     }
@@ -223,7 +230,7 @@ QUrl UpdateDownload::runOnce(const QUrl &url, QIODevice *sink, QByteArray *buffe
     if (!take(reply->readAll())) {
         if (stop == Stop::TooLarge)
             throw StormError(QStringLiteral("服务器发来的数据超过了%1字节的上限").arg(maxBytes));
-        throw StormError(QStringLiteral("无法写入下载的文件：%1").arg(writeError));
+        throw StormError(writeError);
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Paths.h"
 #include "common/StormError.h"
+#include "common/UserText.h"
 #include "common/TextFile.h"
 
 #include <QCryptographicHash>
@@ -76,19 +77,34 @@ void syncFolder(const QString &folder)
 #endif
 }
 
+QFileDevice::Permissions executeBitsFor(QFileDevice::Permissions permissions)
+{
+    QFileDevice::Permissions execute = QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    if (permissions & QFileDevice::ReadGroup)
+        execute |= QFileDevice::ExeGroup;
+    if (permissions & QFileDevice::ReadOther)
+        execute |= QFileDevice::ExeOther;
+    return execute;
+}
+
 // Copies `source` over `target` so that a stop at any point (a crash, a power cut) leaves
 // the old file or the complete new one: the bytes go into a new file beside the target,
 // are flushed to the disk, and that file is renamed over the target. The permissions of
-// the source (the executable bit of a program) come along.
-bool copyDurably(const QString &source, const QString &target)
+// the source come along; a program gets its execute bit.
+bool copyDurably(const QString &source, const QString &target, bool program)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
+    QFileDevice::Permissions permissions = in.permissions();
+    // A program runs: it gets the execute bit wherever it may be read, whatever the package
+    // said (an archive made on Windows carries no Unix permissions at all).
+    if (program)
+        permissions |= executeBitsFor(permissions);
     const QString temporary = AtomicFile::temporaryPathOf(target);
     QFile::remove(temporary);
     QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, in.permissions()))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions))
         return false;
     bool ok = true;
     QByteArray buffer;
@@ -98,7 +114,7 @@ bool copyDurably(const QString &source, const QString &target)
     }
     ok = ok && in.error() == QFileDevice::NoError && out.flush() && syncHandle(out.handle());
     out.close();
-    ok = ok && out.error() == QFileDevice::NoError && out.setPermissions(in.permissions())
+    ok = ok && out.error() == QFileDevice::NoError && out.setPermissions(permissions)
         && AtomicFile::renameOver(temporary, target);
     if (!ok) {
         QFile::remove(temporary);
@@ -219,7 +235,7 @@ QStringList readUpdateIni(const QString &programDir)
         throw StormError(QStringLiteral("升级包中没有update.ini"));
     if (!file.open(QIODevice::ReadOnly))
         throw StormError(QStringLiteral("无法读取文件：%1（%2）")
-                             .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+                             .arg(QDir::toNativeSeparators(file.fileName()), UserText::FileFailure(file.errorString())));
     return UpdateLogic::parseFileList(file.read(UpdateLogic::maxAnswerBytes * 16));
 }
 
@@ -247,7 +263,7 @@ InstallResult installFiles(const QString &programDir, const QList<UpdateLogic::I
         }
         // The new file is copied beside the old one, flushed and renamed over it: a stop at
         // any point leaves the old program file or the new one, never none.
-        const bool copied = copyDurably(source, target);
+        const bool copied = copyDurably(source, target, step.start);
         if (copied) {
             result.copied.append(step.path);
             QFile::remove(source);

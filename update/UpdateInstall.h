@@ -61,7 +61,7 @@ struct InstallResult {
 
 // For each step in order: creates the target's folder, copies update/<path> over
 // <programDir><path> (into a new file beside it, flushed to the disk, then renamed over
-// it), deletes the source when that worked (and its folder when empty). Once every step is
+// it; a program to start gets its execute bit), deletes the source when that worked (and its folder when empty). Once every step is
 // done, each program file is started with `start`, in plan order, when it was copied, or
 // when the copy failed but the file in place is byte for byte the one the package brought.
 // Nothing is ever written outside the program folder; every failure only skips its line.

@@ -7,6 +7,8 @@
 #include <QHostAddress>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace UpdateLogic {
 
 namespace {
@@ -274,18 +276,44 @@ bool isProgramFileName(const QString &path)
 }
 
 QList<InstallStep> planInstall(const QStringList &updateIniLines, const QSet<QString> &unpacked,
-                               const QSet<QString> &executables)
+                               const QSet<QString> &executables, QList<DroppedLine> *dropped)
 {
     QList<InstallStep> steps;
     QSet<QString> planned;
+    const auto drop = [dropped](const QString &line, const QString &reason) {
+        if (dropped)
+            dropped->append(DroppedLine{line, reason});
+    };
     for (const QString &line : updateIniLines) {
         const QString path = normalizePath(line.trimmed());
-        if (path.isEmpty() || planned.contains(path) || !isSafeRelativePath(path) || !unpacked.contains(path))
+        if (path.isEmpty() || planned.contains(path))
             continue;
+        QString reason;
+        if (!isSafeRelativePath(path, &reason)) {
+            drop(line.trimmed(), reason);
+            continue;
+        }
+        if (!unpacked.contains(path)) {
+            drop(line.trimmed(), QStringLiteral("升级包中没有这个文件"));
+            continue;
+        }
         planned.insert(path);
         steps.append(InstallStep{path, isProgramFileName(path) || executables.contains(path)});
     }
     return steps;
+}
+
+void checkPlan(const QList<InstallStep> &plan, const QList<DroppedLine> &dropped)
+{
+    if (!dropped.isEmpty()) {
+        const DroppedLine &first = dropped.first();
+        throw StormError(QStringLiteral("升级包的update.ini中有无法安装的文件，已拒绝安装：%1（%2）")
+                             .arg(first.line, first.reason));
+    }
+    if (plan.isEmpty())
+        throw StormError(QStringLiteral("升级包的update.ini中没有列出任何文件，已拒绝安装"));
+    if (std::none_of(plan.cbegin(), plan.cend(), [](const InstallStep &step) { return step.start; }))
+        throw StormError(QStringLiteral("升级包的update.ini中没有要启动的程序，已拒绝安装"));
 }
 
 } // namespace UpdateLogic

@@ -94,11 +94,26 @@ struct InstallStep {
     bool start = false; // start it once it is in place
 };
 
+// A line of update.ini that the plan leaves out, and why.
+struct DroppedLine {
+    QString line;
+    QString reason;
+};
+
 // What gets installed: the lines of update.ini in order, each normalised, kept only when it
 // is a safe relative path and names a file that was unpacked from the verified package
 // (`unpacked`, normalised paths), once each. A file is started when isProgramFileName() or
-// when the package marked it executable (`executables`).
+// when the package marked it executable (`executables`). The lines left out for another
+// reason than being listed twice go into `dropped`.
 QList<InstallStep> planInstall(const QStringList &updateIniLines, const QSet<QString> &unpacked,
-                               const QSet<QString> &executables = {});
+                               const QSet<QString> &executables = {}, QList<DroppedLine> *dropped = nullptr);
+
+// Refuses a plan that would not install the new version whole, before anything of the
+// current version is removed (the clean-up script deletes the running program once it has
+// ended, so a plan without a program leaves the user with none). Throws StormError:
+//   "升级包的update.ini中没有列出任何文件，已拒绝安装"                 (no line at all)
+//   "升级包的update.ini中有无法安装的文件，已拒绝安装：<line>（<reason>）" (a dropped line)
+//   "升级包的update.ini中没有要启动的程序，已拒绝安装"                 (no step starts)
+void checkPlan(const QList<InstallStep> &plan, const QList<DroppedLine> &dropped);
 
 } // namespace UpdateLogic

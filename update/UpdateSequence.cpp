@@ -1,6 +1,7 @@
 #include "update/UpdateSequence.h"
 
 #include "common/StormError.h"
+#include "common/UserText.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateInstall.h"
 #include "update/UpdateLogic.h"
@@ -46,7 +47,8 @@ QByteArray readPackage(const QString &path, QFile &file)
 {
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw StormError(QStringLiteral("无法读取文件：%1（%2）")
+                             .arg(QDir::toNativeSeparators(path), UserText::FileFailure(file.errorString())));
     const qint64 size = file.size();
     uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
     return mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size) : file.readAll();
@@ -108,20 +110,25 @@ Outcome install(const Settings &settings, const QString &packageAddress, UpdateD
         QFile package(packagePath);
         if (!package.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw StormError(QStringLiteral("无法写入文件：%1（%2）")
-                                 .arg(QDir::toNativeSeparators(package.fileName()), package.errorString()));
+                                 .arg(QDir::toNativeSeparators(package.fileName()),
+                                      UserText::FileFailure(package.errorString())));
         try {
             ProgressLoan loan(http, progress);
             http.get(packageUrl, &package, UpdateLogic::maxPackageBytes);
         } catch (const StormError &) {
+            // A broken-off transfer leaves no part of a package behind.
             package.close();
+            QFile::remove(packagePath);
             if (stop())
                 return Outcome::Stopped;
             throw;
         }
         package.close();
-        if (package.error() != QFileDevice::NoError)
-            throw StormError(QStringLiteral("无法写入文件：%1（%2）")
-                                 .arg(QDir::toNativeSeparators(package.fileName()), package.errorString()));
+        if (package.error() != QFileDevice::NoError) {
+            const QString reason = UserText::FileFailure(package.errorString());
+            QFile::remove(packagePath);
+            throw StormError(QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(packagePath), reason));
+        }
     }
     if (stop())
         return Outcome::Stopped;
@@ -152,18 +159,20 @@ Outcome install(const Settings &settings, const QString &packageAddress, UpdateD
         if (stop())
             return Outcome::Stopped;
 
-        // What will be installed, known before anything of the current version goes.
-        const bool hasList = UpdateInstall::hasUpdateIni(programDir);
+        // What will be installed, known before anything of the current version goes: a
+        // package without update.ini, with a line that cannot be installed or without a
+        // program to start is refused here, while the program folder is as it was.
         QList<UpdateLogic::InstallStep> plan;
-        if (hasList) {
+        try {
             const QSet<QString> files(unpacked.files.cbegin(), unpacked.files.cend());
-            plan = UpdateLogic::planInstall(UpdateInstall::readUpdateIni(programDir), files, unpacked.executables);
-            try {
-                UpdateInstall::refuseRunningProgram(programDir, plan, settings.runningExecutable);
-            } catch (const StormError &) {
-                UpdateInstall::discardUpdateFolder(programDir);
-                throw;
-            }
+            QList<UpdateLogic::DroppedLine> dropped;
+            plan = UpdateLogic::planInstall(UpdateInstall::readUpdateIni(programDir), files, unpacked.executables,
+                                            &dropped);
+            UpdateLogic::checkPlan(plan, dropped);
+            UpdateInstall::refuseRunningProgram(programDir, plan, settings.runningExecutable);
+        } catch (const StormError &) {
+            UpdateInstall::discardUpdateFolder(programDir);
+            throw;
         }
 
         // The last point at which nothing of the current version has changed.
@@ -181,8 +190,6 @@ Outcome install(const Settings &settings, const QString &packageAddress, UpdateD
 
         // The new files come, only those update.ini lists and the package brought; the new
         // program starts once they are all in place.
-        if (!hasList)
-            UpdateInstall::readUpdateIni(programDir); // throws the message about the missing list
         ProcessStarter *starter = settings.starter;
         UpdateInstall::installFiles(programDir, plan, [starter](const QString &path) {
             if (starter)

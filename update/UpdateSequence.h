@@ -69,10 +69,12 @@ enum class Outcome {
 // Throws StormError with the reason on failure: no key in the build, an address off the
 // maker's server, a failed download, a missing or wrong signature, a package that is no
 // zip archive or holds unsafe files, a package that would replace the running program, a
-// missing update.ini (the current version's files are already removed then, as they always
-// were), a clean-up script that cannot be written. Nothing from a package is unpacked
-// before its signature is good, and nothing is removed before the package is known to
-// install cleanly apart from that update.ini.
+// missing update.ini, an update.ini with a line that cannot be installed (outside the
+// program folder, or naming no file of the package) or without a program to start
+// (UpdateLogic::checkPlan), a clean-up script that cannot be written. Nothing from a
+// package is unpacked before its signature is good, and nothing is removed before the
+// package is known to install whole. A transfer that fails or is broken off leaves no
+// part of the package on the disk.
 Outcome install(const Settings &settings, const QString &packageAddress, UpdateDownload &http,
                 const Progress &progress = {}, const std::function<bool()> &stopRequested = {});
 

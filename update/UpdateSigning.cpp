@@ -1,6 +1,7 @@
 #include "update/UpdateSigning.h"
 
 #include "common/StormError.h"
+#include "common/UserText.h"
 #include "common/TextFile.h"
 #include "update/UpdateLogic.h"
 #include "update/UpdateSignature.h"
@@ -65,12 +66,12 @@ QByteArray readWhole(const QString &path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(shown(path), file.errorString()));
+        throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(shown(path), UserText::FileFailure(file.errorString())));
     if (file.size() > maxBytes)
         throw StormError(QStringLiteral("文件超过了%1字节的上限：%2").arg(maxBytes).arg(shown(path)));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(shown(path), file.errorString()));
+        throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(shown(path), UserText::FileFailure(file.errorString())));
     return bytes;
 }
 
@@ -79,13 +80,13 @@ void writeNewFile(const QString &path, const QByteArray &bytes, QFileDevice::Per
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions))
-        throw StormError(QStringLiteral("无法创建文件：%1（%2）").arg(shown(path), file.errorString()));
+        throw StormError(QStringLiteral("无法创建文件：%1（%2）").arg(shown(path), UserText::FileFailure(file.errorString())));
     // The creation mask may have taken bits away, never added any; the mode is set exactly.
     bool ok = file.setPermissions(permissions) && file.write(bytes) == bytes.size() && file.flush();
     file.close();
     ok = ok && file.error() == QFileDevice::NoError;
     if (!ok) {
-        const QString reason = file.errorString();
+        const QString reason = UserText::FileFailure(file.errorString());
         QFile::remove(path);
         throw StormError(QStringLiteral("无法写入文件：%1（%2）").arg(shown(path), reason));
     }

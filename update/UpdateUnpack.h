@@ -1,9 +1,8 @@
 #pragma once
 // Unpacks an update package (a zip archive) into the update folder.
 //
-// Entry names are read as the zip format defines them: from an Info-ZIP Unicode Path extra
-// field whose CRC matches, else UTF-8 when general-purpose bit 11 is set, else code page
-// 437. Backslashes count as folder separators ("res\北京-北京.jpg").
+// Entry names: from an Info-ZIP Unicode Path extra field whose CRC matches, else UTF-8 when
+// general-purpose bit 11 is set, else GBK (packages made on Chinese Windows). Backslashes count as folder separators ("res\北京-北京.jpg").
 //
 // Every entry is checked before anything is written, and one unsafe entry refuses the
 // whole package: a name that could land outside the folder (UpdateLogic::isSafeRelativePath:

@@ -153,6 +153,9 @@ private:
 
 struct SeamState {
     bool testMode = false;
+    // Records are kept only once a test has asked for them (test mode, a queued answer,
+    // clearRecords or setRecording): the running program keeps none.
+    bool recording = false;
     QQueue<QMessageBox::StandardButton> answers;
     QQueue<QString> fileNames;
     QQueue<int> dialogResults;
@@ -229,21 +232,41 @@ QString askFile(bool save, QWidget *parent, const QString &caption, const QStrin
                                        selectedFilter)
                              .value(0);
     }
-    s.files.append(request);
+    if (s.recording)
+        s.files.append(request);
     return request.answer;
 }
 
 } // namespace
 
-void Seam::setTestMode(bool on) { state().testMode = on; }
+void Seam::setTestMode(bool on)
+{
+    state().testMode = on;
+    if (on)
+        state().recording = true;
+}
 bool Seam::testMode() { return state().testMode; }
-void Seam::setNextAnswer(QMessageBox::StandardButton answer) { state().answers.enqueue(answer); }
-void Seam::setNextFileName(const QString &fileName) { state().fileNames.enqueue(fileName); }
-void Seam::setNextDialogResult(int result) { state().dialogResults.enqueue(result); }
+void Seam::setRecording(bool on) { state().recording = on; }
+void Seam::setNextAnswer(QMessageBox::StandardButton answer)
+{
+    state().recording = true;
+    state().answers.enqueue(answer);
+}
+void Seam::setNextFileName(const QString &fileName)
+{
+    state().recording = true;
+    state().fileNames.enqueue(fileName);
+}
+void Seam::setNextDialogResult(int result)
+{
+    state().recording = true;
+    state().dialogResults.enqueue(result);
+}
 
 void Seam::clearRecords()
 {
     SeamState &s = state();
+    s.recording = true;
     s.answers.clear();
     s.fileNames.clear();
     s.dialogResults.clear();
@@ -300,7 +323,8 @@ QMessageBox::StandardButton Seam::message(QWidget *parent, Icon icon, const QStr
             box.setDefaultButton(defaultButton);
         record.answer = QMessageBox::StandardButton(box.exec());
     }
-    s.messages.append(record);
+    if (s.recording)
+        s.messages.append(record);
     return record.answer;
 }
 
@@ -349,14 +373,16 @@ QStringList Seam::getOpenFileNames(QWidget *parent, const QString &caption, cons
         names = runFileDialog(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, caption, dir, filter, nullptr);
         request.answer = names.join(QLatin1Char('\n'));
     }
-    s.files.append(request);
+    if (s.recording)
+        s.files.append(request);
     return names;
 }
 
 void Seam::showBalloon(QWidget *at, const QString &title, const QString &text, Icon icon, int timeoutMs)
 {
     SeamState &s = state();
-    s.balloons.append(Balloon{at, at ? at->objectName() : QString(), title, text, icon, timeoutMs});
+    if (s.recording)
+        s.balloons.append(Balloon{at, at ? at->objectName() : QString(), title, text, icon, timeoutMs});
     if (!s.balloon)
         s.balloon = new BalloonWidget;
     s.balloon->present(at, title, text, icon, timeoutMs);
@@ -375,7 +401,8 @@ bool Seam::balloonVisible()
 
 bool Seam::openUrl(const QUrl &url)
 {
-    state().urls.append(url);
+    if (state().recording)
+        state().urls.append(url);
     if (state().testMode)
         return true;
     return QDesktopServices::openUrl(url);
@@ -383,7 +410,8 @@ bool Seam::openUrl(const QUrl &url)
 
 bool Seam::startProcess(const QString &program, const QStringList &arguments, const QString &workingDir)
 {
-    state().processes.append(ProcessRecord{program, arguments, workingDir});
+    if (state().recording)
+        state().processes.append(ProcessRecord{program, arguments, workingDir});
     if (state().testMode)
         return true;
     QProcess process;
@@ -411,6 +439,7 @@ int Seam::execDialog(QDialog *dialog)
     } else {
         record.result = dialog->exec();
     }
-    s.dialogs.append(record);
+    if (s.recording)
+        s.dialogs.append(record);
     return record.result;
 }

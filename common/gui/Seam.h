@@ -2,7 +2,8 @@
 // The one door through which the windows talk to the user outside their own controls:
 // message boxes, file dialogs, balloon hints, the shell's "open" action and our own modal
 // dialogs. Tests answer in advance (setNextAnswer, setNextFileName, setNextDialogResult)
-// and read back what was asked (lastMessage, openedUrls, lastBalloon...). In test mode no
+// and read back what was asked (lastMessage, openedUrls, lastBalloon...), which is kept
+// only once a test has armed the records. In test mode no
 // modal window ever opens: a message box returns its answer at once, a file dialog returns
 // the queued name (or nothing), and a dialog is shown without a modal loop.
 #include <QList>
@@ -57,13 +58,17 @@ public:
     };
 
     // --- test control -------------------------------------------------------------
-    static void setTestMode(bool on);
+    // Nothing is recorded until a test arms the records: test mode, a queued answer,
+    // clearRecords() or setRecording(true) do. The running program never arms them, so it
+    // keeps no copy of what it showed or asked.
+    static void setTestMode(bool on); // on also arms the records
     static bool testMode();
+    static void setRecording(bool on);
     // Queued answers are used in order, one per call, in any mode.
     static void setNextAnswer(QMessageBox::StandardButton answer);
     static void setNextFileName(const QString &fileName);
     static void setNextDialogResult(int result);
-    // Forgets every record and every queued answer.
+    // Forgets every record and every queued answer, and arms the records.
     static void clearRecords();
 
     static Message lastMessage();

@@ -1,5 +1,6 @@
 // The atomic replacement of a file and the clean-up of what a stopped write leaves.
 #include "common/AtomicFile.h"
+#include "common/StormError.h"
 #include "common/TextFile.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(AtomicFile::EntryFacts)
+Q_DECLARE_METATYPE(AtomicFile::Decision)
 
 namespace {
 
@@ -56,6 +60,12 @@ private slots:
     void temporaryNamesCannotBeGuessed();
     void strayCleanUpLeavesOthersFiles_data();
     void strayCleanUpLeavesOthersFiles();
+    void decideWrite_data();
+    void decideWrite();
+    void readOnlyFileIsRefused();
+    void deviceIsRefused();
+    void emptyPathIsNamed();
+    void anotherUsersLinkInStickyFolder();
 };
 
 void TestAtomicFile::replacesAndKeepsNothingElse()
@@ -100,10 +110,9 @@ void TestAtomicFile::failureKeepsTheOldFile()
     const QString path = dir.filePath(QStringLiteral("book.pdf"));
     QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
     AtomicFile file(path);
-    QVERIFY(file.open());
-    file.write("x");
+    QVERIFY(!file.open()); // a folder is refused before anything is written
+    QCOMPARE(file.errorString(), QStringLiteral("这是一个文件夹"));
     QVERIFY(!file.commit());
-    QVERIFY(!file.errorString().isEmpty());
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("book.pdf")});
 
@@ -381,6 +390,156 @@ void TestAtomicFile::strayCleanUpLeavesOthersFiles()
         AtomicFile::removeStrayTemporaries(path);
         QVERIFY(QFile::exists(dir.filePath(name)));
     }
+}
+
+// Who may write what, decided from ids and permission bits alone: user 1000 writes, user
+// 2000 is someone else, user 0 owns /tmp. The same for every user that runs the test.
+void TestAtomicFile::decideWrite_data()
+{
+    using D = AtomicFile::Decision;
+    using F = AtomicFile::EntryFacts;
+    QTest::addColumn<F>("entry");
+    QTest::addColumn<F>("folder");
+    QTest::addColumn<F>("target");
+    QTest::addColumn<D>("decision");
+    const F nothing{};
+    const F home{true, false, false, true, 1000, 1000, 0755};
+    const F tmp{true, false, false, true, 0, 0, 01777};
+    const F ownFile{true, false, true, false, 1000, 1000, 0644};
+    const F othersFile{true, false, true, false, 2000, 2000, 0644};
+    const F othersWritable{true, false, true, false, 2000, 2000, 0666};
+    const F ownLink{true, true, false, false, 1000, 1000, 0777};
+    const F othersLink{true, true, false, false, 2000, 2000, 0777};
+    QTest::newRow("new file") << nothing << home << nothing << D::Replace;
+    QTest::newRow("own file") << ownFile << home << nothing << D::Replace;
+    QTest::newRow("own file in /tmp") << ownFile << tmp << nothing << D::Replace;
+    QTest::newRow("own read-only file") << F{true, false, true, false, 1000, 1000, 0444} << home << nothing
+                                        << D::RefuseReadOnly;
+    QTest::newRow("someone's file, not writable for us") << othersFile << home << nothing << D::RefuseReadOnly;
+    QTest::newRow("someone's world-writable file") << othersWritable << home << nothing << D::Replace;
+    QTest::newRow("someone's file in /tmp") << othersWritable << tmp << nothing << D::RefuseForeignFile;
+    QTest::newRow("group-writable file of our group") << F{true, false, true, false, 2000, 1000, 0664} << home << nothing
+                                                      << D::Replace;
+    QTest::newRow("group-writable file of another group") << F{true, false, true, false, 2000, 3000, 0664} << home
+                                                          << nothing << D::RefuseReadOnly;
+    QTest::newRow("folder") << F{true, false, false, true, 1000, 1000, 0755} << home << nothing << D::RefuseFolder;
+    QTest::newRow("device") << F{true, false, false, false, 0, 0, 0666} << home << nothing << D::RefuseSpecial;
+    QTest::newRow("someone's link in /tmp to our file") << othersLink << tmp << ownFile << D::RefuseForeignLink;
+    QTest::newRow("someone's link in /tmp, dangling") << othersLink << tmp << nothing << D::RefuseForeignLink;
+    QTest::newRow("someone's link in our folder") << othersLink << home << ownFile << D::RefuseForeignLink;
+    QTest::newRow("own link to own file") << ownLink << home << ownFile << D::WriteLinkTarget;
+    QTest::newRow("own link in /tmp to own file") << ownLink << tmp << ownFile << D::WriteLinkTarget;
+    QTest::newRow("own link, dangling") << ownLink << home << nothing << D::WriteLinkTarget;
+    QTest::newRow("own link to someone's file") << ownLink << home << othersWritable << D::RefuseForeignTarget;
+    QTest::newRow("own link to own read-only file") << ownLink << home << F{true, false, true, false, 1000, 1000, 0444}
+                                                    << D::RefuseReadOnly;
+    QTest::newRow("own link to a folder") << ownLink << home << F{true, false, false, true, 1000, 1000, 0755}
+                                          << D::RefuseFolder;
+    QTest::newRow("own link to own link") << ownLink << home << ownLink << D::WriteLinkTarget;
+}
+
+void TestAtomicFile::decideWrite()
+{
+    QFETCH(AtomicFile::EntryFacts, entry);
+    QFETCH(AtomicFile::EntryFacts, folder);
+    QFETCH(AtomicFile::EntryFacts, target);
+    QFETCH(AtomicFile::Decision, decision);
+    const AtomicFile::Writer writer{1000, {1000, 27}};
+    QCOMPARE(AtomicFile::decideWrite(entry, folder, target, writer), decision);
+}
+
+// Decided by the permission bits, so that root, who could write it, refuses it too.
+void TestAtomicFile::readOnlyFileIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("只读.dat"));
+    put(path, "old");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QString message;
+    try {
+        TextFile::writeBytes(path, "new");
+    } catch (const StormError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("无法写入文件：%1（文件是只读的）").arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(contentOf(path), QByteArray("old"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("只读.dat")});
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0444);
+}
+
+// A device is no file to replace: /dev/null stays the device (as root the rename would
+// have replaced it).
+void TestAtomicFile::deviceIsRefused()
+{
+    AtomicFile file(QStringLiteral("/dev/null"));
+    QVERIFY(!file.open());
+    QCOMPARE(file.errorString(), QStringLiteral("这不是普通文件"));
+    struct stat st {};
+    QCOMPARE(::lstat("/dev/null", &st), 0);
+    QVERIFY(S_ISCHR(st.st_mode));
+}
+
+void TestAtomicFile::emptyPathIsNamed()
+{
+    QString written;
+    try {
+        TextFile::writeBytes(QString(), "x");
+    } catch (const StormError &e) {
+        written = e.message();
+    }
+    QCOMPARE(written, QStringLiteral("无法写入文件：（没有给出文件名）"));
+    QString read;
+    try {
+        TextFile::read(QString());
+    } catch (const StormError &e) {
+        read = e.message();
+    }
+    QCOMPARE(read, QStringLiteral("无法读取文件：（没有给出文件名）"));
+}
+
+// Another user's link in a folder everybody may write in, pointing at a file of ours: the
+// write is refused and our file keeps its bytes. Needs a link of another owner, which
+// only root can make (lchown); decideWrite covers the rule for every user.
+void TestAtomicFile::anotherUsersLinkInStickyFolder()
+{
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString ours = dir.filePath(QStringLiteral("ours.ini"));
+    put(ours, "our settings");
+    const QString link = shared + QStringLiteral("/x.dat");
+    QVERIFY(QFile::link(ours, link));
+    if (::lchown(QFile::encodeName(link).constData(), 65534, 65534) != 0)
+        QSKIP("making a link of another user needs root; decideWrite covers the rule");
+    QString message;
+    try {
+        TextFile::writeBytes(link, "overwritten");
+    } catch (const StormError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("无法写入文件：%1（这是另一个用户建立的链接，不能通过它写入）")
+                          .arg(QDir::toNativeSeparators(link)));
+    QCOMPARE(contentOf(ours), QByteArray("our settings"));
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    // Our own link to a file of another user is not written through either.
+    const QString theirs = dir.filePath(QStringLiteral("theirs.ini"));
+    put(theirs, "their settings");
+    QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    const QString ownLink = dir.filePath(QStringLiteral("mine.ini"));
+    QVERIFY(QFile::link(theirs, ownLink));
+    try {
+        TextFile::writeBytes(ownLink, "overwritten");
+        message.clear();
+    } catch (const StormError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("无法写入文件：%1（链接指向另一个用户的文件，不能通过它写入）")
+                          .arg(QDir::toNativeSeparators(ownLink)));
+    QCOMPARE(contentOf(theirs), QByteArray("their settings"));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicFile)

@@ -422,9 +422,15 @@ void TestCrashSafety::failingDiskKeepsFileAndEdits()
         QVERIFY2(lines.value(0).startsWith(QStringLiteral("ERROR 无法创建文件 \"%1\"。").arg(path))
                      || lines.value(0).startsWith(QStringLiteral("ERROR 无法写入文件 \"%1\"。").arg(path)),
                  qPrintable(run.output));
-    else
+    else {
         QVERIFY2(lines.value(0).startsWith(QStringLiteral("ERROR 无法写入文件：") + QDir::toNativeSeparators(path)),
                  qPrintable(run.output));
+        // The cause in Chinese, never the system's English or "Unknown error".
+        const QString cause = error == ENOSPC ? QStringLiteral("磁盘已满")
+                              : error == EROFS ? QStringLiteral("磁盘是只读的")
+                                               : QStringLiteral("没有权限");
+        QVERIFY2(lines.value(0).endsWith(QStringLiteral("（%1）").arg(cause)), qPrintable(run.output));
+    }
     QCOMPARE(lines.value(1), QStringLiteral("KEPT"));
     bool exists = false;
     QCOMPARE(contentOf(path, &exists), oldContent);

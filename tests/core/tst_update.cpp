@@ -61,6 +61,8 @@ private slots:
     void parseFileList();
     void builtInFileList();
     void planInstall();
+    void checkPlan_data();
+    void checkPlan();
 
     // signature
     void signature_data();
@@ -381,6 +383,44 @@ void TestUpdate::planInstall()
     QVERIFY(plan.at(2).start);
     QCOMPARE(plan.at(3).path, QStringLiteral("update.ini"));
     QVERIFY(!plan.at(3).start);
+}
+
+// Every line of update.ini must be installed and a program must be there to start: the
+// clean-up script deletes the running program, so a plan that installs less leaves the user
+// without the program or with half of the new version.
+void TestUpdate::checkPlan_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("message"); // empty: the plan installs
+    const QString program = QStringLiteral("澜禾最新暴雨强度公式Ver2.33.exe");
+    const QString refused = QStringLiteral("升级包的update.ini中有无法安装的文件，已拒绝安装：");
+    QTest::newRow("program and picture") << QStringList{program, QStringLiteral("res\\北京-北京.jpg")} << QString();
+    QTest::newRow("listed twice") << QStringList{program, program} << QString();
+    QTest::newRow("empty list") << QStringList{}
+                                << QStringLiteral("升级包的update.ini中没有列出任何文件，已拒绝安装");
+    QTest::newRow("parent folder") << QStringList{program, QStringLiteral("../x")}
+                                   << refused + QStringLiteral("../x（路径指向上级文件夹）");
+    QTest::newRow("absolute") << QStringList{program, QStringLiteral("/etc/x")}
+                              << refused + QStringLiteral("/etc/x（绝对路径）");
+    QTest::newRow("drive letter") << QStringList{QStringLiteral("C:\\x"), program}
+                                  << refused + QStringLiteral("C:\\x（带盘符或冒号的路径）");
+    QTest::newRow("only lines outside") << QStringList{QStringLiteral("../x"), QStringLiteral("/etc/x")}
+                                        << refused + QStringLiteral("../x（路径指向上级文件夹）");
+    QTest::newRow("name not in the package") << QStringList{program, QStringLiteral("新文件.txt")}
+                                             << refused + QStringLiteral("新文件.txt（升级包中没有这个文件）");
+    QTest::newRow("no program") << QStringList{QStringLiteral("res/北京-北京.jpg"), QStringLiteral("update.ini")}
+                                << QStringLiteral("升级包的update.ini中没有要启动的程序，已拒绝安装");
+}
+
+void TestUpdate::checkPlan()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    const QSet<QString> unpacked{QStringLiteral("澜禾最新暴雨强度公式Ver2.33.exe"), beijingPicture,
+                                 QStringLiteral("update.ini"), QStringLiteral("x")};
+    QList<UpdateLogic::DroppedLine> dropped;
+    const QList<UpdateLogic::InstallStep> plan = UpdateLogic::planInstall(lines, unpacked, {}, &dropped);
+    QCOMPARE(errorOf([&] { UpdateLogic::checkPlan(plan, dropped); }), message);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +51,7 @@ private slots:
     void largeBodyIntoFileWithProgress();
     void cancelDuringTransfer();
     void noServer();
+    void fullDiskIsSaidInChinese();
 
 private:
     std::unique_ptr<LocalHttpServer> m_server;
@@ -288,6 +290,22 @@ void TestUpdateDownload::noServer()
     const QString message = errorOf([&] { download.get(url, 100); });
     // In Chinese, naming the server that did not answer.
     QCOMPARE(message, QStringLiteral("无法从服务器下载：服务器“%1:%2”拒绝连接").arg(url.host()).arg(url.port()));
+}
+
+// The body goes into a file on a full disk (/dev/full answers every write with ENOSPC):
+// the message names the file and says why, in Chinese.
+void TestUpdateDownload::fullDiskIsSaidInChinese()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("this system has no /dev/full");
+    Response big = Response::bytes("head");
+    big.fillSize = 1024 * 1024;
+    m_server->setRoute("/p.zip", big);
+    QFile full(QStringLiteral("/dev/full"));
+    QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    UpdateDownload download;
+    const QString message = errorOf([&] { download.get(m_server->url(QStringLiteral("/p.zip")), &full, 1 << 30); });
+    QCOMPARE(message, QStringLiteral("无法写入文件：/dev/full（磁盘已满）"));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateDownload)

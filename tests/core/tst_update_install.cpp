@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QStringEncoder>
 #include <QtTest>
 
 #include <cerrno>
@@ -98,7 +99,7 @@ class TestUpdateInstall : public QObject {
 private slots:
     // unpacking
     void unpackPackage();
-    void unpackNamesWithoutUtf8FlagAreCodePage437();
+    void unpackNamesWithoutUtf8FlagAreGbk();
     void unsafePackagesAreRefusedWhole_data();
     void unsafePackagesAreRefusedWhole();
     void brokenArchives_data();
@@ -108,6 +109,7 @@ private slots:
     void removeCurrentFilesSparesRunningProgram();
     void installFilesCopiesOnlyPlannedFiles();
     void installStartsUnchangedProgramWhenCopyFails();
+    void installedProgramGetsItsExecuteBit();
     void programsStartAfterEveryFileIsInPlace();
     void installedFilesReachTheDiskBeforeTheirRename();
     void failedFlushKeepsOldFile();
@@ -151,17 +153,25 @@ void TestUpdateInstall::unpackPackage()
     QCOMPARE(filesUnder(dir.path()).size(), expected.size() + 1); // and the package itself
 }
 
-void TestUpdateInstall::unpackNamesWithoutUtf8FlagAreCodePage437()
+void TestUpdateInstall::unpackNamesWithoutUtf8FlagAreGbk()
 {
+    // An archiver on Chinese Windows writes the names in GBK without the UTF-8 flag: they
+    // are read as GBK, so the file lands under the name update.ini lists.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray zip = UpdateTestPackage::buildZip({{beijingPicture, QByteArray("x")}});
+    const QByteArray gbkName = QStringEncoder("GBK").encode(beijingPicture);
+    QByteArray standIn = gbkName;
+    for (char &c : standIn) {
+        if (uchar(c) >= 0x80)
+            c = 'b';
+    }
+    const QByteArray zip = UpdateTestPackage::renameEntry(
+        UpdateTestPackage::buildZip({{QString::fromLatin1(standIn), QByteArray("x")}}), standIn, gbkName);
     const QString zipPath = dir.filePath(QStringLiteral("p.zip"));
     QVERIFY(writeBytes(zipPath, zip));
     const UpdateUnpack::Result result = UpdateUnpack::unpack(zipPath, dir.filePath(QStringLiteral("out")));
-    QCOMPARE(result.files.size(), 1);
-    // The UTF-8 bytes of "北" (E5 8C 97) read as code page 437 are "σîù".
-    QVERIFY2(result.files.first().startsWith(QStringLiteral("res/σîù")), qPrintable(result.files.first()));
+    QCOMPARE(result.files, QStringList{beijingPicture});
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("out/")) + beijingPicture), QByteArray("x"));
 }
 
 void TestUpdateInstall::unsafePackagesAreRefusedWhole_data()
@@ -298,6 +308,31 @@ void TestUpdateInstall::installFilesCopiesOnlyPlannedFiles()
     QDir().mkpath(update + QStringLiteral("empty/deeper"));
     UpdateInstall::removeUpdateFolder(program);
     QVERIFY(!QFileInfo::exists(update));
+}
+
+// A package made on Windows carries no Unix permissions: the program it brings is
+// unpacked without an execute bit and must still be able to run once installed. Other
+// files stay as they came.
+void TestUpdateInstall::installedProgramGetsItsExecuteBit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.path() + QStringLiteral("/program/");
+    const QString update = UpdateInstall::updateFolder(program);
+    const QStringList lines{QStringLiteral("澜禾最新暴雨强度公式Ver2.33.exe"), QStringLiteral("更新日志.txt")};
+    for (const QString &name : lines) {
+        QVERIFY(writeBytes(update + name, "bytes"));
+        QVERIFY(QFile::setPermissions(update + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                         | QFile::ReadOther));
+    }
+    const UpdateInstall::InstallResult result = UpdateInstall::installFiles(
+        program, UpdateLogic::planInstall(lines, QSet<QString>(lines.cbegin(), lines.cend())), {});
+    QCOMPARE(result.copied, lines);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(program + lines.at(0)).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0755);
+    QCOMPARE(::stat(QFile::encodeName(program + lines.at(1)).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0644);
 }
 
 void TestUpdateInstall::installStartsUnchangedProgramWhenCopyFails()

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -69,6 +70,45 @@ QList<File> packageFiles(const QString &program = newProgram)
 QByteArray buildPackage(const QList<File> &files)
 {
     return UpdateTestPackage::markNamesUtf8(UpdateTestPackage::buildZip(files));
+}
+
+QByteArray gbk(const QString &text)
+{
+    return QStringEncoder("GBK").encode(text);
+}
+
+// The package as an archiver on Chinese Windows makes it: names in GBK without the UTF-8
+// flag, "made by" MS-DOS and the DOS archive attribute instead of Unix permissions. Built
+// by zip from stand-in names of the same length, whose bytes are then put in place.
+QByteArray windowsPackage(const QList<File> &files)
+{
+    QList<File> standIns;
+    QList<QPair<QByteArray, QByteArray>> names;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QByteArray name = gbk(files.at(i).path);
+        QByteArray standIn = name;
+        for (char &c : standIn) {
+            if (uchar(c) >= 0x80)
+                c = char('a' + i);
+        }
+        standIns.append({QString::fromLatin1(standIn), files.at(i).content});
+        names.append({standIn, name});
+    }
+    QByteArray zip = UpdateTestPackage::buildZip(standIns);
+    for (const auto &[standIn, name] : std::as_const(names))
+        zip = UpdateTestPackage::renameEntry(zip, standIn, name);
+    // Every central header: made by MS-DOS (host 0), the archive attribute 0x20, no bit 11.
+    const qsizetype end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    qsizetype at = qFromLittleEndian<quint32>(zip.constData() + end + 16);
+    for (int i = 0; i < qFromLittleEndian<quint16>(zip.constData() + end + 10); ++i) {
+        zip[at + 5] = 0;
+        qToLittleEndian<quint32>(0x20, zip.data() + at + 38);
+        if (qFromLittleEndian<quint16>(zip.constData() + at + 8) & 0x0800)
+            qWarning("the stand-in archive has the UTF-8 flag");
+        at += 46 + qFromLittleEndian<quint16>(zip.constData() + at + 28) + qFromLittleEndian<quint16>(zip.constData() + at + 30)
+            + qFromLittleEndian<quint16>(zip.constData() + at + 32);
+    }
+    return zip;
 }
 
 // Every file under a folder with its bytes.
@@ -122,6 +162,10 @@ private slots:
     void stopAfterDownload();
     void stopBeforeReplacing();
     void runningProgramRefusedBeforeAnythingIsRemoved();
+    void incompletePlanRefusedBeforeAnythingIsRemoved_data();
+    void incompletePlanRefusedBeforeAnythingIsRemoved();
+    void packageMadeOnWindowsInstalls();
+    void failedDownloadLeavesNoPackage();
 
 private:
     UpdateSequence::Settings settings(const QByteArray &publicKey);
@@ -415,6 +459,105 @@ void TestUpdateSequence::runningProgramRefusedBeforeAnythingIsRemoved()
     QVERIFY(!QFileInfo::exists(programDir() + QStringLiteral("update")));
     QVERIFY(m_starter.opened.isEmpty());
     QVERIFY(m_starter.detached.isEmpty());
+}
+
+void TestUpdateSequence::incompletePlanRefusedBeforeAnythingIsRemoved_data()
+{
+    QTest::addColumn<QByteArray>("updateIni"); // empty: the package has no update.ini
+    QTest::addColumn<QString>("message");
+    const QString refused = QStringLiteral("升级包的update.ini中有无法安装的文件，已拒绝安装：");
+    QTest::newRow("no update.ini") << QByteArray() << QStringLiteral("升级包中没有update.ini");
+    QTest::newRow("empty update.ini") << QByteArray("\r\n  \r\n")
+                                      << QStringLiteral("升级包的update.ini中没有列出任何文件，已拒绝安装");
+    QTest::newRow("parent folder") << gbk(newProgram + QStringLiteral("\r\n../x\r\n"))
+                                   << refused + QStringLiteral("../x（路径指向上级文件夹）");
+    QTest::newRow("absolute path") << gbk(QStringLiteral("/etc/x\r\n") + newProgram)
+                                   << refused + QStringLiteral("/etc/x（绝对路径）");
+    QTest::newRow("drive letter") << gbk(newProgram + QStringLiteral("\r\nC:\\x\r\n"))
+                                  << refused + QStringLiteral("C:\\x（带盘符或冒号的路径）");
+    QTest::newRow("only lines outside") << QByteArray("../x\r\n/etc/x\r\nC:\\x\r\n")
+                                        << refused + QStringLiteral("../x（路径指向上级文件夹）");
+    QTest::newRow("names no file of the package")
+        << gbk(QStringLiteral("澜禾最新暴雨强度公式Ver2.34.exe\r\nres\\别处.jpg\r\n"))
+        << refused + QStringLiteral("澜禾最新暴雨强度公式Ver2.34.exe（升级包中没有这个文件）");
+    QTest::newRow("no program") << gbk(QStringLiteral("res\\北京-北京.jpg\r\n更新日志.txt\r\n"))
+                                << QStringLiteral("升级包的update.ini中没有要启动的程序，已拒绝安装");
+}
+
+// A correctly signed package that would install nothing, or not all it lists, or no
+// program: refused while every file of the current version is still there, the unpacked
+// package gone, nothing started and no clean-up script that would delete the program.
+void TestUpdateSequence::incompletePlanRefusedBeforeAnythingIsRemoved()
+{
+    QFETCH(QByteArray, updateIni);
+    QFETCH(QString, message);
+    QList<File> files = packageFiles();
+    if (updateIni.isEmpty())
+        files.removeFirst();
+    else
+        files.first().content = updateIni;
+    const QByteArray zip = buildPackage(files);
+    servePackage(zip, UpdateTestPackage::sign(zip));
+    const QMap<QString, QByteArray> before = snapshot(programDir());
+    QList<Stage> stages;
+    UpdateDownload http;
+    const QString error = errorOf([&] {
+        UpdateSequence::install(settings(UpdateTestPackage::publicKeyPem()), packageUrl(), http,
+                                [&stages](Stage stage, qint64) { stages.append(stage); });
+    });
+    QCOMPARE(error, message);
+    QVERIFY(!stages.contains(Stage::ReadyToReplace));
+    QCOMPARE(snapshot(programDir()), before);
+    QVERIFY(!QFileInfo::exists(programDir() + QStringLiteral("update")));
+    QVERIFY(!QFileInfo::exists(programDir() + UpdateInstall::cleanupScriptName()));
+    QVERIFY(m_starter.opened.isEmpty());
+    QVERIFY(m_starter.detached.isEmpty());
+}
+
+// A package made on Chinese Windows: its GBK names are read as GBK, so the old files are
+// replaced by the new ones under the right names, and the program, which carries no Unix
+// permissions in such an archive, can run.
+void TestUpdateSequence::packageMadeOnWindowsInstalls()
+{
+    const QByteArray zip = windowsPackage(packageFiles());
+    servePackage(zip, UpdateTestPackage::sign(zip));
+    UpdateDownload http;
+    UpdateSequence::Outcome outcome = UpdateSequence::Outcome::Stopped;
+    const QString message = errorOf(
+        [&] { outcome = UpdateSequence::install(settings(UpdateTestPackage::publicKeyPem()), packageUrl(), http); });
+    QCOMPARE(message, QString());
+    QCOMPARE(outcome, UpdateSequence::Outcome::Installed);
+    const QString program = programDir();
+    QCOMPARE(readBytes(program + newProgram), QByteArray("new program 2.33"));
+    QCOMPARE(readBytes(program + QStringLiteral("res/北京-北京.jpg")), QByteArray("new Beijing picture"));
+    QCOMPARE(readBytes(program + QStringLiteral("res/新城-新城.jpg")), QByteArray("new city picture"));
+    QCOMPARE(readBytes(program + QStringLiteral("更新日志.txt")), QByteArray("2.33 changes"));
+    QVERIFY(QFileInfo(program + newProgram).isExecutable());
+    QVERIFY(!QFileInfo(program + QStringLiteral("更新日志.txt")).isExecutable());
+    QCOMPARE(m_starter.opened, QStringList{program + newProgram});
+    // Nothing under a garbled name was left behind.
+    QCOMPARE(filesUnder(program + QStringLiteral("res")),
+             (QStringList{QStringLiteral("北京-北京.jpg"), QStringLiteral("新城-新城.jpg"), QStringLiteral("用户-自己.jpg")}));
+}
+
+// The connection breaks before the package is whole: the error names the failure, and no
+// part of a package stays on the disk.
+void TestUpdateSequence::failedDownloadLeavesNoPackage()
+{
+    const QByteArray zip = buildPackage(packageFiles());
+    Response cut = Response::bytes(zip, "application/zip");
+    cut.declaredLength = zip.size() + 100000;
+    m_server->setRoute(packagePath, cut);
+    m_server->setRoute(packagePath + ".sig", Response::bytes(UpdateTestPackage::sign(zip)));
+    const QMap<QString, QByteArray> before = snapshot(programDir());
+    UpdateDownload http;
+    const QString message =
+        errorOf([&] { UpdateSequence::install(settings(UpdateTestPackage::publicKeyPem()), packageUrl(), http); });
+    QVERIFY2(!message.isEmpty(), "the broken transfer must fail");
+    QVERIFY(!QFileInfo::exists(UpdateInstall::packagePath(programDir())));
+    QMap<QString, QByteArray> after = snapshot(programDir());
+    QCOMPARE(after, before);
+    QVERIFY(m_starter.opened.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUpdateSequence)

@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QtTest>
 
+#include <cerrno>
+
 class TestUserText : public QObject {
     Q_OBJECT
 private slots:
@@ -14,6 +16,10 @@ private slots:
     void networkFailure();
     void httpStatus_data();
     void httpStatus();
+    void systemError_data();
+    void systemError();
+    void fileFailure_data();
+    void fileFailure();
 };
 
 void TestUserText::chinese_data()
@@ -96,6 +102,50 @@ void TestUserText::httpStatus()
     const QString text = UserText::HttpStatus(status, QUrl(url));
     QCOMPARE(text, expected);
     QVERIFY(!text.contains(QStringLiteral("HTTP/")));
+}
+
+void TestUserText::systemError_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("disk full") << int(ENOSPC) << "磁盘已满";
+    QTest::newRow("permission") << int(EACCES) << "没有权限";
+    QTest::newRow("not permitted") << int(EPERM) << "没有权限";
+    QTest::newRow("folder") << int(EISDIR) << "这是一个文件夹";
+    QTest::newRow("missing") << int(ENOENT) << "文件或文件夹不存在";
+    QTest::newRow("exists") << int(EEXIST) << "文件已存在";
+    QTest::newRow("read-only disk") << int(EROFS) << "磁盘是只读的";
+    QTest::newRow("no wording") << 9999 << "系统错误（错误号 9999）";
+}
+
+void TestUserText::systemError()
+{
+    QFETCH(int, code);
+    QFETCH(QString, expected);
+    QCOMPARE(UserText::SystemError(code), expected);
+}
+
+void TestUserText::fileFailure_data()
+{
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Qt on a full disk") << "No space left on device" << "磁盘已满";
+    QTest::newRow("Qt without a cause") << "Unknown error" << "原因不明";
+    QTest::newRow("nothing at all") << "" << "原因不明";
+    QTest::newRow("permission") << "Permission denied" << "没有权限";
+    QTest::newRow("folder") << "Is a directory" << "这是一个文件夹";
+    QTest::newRow("libzip") << "File already exists" << "文件已存在";
+    QTest::newRow("no name") << "No file name specified" << "没有给出文件名";
+    QTest::newRow("Chinese stays") << "文件是只读的" << "文件是只读的";
+    QTest::newRow("unknown English kept in brackets") << "Something odd happened"
+                                                      << "原因不明（Something odd happened）";
+}
+
+void TestUserText::fileFailure()
+{
+    QFETCH(QString, english);
+    QFETCH(QString, expected);
+    QCOMPARE(UserText::FileFailure(english), expected);
 }
 
 QTEST_GUILESS_MAIN(TestUserText)

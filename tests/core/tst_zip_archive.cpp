@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -84,6 +85,9 @@ private slots:
     void packNoFiles();
     void packMissingFile();
     void markNamesUtf8OfDamagedBytes();
+    void entryLargerThanClaimed();
+    void messagesAreChinese_data();
+    void messagesAreChinese();
 
 private:
     QString write(const QByteArray &zip)
@@ -159,6 +163,10 @@ void TestZipArchive::namesAsStored_data()
                                 << QStringList{QStringLiteral("北京.jpg")};
     // Without the flag the bytes of "北" (E5 8C 97) read as code page 437 are "σîù".
     QTest::newRow("code page 437") << buildZip({{QStringLiteral("北.jpg"), "x"}}) << QStringList{QStringLiteral("σîù.jpg")};
+    // An archive made on Chinese Windows: GBK bytes without the flag ("北京" is B1 B1 BE A9).
+    QTest::newRow("gbk without the flag") << renameEntry(buildZip({{QStringLiteral("res/abcd.jpg"), "x"}}), "res/abcd.jpg",
+                                                         "res/\xB1\xB1\xBE\xA9.jpg")
+                                          << QStringList{QStringLiteral("res/北京.jpg")};
 }
 
 void TestZipArchive::namesAsStored()
@@ -354,6 +362,86 @@ void TestZipArchive::markNamesUtf8OfDamagedBytes()
     // A sound archive gets the flag everywhere.
     for (const quint16 f : headerFlags(ZipArchive::markNamesUtf8(zip)))
         QVERIFY(f & 0x0800);
+}
+
+// An entry whose data go beyond the size both its headers claim: the data are refused as
+// soon as they pass that size, in memory and on disk, with the entry named in Chinese.
+void TestZipArchive::entryLargerThanClaimed()
+{
+    QByteArray content;
+    for (int i = 0; i < 5000; ++i)
+        content += char('a' + (i * 7) % 26);
+    QByteArray zip = UpdateTestPackage::buildZip({{QStringLiteral("a.txt"), content}});
+    // The uncompressed size in the local header (offset 22) and in the central one.
+    QCOMPARE(qFromLittleEndian<quint32>(zip.constData() + 22), quint32(content.size()));
+    qToLittleEndian<quint32>(100, zip.data() + 22);
+    zip = UpdateTestPackage::claimSize(zip, "a.txt", 100);
+    const QString expected = QStringLiteral("无法读取压缩包中的“a.txt”：解压后的数据比压缩包记录的大小（100字节）多");
+
+    const QString target = m_dir.filePath(QStringLiteral("larger-%1.txt").arg(++m_count));
+    const QString onDisk = errorOf<ZipArchive::Unreadable>([&] {
+        const ZipArchive::ArchiveFile archive(write(zip));
+        const ZipArchive::FileEntry e = entryNamed(archive.entries(), QStringLiteral("a.txt"));
+        QCOMPARE(e.size, 100ull);
+        archive.extract(e, target, 1 << 20);
+    });
+    QCOMPARE(onDisk, expected);
+    QVERIFY(QFileInfo(target).size() <= 100 + 64 * 1024);
+    QVERIFY(QFileInfo(target).size() < content.size());
+
+    QCOMPARE(errorOf<ZipArchive::Unreadable>([&] { ZipArchive::unpack(zip); }), expected);
+}
+
+void TestZipArchive::messagesAreChinese_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected"); // the start of the message
+    QTest::newRow("no zip") << "no zip" << QStringLiteral("无法读取压缩包：");
+    QTest::newRow("missing archive") << "missing archive" << QStringLiteral("无法读取压缩包：");
+    QTest::newRow("target in a missing folder") << "missing folder" << QStringLiteral("无法写入文件：");
+    QTest::newRow("target is a folder") << "folder" << QStringLiteral("无法写入文件：");
+    QTest::newRow("file to pack is missing") << "pack missing" << QStringLiteral("无法读取文件：");
+}
+
+// What libzip and the file system say reaches the user in Chinese, naming the file.
+void TestZipArchive::messagesAreChinese()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    const QByteArray zip = UpdateTestPackage::buildZip({{QStringLiteral("a.txt"), "abc"}});
+    QString message;
+    QString named;
+    if (kind == u"no zip") {
+        named = write("<html>404</html>" + QByteArray(100, ' '));
+        message = errorOf<StormError>([&] { ZipArchive::ArchiveFile archive(named); });
+        QVERIFY2(message.endsWith(QStringLiteral("（不是zip压缩包）")), qPrintable(message));
+    } else if (kind == u"missing archive") {
+        named = m_dir.filePath(QStringLiteral("none.zip"));
+        message = errorOf<StormError>([&] { ZipArchive::ArchiveFile archive(named); });
+        QVERIFY2(message.endsWith(QStringLiteral("（文件或文件夹不存在）")), qPrintable(message));
+    } else if (kind == u"missing folder" || kind == u"folder") {
+        named = kind == u"folder" ? m_dir.path() : m_dir.filePath(QStringLiteral("no/such/folder/a.txt"));
+        message = errorOf<StormError>([&] {
+            const ZipArchive::ArchiveFile archive(write(zip));
+            archive.extract(entryNamed(archive.entries(), QStringLiteral("a.txt")), named, 1000);
+        });
+    } else {
+        named = m_dir.filePath(QStringLiteral("不在.txt"));
+        message = errorOf<StormError>(
+            [&] { ZipArchive::packFiles({{QStringLiteral("a.txt"), named}}, m_dir.filePath(QStringLiteral("out.zip"))); });
+        QCOMPARE(message, QStringLiteral("无法读取文件：%1（文件或文件夹不存在）").arg(QDir::toNativeSeparators(named)));
+    }
+    QVERIFY2(message.startsWith(expected), qPrintable(message));
+    if (!named.isEmpty())
+        QVERIFY2(message.contains(QDir::toNativeSeparators(named)), qPrintable(message));
+    // No English word of the library or the system is left ("zip" is the format's name).
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+    QString withoutPaths = message;
+    if (!named.isEmpty())
+        withoutPaths.remove(QDir::toNativeSeparators(named));
+    withoutPaths.remove(QDir::toNativeSeparators(m_dir.path()));
+    withoutPaths.remove(QStringLiteral("zip"));
+    QVERIFY2(!english.match(withoutPaths).hasMatch(), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestZipArchive)

@@ -60,6 +60,7 @@ private slots:
     void init();
     void outsideTextIsPlain_data();
     void outsideTextIsPlain();
+    void nothingIsRecordedUnlessATestAsks();
 };
 
 void TestSeamMessages::init()
@@ -106,6 +107,27 @@ void TestSeamMessages::outsideTextIsPlain()
     QCOMPARE(shown.labelText, text);
     QCOMPARE(Seam::lastMessage().text, text);
     QCOMPARE(Seam::lastMessage().answer, QMessageBox::Ok);
+}
+
+// The running program keeps no copy of what it showed: the records start only when a test
+// asks for them (test mode, a queued answer, clearRecords or setRecording).
+void TestSeamMessages::nothingIsRecordedUnlessATestAsks()
+{
+    Seam::setRecording(false);
+    const ShownBox shown = showAndRead([] { Seam::error(nullptr, QStringLiteral("出错：磁盘已满")); });
+    QVERIFY(shown.seen);
+    QWidget field;
+    field.setObjectName(QStringLiteral("EditRepeatYear"));
+    Seam::showBalloon(&field, QStringLiteral("出错"), QStringLiteral("[重现期]数值有误，请检查！"), Seam::Icon::Error, 5000);
+    Seam::hideBalloon();
+    QVERIFY(Seam::messages().isEmpty());
+    QVERIFY(Seam::balloons().isEmpty());
+
+    // Armed by a test, the same box is recorded.
+    Seam::setRecording(true);
+    showAndRead([] { Seam::error(nullptr, QStringLiteral("出错：磁盘已满")); });
+    QCOMPARE(Seam::messages().size(), 1);
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("出错：磁盘已满"));
 }
 
 QTEST_MAIN(TestSeamMessages)

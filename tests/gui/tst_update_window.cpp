@@ -100,6 +100,8 @@ private slots:
     void cancelDuringDownload();
     void refusedPackages_data();
     void refusedPackages();
+    void buildWithoutKeySaysSoAtOnce_data();
+    void buildWithoutKeySaysSoAtOnce();
 
 private:
     UpdateConfig config() const;
@@ -388,6 +390,7 @@ void TestUpdateWindow::packageWithoutUpdateIni()
     files.removeFirst(); // update.ini
     servePackage(buildPackage(files));
     const QString program = programDir();
+    const QMap<QString, QByteArray> before = snapshot(program);
 
     TFormUpdate form(config());
     form.FormCreate();
@@ -396,10 +399,12 @@ void TestUpdateWindow::packageWithoutUpdateIni()
     QCOMPARE(Seam::messages().size(), 2);
     QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Error);
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("出错：升级包中没有update.ini"));
-    // The current version's files were already deleted, except the running program, which
-    // goes on and can start again; nothing new was installed or started, and no script.
-    QVERIFY(!QFileInfo::exists(program + QStringLiteral("软件说明书.docx")));
-    QVERIFY(!QFileInfo::exists(program + QStringLiteral("res/北京-北京.jpg")));
+    // Refused before anything of the current version goes: without the list nothing new
+    // could be installed, and the program would be left without its files. Nothing new was
+    // installed or started, and no script.
+    QCOMPARE(snapshot(program), before);
+    QVERIFY(QFileInfo::exists(program + QStringLiteral("软件说明书.docx")));
+    QVERIFY(QFileInfo::exists(program + QStringLiteral("res/北京-北京.jpg")));
     QVERIFY(QFileInfo::exists(program + oldProgram));
     QVERIFY(QFileInfo::exists(program + QStringLiteral("自定义暴雨强度公式.txt")));
     QVERIFY(!QFileInfo::exists(program + newProgram));
@@ -434,10 +439,9 @@ void TestUpdateWindow::cancelDuringDownload()
     // No error message, only the notice before the download.
     QCOMPARE(Seam::messages().size(), 1);
     QCOMPARE(Seam::lastMessage().text, installNotice);
-    // Nothing was installed or deleted: the partial download is all there is.
+    // Nothing was installed or deleted, and the part of the package that came is gone.
     QMap<QString, QByteArray> after = snapshot(programDir());
-    QVERIFY(after.contains(QStringLiteral("update/update.zip")));
-    after.remove(QStringLiteral("update/update.zip"));
+    QVERIFY(!after.contains(QStringLiteral("update/update.zip")));
     QCOMPARE(after, before);
     QVERIFY(started().isEmpty());
     QVERIFY(scripts().isEmpty());
@@ -478,8 +482,6 @@ void TestUpdateWindow::refusedPackages_data()
     QTest::newRow("signed by another key") << good << good << true << true << QString() << mismatch;
     QTest::newRow("unsigned") << good << QByteArray() << false << true << QString()
                               << QStringLiteral("出错：升级包没有签名，已拒绝安装（服务器返回错误：404（未找到），地址：“{package}.sig”）");
-    QTest::newRow("no key in this build") << good << good << false << false << QString()
-                                          << QStringLiteral("出错：程序没有设置升级包的验证公钥（STORM_UPDATE_PUBLIC_KEY），不能安装升级");
     QTest::newRow("zip slip") << zipSlip << zipSlip << false << true << QString()
                               << QStringLiteral("出错：升级包含有不安全的文件，已拒绝安装：../evil.txt（路径指向上级文件夹）");
     QTest::newRow("symbolic link") << link << link << false << true << QString()
@@ -546,6 +548,34 @@ void TestUpdateWindow::refusedPackages()
     QCOMPARE(m_ended, 0);
     if (!withKey || !packageHost.isEmpty())
         QCOMPARE(m_server->requests(packagePath).size(), 0);
+}
+
+void TestUpdateWindow::buildWithoutKeySaysSoAtOnce_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("no key") << QByteArray();
+    QTest::newRow("blank key") << QByteArray(" \n");
+    QTest::newRow("garbage key") << QByteArray("not a key");
+}
+
+// A build that could never verify a package says so in the window before anything is
+// asked or downloaded, and offers no "升级".
+void TestUpdateWindow::buildWithoutKeySaysSoAtOnce()
+{
+    QFETCH(QByteArray, key);
+    serveAnswer("2.33");
+    servePackage(buildPackage(packageFiles()));
+    UpdateConfig c = config();
+    c.publicKey = key;
+    TFormUpdate form(c);
+    form.FormCreate();
+    QVERIFY(form.UpdateAvailable);
+    QVERIFY(!form.Button_OK->isEnabled());
+    QCOMPARE(form.Memo_WhatNew->toPlainText(), TFormUpdate::cannotUpdateText());
+    QVERIFY(form.Memo_WhatNew->toPlainText().contains(QStringLiteral("不能自动升级")));
+    QVERIFY(Seam::messages().isEmpty());
+    QCOMPARE(m_server->requests(queryPath).size(), 0);
+    QCOMPARE(m_server->requests(packagePath).size(), 0);
 }
 
 QTEST_MAIN(TestUpdateWindow)

@@ -8,6 +8,7 @@
 #include "update/UpdateInstall.h"
 #include "update/UpdateLogic.h"
 #include "update/UpdateSequence.h"
+#include "update/UpdateSignature.h"
 
 #include <QApplication>
 #include <QDir>
@@ -193,10 +194,24 @@ void TFormUpdate::addProgress(int amount)
     ProgressBar1->setValue(int(qMin<qint64>(qint64(ProgressBar1->value()) + amount, ProgressBar1->maximum())));
 }
 
+QString TFormUpdate::cannotUpdateText()
+{
+    return QStringLiteral("此版本的程序没有升级包的验证公钥，不能自动升级。请到软件官网下载新版本安装。");
+}
+
 void TFormUpdate::FormCreate()
 {
     UpdateAvailable = true;
     Bool_UserAbort = false;
+    // A build without the key could never verify a package: the window says so at once
+    // and offers no "升级", instead of downloading a package only to refuse it.
+    try {
+        UpdateSignature::parsePublicKey(m_config.publicKey);
+    } catch (const StormError &) {
+        Memo_WhatNew->setPlainText(cannotUpdateText());
+        Button_OK->setEnabled(false);
+        return;
+    }
     IdHTTP1.onWorkBegin = [this](qint64 expected) { IdHTTP1WorkBegin(expected); };
     IdHTTP1.onWork = [this](qint64 received) { IdHTTP1Work(received); };
     try {

@@ -86,6 +86,7 @@ public:
 
     // The version check: asks the server and fills the window, or tells that there is
     // nothing newer (UpdateAvailable cleared) or what went wrong (UpdateAvailable stays set).
+    // A build that cannot verify packages asks nothing and says cannotUpdateText().
     void FormCreate();
     // The installation (UpdateSequence::install); the window shows its progress.
     void Button_OKClick();
@@ -103,6 +104,9 @@ public:
     // What the window says when the user kept the program open at the question before the
     // installation (nothing was installed; "升级" can be clicked again).
     static QString keptOpenText();
+    // What the window says at once in a build without the key that verifies packages
+    // ("升级" stays disabled, nothing is asked of the server).
+    static QString cannotUpdateText();
 
 private:
     QWidget *messageParent();
