@@ -283,18 +283,18 @@ bool readLog(const QString &text, int *log)
     return false;
 }
 
-// The first character of a text that GBK cannot hold, or a null character.
-QChar notInGbk(const QString &text)
+// The first character of a text that GBK cannot hold, or "".
+QString notInGbk(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         QStringEncoder encoder("GBK");
-        encoder.encode(QStringView(text).mid(i, len));
-        if (encoder.hasError())
-            return text.at(i);
+        const QByteArray bytes = encoder.encode(QStringView(text).mid(i, len));
+        if (encoder.hasError() || bytes.isEmpty())
+            return text.mid(i, len);
         i += len - 1;
     }
-    return QChar();
+    return {};
 }
 
 // "" when the text can be stored in the user formulas file, else the reason.
@@ -305,9 +305,9 @@ QString textProblem(const QString &text, const QString &label)
     const QString control = controlCharacterOf(text);
     if (!control.isEmpty())
         return label + QStringLiteral("中不能有控制字符（%1）").arg(control);
-    const QChar lacking = notInGbk(text);
-    if (!lacking.isNull())
-        return label + QStringLiteral("“%1”中有GBK编码无法表示的字符“%2”").arg(text.trimmed(), QString(lacking));
+    const QString lacking = notInGbk(text);
+    if (!lacking.isEmpty())
+        return label + QStringLiteral("“%1”中有GBK编码无法表示的字符“%2”").arg(text.trimmed(), lacking);
     return {};
 }
 
@@ -477,13 +477,13 @@ QString unitWord(int unit)
 }
 
 // A CSV field: a cell a spreadsheet would take for a formula (=, +, -, −, @, tab or CR
-// first; a plain number is none) gets a leading "'"; quoted when it holds a separator, a
+// first; a parameter that is a plain number, such as b = -1, is none) gets a leading "'"; quoted when it holds a separator, a
 // quote or a line break.
-QString csvField(const QString &text)
+QString csvField(const QString &text, bool parameter)
 {
     QString cell = text;
     static const QString formulaStarts = QStringLiteral("=+-@\t\r\u2212");
-    if (!cell.isEmpty() && formulaStarts.contains(cell.at(0)) && !isNumber(cell))
+    if (!cell.isEmpty() && formulaStarts.contains(cell.at(0)) && !(parameter && isNumber(cell)))
         cell.prepend(QLatin1Char('\''));
     static const QString special = QStringLiteral(",;\t\"\r\n");
     bool quote = false;
@@ -928,8 +928,8 @@ QString exportTable(const QList<ExportFormula> &formulas, QStringList *skipped)
                                     f.A_status == FormulaStatus::User ? QString() : DataStatus::key(f.A_status),
                                     e.choice >= 0 ? QString::number(e.choice) : QString()};
         QStringList written;
-        for (const QString &field : fields)
-            written << csvField(field);
+        for (qsizetype c = 0; c < fields.size(); ++c)
+            written << csvField(fields.at(c), c >= A && c <= N);
         out += written.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return out;

@@ -230,7 +230,8 @@ void TestFormulaTable::userFormulaLines()
 }
 
 // The accepted rows go to the end of the file as the dialog's add writes them: the next
-// free ids above 50000, nine fields; the file's own lines keep their place.
+// free ids above 50000, nine fields (and the source after them when the row has one); the
+// file's own lines keep their place.
 void TestFormulaTable::appendWritesOnceWithTheDialogsIds()
 {
     const QString path = m_dir.filePath(QStringLiteral("append.txt"));
@@ -245,7 +246,7 @@ void TestFormulaTable::appendWritesOnceWithTheDialogsIds()
     QCOMPARE(content.encoding, TextFile::Encoding::Gbk);
     QCOMPARE(content.lines, QStringList({"// mine", "50001|江苏|南京|4369|2989.3|0.671||13.3|0.8",
                                          "50003|江苏|苏州|4369|2887.43|0.794||18.8|0.81",
-                                         "50002|浙江|杭州|4642|57.694||53.476|31.546|1.008",
+                                         "50002|浙江|杭州|4642|57.694||53.476|31.546|1.008||||建设发〔2008〕89号||",
                                          "50004|上海|上海|4369|1600|0.846||7|0.656"}));
     QCOMPARE(lines.lines(), content.lines);
 }
@@ -304,6 +305,7 @@ void TestFormulaTable::exportLeavesOutWhatTheTableCannotHold()
     range.c = QStringLiteral("0");
     range.b = QStringLiteral("(31.178-1.281LN(P-0.836))");
     range.n = QStringLiteral("(0.986-0.106LN(P-0.247))");
+    range.A_condition = QStringLiteral("P≥1|P<10");
     TFormulaObject noLog;
     noLog.Formula_Type = 0x111;
     noLog.a1 = QStringLiteral("1600");
@@ -320,7 +322,7 @@ void TestFormulaTable::exportLeavesOutWhatTheTableCannotHold()
     // Range variables (expressions in P) go into the table as they are: the import takes them.
     QCOMPARE(csv, QStringLiteral("province,city,style,unit,log,A,C,b,n,source,title,condition,area,status,auto\r\n"
                                  "广东,广州,样式一,L/s·ha,ln,167*(67.931-10.04LN(P-0.378)),0,(31.178-1.281LN(P-0.836)),"
-                                 "(0.986-0.106LN(P-0.247)),,,,,,\r\n"));
+                                 "(0.986-0.106LN(P-0.247)),,,P≥1|P<10,,,\r\n"));
     QCOMPARE(skipped.size(), 2);
     QVERIFY(skipped.at(0).endsWith(QStringLiteral("公式类型273不能写入表格")));
     QVERIFY2(skipped.at(1).startsWith(QStringLiteral("广东-佛山 q=")), qPrintable(skipped.at(1)));
@@ -519,7 +521,7 @@ void TestFormulaTable::importedChoiceIsTheCitys()
     QVERIFY2(t.acceptedCount() == 5, qPrintable(reasons(t)));
     UserFormulaLines user;
     FormulaTable::appendAccepted(user, userFile, t);
-    QCOMPARE(TextFile::read(userFile).lines.first(), QStringLiteral("50001|测试省|插值市|4353|2000|0||10|0.7|P=2|P=2年||||1"));
+    QCOMPARE(TextFile::read(userFile).lines.first(), QStringLiteral("50001|测试省|插值市|4369|2000|0||10|0.7|P=2|P=2年||||1"));
 
     ShippedEngine e(userFile);
     // P = 3 between the formulas for 2 and 5: a1 = 2000 + (2600 - 2000)/3 = 2200, and
@@ -669,6 +671,7 @@ void TestFormulaTable::formulaLikeCellsAreText()
     QVERIFY2(csv.contains(QStringLiteral("\r\n\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'@SUM(A1),样式一,L/s·ha,lg,1600,0.846,-1,0.656,")),
              qPrintable(csv));
     QVERIFY2(csv.contains(QStringLiteral("\r\n'+86,'-市,样式一")), qPrintable(csv));
+    QVERIFY2(csv.contains(QStringLiteral(",1600,0.846,-1,0.656,")), qPrintable(csv));
     for (const QString &line : csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
         QVERIFY2(!QStringLiteral("=+-@").contains(line.at(0)) && !line.contains(QStringLiteral(",=")), qPrintable(line));
     const FormulaTable::Table t = read(csv.toUtf8());
