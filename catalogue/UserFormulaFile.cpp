@@ -195,6 +195,10 @@ TFormulaObject formulaFromUserLine(const QString &line, int lineNumber)
     formula.b = fields.at(7).trimmed();
     formula.n = fields.at(8).trimmed();
     formula.A_title = userTitle;
+    // The six further fields come all together; a line with some other count of fields
+    // beyond the nine is read as nine.
+    if (fields.size() != choiceField + 1)
+        return formula;
     // In the file the condition's terms are joined with ";", since "|" parts the fields.
     formula.A_condition = trimmedField(fields, conditionField).replace(QLatin1Char(';'), QLatin1Char('|'));
     if (!trimmedField(fields, titleField).isEmpty())
@@ -210,6 +214,8 @@ TFormulaObject formulaFromUserLine(const QString &line, int lineNumber)
 int userLineChoice(const QString &line)
 {
     const QStringList fields = userLineFields(line);
+    if (fields.size() != choiceField + 1)
+        return -1;
     bool ok = false;
     const int choice = trimmedField(fields, choiceField).toInt(&ok);
     return ok && choice >= 0 ? choice : -1;

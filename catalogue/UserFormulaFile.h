@@ -9,8 +9,9 @@
 //     of catalogue formulas the user deleted; only the first such line counts;
 //   - every other line is a formula line: id|province|city|type|a1|c|a1c|b|n, optionally
 //     followed by what a formula table brings along: condition (its terms joined with ";"),
-//     title, area, source, data status and the city's automatic choice (calc_type). A line
-//     of nine fields is a formula of the user's own, as the formula dialog writes it.
+//     title, area, source, data status and the city's automatic choice (calc_type), all six
+//     together (fifteen fields). A line of nine fields (or of any other count above nine)
+//     is read as nine: a formula of the user's own, as the formula dialog writes it.
 // The whole file is kept in memory and always written back whole, so comments, empty
 // lines and the order of lines the program does not change survive every write. A line of
 // a GBK file that no change touched goes back byte for byte, even bytes that are no GBK.

@@ -72,11 +72,12 @@ void TestCatalogueNames::match_data()
     QTest::newRow("广西壮族自治区") << "广西壮族自治区" << provinces << "广西" << QStringList();
     QTest::newRow("重庆市") << "重庆市" << provinces << "重庆" << QStringList();
     QTest::newRow("杭州市") << "杭州市" << zhejiang << "杭州" << QStringList();
-    // 宁波 is listed by its parts only: they come first, then the name one character away.
+    // 宁波 is listed by its parts only: they come first (the shorter first), then the name
+    // one character away.
     QTest::newRow("宁波") << "宁波" << zhejiang << ""
-                          << QStringList({"宁波(三江片)", "宁波(北仑)", "宁海"});
+                          << QStringList({"宁波(北仑)", "宁波(三江片)", "宁海"});
     QTest::newRow("宁波市") << "宁波市" << zhejiang << ""
-                            << QStringList({"宁波(三江片)", "宁波(北仑)", "宁海"});
+                            << QStringList({"宁波(北仑)", "宁波(三江片)", "宁海"});
     // 台州 is listed: typed exactly it is taken, though 台州(黄岩) begins the same.
     QTest::newRow("台州市") << "台州市" << zhejiang << "台州" << QStringList();
     QTest::newRow("nothing alike") << "火星" << provinces << "" << QStringList();
@@ -125,12 +126,12 @@ void TestCatalogueNames::commandLineSuggests_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     QTest::newRow("宁波") << QStringList{"formulas", "浙江", "宁波"}
-                          << "浙江没有这个市/地：宁波；是否要找：宁波(三江片)、宁波(北仑)、宁波(鄞州)、宁波(镇海)、宁海";
+                          << "浙江没有这个市/地：宁波；是否要找：宁波(北仑)、宁波(鄞州)、宁波(镇海)、宁波(三江片)、宁海";
     QTest::newRow("a short list is named whole") << QStringList{"intensity", "上海", "北京", "-P", "2", "-t", "10"}
                                                  << "上海没有这个市/地：北京；上海的城市有：上海";
     QTest::newRow("an unknown province") << QStringList{"cities", "浙西"}
-                                         << "没有这个省/直辖市：浙西；是否要找：浙江；省/直辖市有：上海、北京、广东、广西、"
-                                            "海南、湖北、湖南、江苏、浙江、重庆";
+                                         << "没有这个省/直辖市：浙西；是否要找：广西、浙江；省/直辖市有：北京、重庆、广东、广西、"
+                                            "海南、湖北、湖南、江苏、上海、浙江";
 }
 
 void TestCatalogueNames::commandLineSuggests()
