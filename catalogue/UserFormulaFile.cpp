@@ -258,7 +258,14 @@ QString userFormulaLine(int id, const QString &province, const QString &city, co
             throw StormError(QStringLiteral("公式内容不能包含“|”或换行：%1").arg(field));
         const QString control = controlCharacterOf(field);
         if (!control.isEmpty())
-            throw StormError(QStringLiteral("公式内容不能包含控制字符（%1）：第%2个字段").arg(control).arg(i + 1));
+        {
+            static const QStringList names = {QStringLiteral("编号"), QStringLiteral("省/直辖市"), QStringLiteral("市/地"),
+                                              QStringLiteral("公式类型"), QStringLiteral("参数a1"), QStringLiteral("参数c"),
+                                              QStringLiteral("参数a1c"), QStringLiteral("参数b"), QStringLiteral("参数n"),
+                                              QStringLiteral("适用条件"), QStringLiteral("名称"), QStringLiteral("适用地区"),
+                                              QStringLiteral("出处"), QStringLiteral("数据状态"), QStringLiteral("自动选择")};
+            throw StormError(QStringLiteral("%1中不能有控制字符（%2）").arg(names.value(i), control));
+        }
     }
     return fields.join(QLatin1Char('|'));
 }

@@ -841,7 +841,19 @@ void TestUserFormulaFile::tableFieldsAfterTheNine()
     // A control character in any field cannot be stored.
     TFormulaObject bad = own;
     bad.A_source = QStringLiteral("来\x1F源");
-    QVERIFY_THROWS_EXCEPTION(StormError, userFormulaLine(50003, QStringLiteral("测试省"), QStringLiteral("甲市"), bad));
+    QString message;
+    try {
+        userFormulaLine(50003, QStringLiteral("测试省"), QStringLiteral("甲市"), bad);
+    } catch (const StormError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("出处中不能有控制字符（U+001F）"));
+    try {
+        userFormulaLine(50003, QStringLiteral("测试省"), QStringLiteral("甲\x1F市"), own);
+    } catch (const StormError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("市/地中不能有控制字符（U+001F）"));
 }
 
 QTEST_GUILESS_MAIN(TestUserFormulaFile)
