@@ -9,6 +9,7 @@
 #include "editing/FormulaEdit.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "common/UserText.h"
 
 #include <QFile>
 #include <QHash>
@@ -752,7 +753,10 @@ Table readTable(const QByteArray &bytes, const ExistingFormulas &existing, const
         row.q2y10Valid = screen.q2y10Valid;
         row.q2y10 = screen.q2y10;
         if (!screen.ok) {
-            row.reason = QStringLiteral("未通过合理性检查：") + screen.reason;
+            // The evaluator's own faults come in English: said in Chinese here.
+            QString why = UserText::Chinese(screen.reason);
+            why.replace(QStringLiteral("无法计算：出错："), QStringLiteral("无法计算："));
+            row.reason = QStringLiteral("未通过合理性检查：") + why;
             continue;
         }
         const QString place = row.province + QChar(0x1F) + row.city;

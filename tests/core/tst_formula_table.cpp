@@ -692,6 +692,11 @@ void TestFormulaTable::parameterReasons_data()
     QTest::newRow("negative n") << "上海,上海,1,L/s·ha,lg,1600,0.846,7,-0.656," << "参数n=-0.656不在0～10之间（不含0）";
     QTest::newRow("negative A") << "上海,上海,1,L/s·ha,lg,-1600,0.846,7,0.656," << "参数A=-1600不是正数：A应大于0";
     QTest::newRow("negative C") << "上海,上海,1,L/s·ha,lg,1600,-0.846,7,0.656," << "参数C=-0.846是负数：C不能小于0";
+    // An expression in P that the evaluator cannot compute: its fault in Chinese.
+    QTest::newRow("range variable overflowing") << "上海,上海,1,L/s·ha,lg,(1600^(P*P*P*P)),0.846,(7+P),(0.656+P),"
+                                                << "未通过合理性检查：无法计算：浮点运算溢出（数值超出范围）";
+    QTest::newRow("range variable of no number") << "上海,上海,1,L/s·ha,lg,(1600*LN(0-P)),0.846,(7+P),(0.656+P),"
+                                                 << "未通过合理性检查：无法计算：无效的浮点运算（结果不是数值）";
     QTest::newRow("negative b in style two") << "浙江,杭州,2,mm/min,lg,57.694,53.476,-31.546,1.008,"
                                              << "参数b=-31.546是负数：样式二的b加在t上，不能小于0";
 }
