@@ -1,9 +1,13 @@
 // The hydraulic searches that run on every key release of the main window. The ditch
 // depth search is measured twice at each depth, the fast search beside the plain 1 mm loop
 // ("BM_DitchDepth_Fast/depth_10m" against "BM_DitchDepth_Literal/depth_10m").
+#include "bench/BenchEngine.h"
 #include "hydraulics/Hydraulics.h"
+#include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -87,3 +91,28 @@ static void BM_DitchSection(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DitchSection);
+
+// The material list and one material over a user pipes file of many sections: both
+// grow with the file, not with its square ("BM_PipeList_UserSections/100000").
+static void BM_PipeList_UserSections(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pipes.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("the pipes file cannot be written");
+        return;
+    }
+    for (int i = 0; i < state.range(0); ++i)
+        file.write(QStringLiteral("[pipe%1]\r\nDiamter=100|200\r\nInnerDiamter=98|196\r\nCrudeRadio=0.011\r\n")
+                       .arg(i)
+                       .toUtf8());
+    file.close();
+    CatalogueDb &db = BenchEngine::shared().engine.db();
+    const QString last = QStringLiteral("pipe%1").arg(state.range(0) - 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FillPipeList(db, path));
+        benchmark::DoNotOptimize(LoadPipeMaterial(db, path, last));
+    }
+}
+BENCHMARK(BM_PipeList_UserSections)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -225,8 +225,14 @@ QList<QStringList> allLines(const Table &table)
     return lines;
 }
 
-QString csvField(const QString &text)
+QString csvField(const QString &field)
 {
+    // A cell that a spreadsheet would run as a formula (a place named "=…") is text.
+    QString text = field;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r\u2212");
+    double number = 0;
+    if (!text.isEmpty() && formulaStarts.contains(text.at(0)) && !Numbers::parseNumber(text, &number))
+        text.prepend(QLatin1Char('\''));
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r')))
         return text;

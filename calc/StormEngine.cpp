@@ -176,6 +176,11 @@ StormEngine::Impl::AutoRow StormEngine::Impl::queryAutoCityCached(const QString 
         row.found = true;
         row.autocityid = db.integer(QStringLiteral("autocityid"));
         row.calcType = db.integer(QStringLiteral("calc_type"));
+    } else if (const int choice = userLines.cityChoice(province, city); choice >= 0) {
+        // A city imported from a formula table brings its automatic choice along.
+        row.found = true;
+        row.autocityid = -1;
+        row.calcType = choice;
     }
     autoRows.insert(key, row);
     return row;

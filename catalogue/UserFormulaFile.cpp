@@ -1,5 +1,6 @@
 #include "catalogue/UserFormulaFile.h"
 
+#include "catalogue/DataStatus.h"
 #include "common/StormError.h"
 
 #include <QDir>
@@ -10,6 +11,14 @@
 namespace {
 
 constexpr int formulaFieldCount = 9;
+// The fields after the nine: condition, title, area, source, status, automatic choice.
+constexpr int conditionField = 9;
+constexpr int titleField = 10;
+constexpr int areaField = 11;
+constexpr int sourceField = 12;
+constexpr int statusField = 13;
+constexpr int choiceField = 14;
+const QString userTitle = QStringLiteral("自定义");
 
 // Field i (0-based), trimmed; empty when the line has fewer fields.
 QString trimmedField(const QStringList &fields, int index)
@@ -136,7 +145,7 @@ QString unwritableLine(const QString &path, int index, const QString &line)
 
 void appendOnce(QStringList &list, QSet<QString> &seen, QStringView name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || !controlCharacterOf(name.toString()).isEmpty())
         return;
     const QString text = name.toString();
     if (seen.contains(text))
@@ -185,20 +194,78 @@ TFormulaObject formulaFromUserLine(const QString &line, int lineNumber)
     formula.a1c = fields.at(6).trimmed();
     formula.b = fields.at(7).trimmed();
     formula.n = fields.at(8).trimmed();
-    formula.A_title = QStringLiteral("自定义");
+    formula.A_title = userTitle;
+    // The six further fields come all together; a line with some other count of fields
+    // beyond the nine is read as nine.
+    if (fields.size() != choiceField + 1)
+        return formula;
+    // In the file the condition's terms are joined with ";", since "|" parts the fields.
+    formula.A_condition = trimmedField(fields, conditionField).replace(QLatin1Char(';'), QLatin1Char('|'));
+    if (!trimmedField(fields, titleField).isEmpty())
+        formula.A_title = trimmedField(fields, titleField);
+    formula.A_Area = trimmedField(fields, areaField);
+    formula.A_source = trimmedField(fields, sourceField);
+    const QString status = trimmedField(fields, statusField);
+    if (!status.isEmpty() && status != DataStatus::key(FormulaStatus::User))
+        formula.A_status = DataStatus::fromCatalogue(status);
     return formula;
 }
 
-QString userFormulaLine(int id, const QString &province, const QString &city, const TFormulaObject &formula)
+int userLineChoice(const QString &line)
 {
-    const QStringList fields = {
+    const QStringList fields = userLineFields(line);
+    if (fields.size() != choiceField + 1)
+        return -1;
+    bool ok = false;
+    const int choice = trimmedField(fields, choiceField).toInt(&ok);
+    return ok && choice >= 0 ? choice : -1;
+}
+
+QString controlCharacterOf(const QString &text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            return QStringLiteral("U+%1").arg(int(u), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return {};
+}
+
+QString userFormulaLine(int id, const QString &province, const QString &city, const TFormulaObject &formula,
+                        int choice)
+{
+    QStringList fields = {
         QString::number(id), province.trimmed(), city.trimmed(), QString::number(formula.Formula_Type),
         formula.a1.trimmed(), formula.c.trimmed(), formula.a1c.trimmed(), formula.b.trimmed(),
         formula.n.trimmed(),
     };
-    for (const QString &field : fields) {
+    const QString title = formula.A_title.trimmed() == userTitle ? QString() : formula.A_title.trimmed();
+    const QString status = formula.A_status == FormulaStatus::User ? QString() : DataStatus::key(formula.A_status);
+    const QStringList more = {formula.A_condition.trimmed(), title, formula.A_Area.trimmed(),
+                              formula.A_source.trimmed(), status, choice >= 0 ? QString::number(choice) : QString()};
+    for (const QString &field : more) {
+        if (!field.isEmpty()) {
+            fields << more;
+            break;
+        }
+    }
+    for (int i = 0; i < fields.size(); ++i) {
+        // The condition's terms are joined with ";" in the file.
+        if (i == conditionField)
+            fields[i].replace(QLatin1Char('|'), QLatin1Char(';'));
+        const QString &field = fields.at(i);
         if (field.contains(QLatin1Char('|')) || field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n')))
             throw StormError(QStringLiteral("公式内容不能包含“|”或换行：%1").arg(field));
+        const QString control = controlCharacterOf(field);
+        if (!control.isEmpty())
+        {
+            static const QStringList names = {QStringLiteral("编号"), QStringLiteral("省/直辖市"), QStringLiteral("市/地"),
+                                              QStringLiteral("公式类型"), QStringLiteral("参数a1"), QStringLiteral("参数c"),
+                                              QStringLiteral("参数a1c"), QStringLiteral("参数b"), QStringLiteral("参数n"),
+                                              QStringLiteral("适用条件"), QStringLiteral("名称"), QStringLiteral("适用地区"),
+                                              QStringLiteral("出处"), QStringLiteral("数据状态"), QStringLiteral("自动选择")};
+            throw StormError(QStringLiteral("%1中不能有控制字符（%2）").arg(names.value(i), control));
+        }
     }
     return fields.join(QLatin1Char('|'));
 }
@@ -381,6 +448,23 @@ void UserFormulaLines::applyToCityFormulas(const QString &province, const QStrin
         records.removeIf([&hidden](const auto &record) { return hidden.contains(record.first); });
 }
 
+int UserFormulaLines::cityChoice(const QString &province, const QString &city) const
+{
+    for (const QString &line : m_lines) {
+        if (judgeUserLine(line) != UserLineKind::Formula)
+            continue;
+        QStringView lineProvince;
+        QStringView lineCity;
+        if (!fieldAt(line, 1, &lineProvince) || lineProvince != province || !fieldAt(line, 2, &lineCity)
+            || lineCity != city)
+            continue;
+        const int choice = userLineChoice(line);
+        if (choice >= 0)
+            return choice;
+    }
+    return -1;
+}
+
 int UserFormulaLines::nextUserId() const
 {
     const QList<int> ids = firstFieldIntegers(m_lines);
@@ -391,10 +475,11 @@ int UserFormulaLines::nextUserId() const
     return id;
 }
 
-int UserFormulaLines::addFormula(const QString &province, const QString &city, const TFormulaObject &formula)
+int UserFormulaLines::addFormula(const QString &province, const QString &city, const TFormulaObject &formula,
+                                  int choice)
 {
     const int id = nextUserId();
-    m_lines.append(userFormulaLine(id, province, city, formula));
+    m_lines.append(userFormulaLine(id, province, city, formula, choice));
     m_raw.append(std::nullopt);
     return id;
 }

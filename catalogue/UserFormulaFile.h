@@ -7,7 +7,11 @@
 //   - every other line is split at each "|" into fields; fields are trimmed before use;
 //   - a line whose first field is "0" is a hidden-formula line: its further fields are ids
 //     of catalogue formulas the user deleted; only the first such line counts;
-//   - every other line is a formula line: id|province|city|type|a1|c|a1c|b|n.
+//   - every other line is a formula line: id|province|city|type|a1|c|a1c|b|n, optionally
+//     followed by what a formula table brings along: condition (its terms joined with ";"),
+//     title, area, source, data status and the city's automatic choice (calc_type), all six
+//     together (fifteen fields). A line of nine fields (or of any other count above nine)
+//     is read as nine: a formula of the user's own, as the formula dialog writes it.
 // The whole file is kept in memory and always written back whole, so comments, empty
 // lines and the order of lines the program does not change survive every write. A line of
 // a GBK file that no change touched goes back byte for byte, even bytes that are no GBK.
@@ -38,14 +42,27 @@ UserLineKind judgeUserLine(const QString &line);
 // NOT trimmed here; callers trim them except where untrimmed comparison is the rule.
 QStringList userLineFields(const QString &line);
 
-// A formula line as a record: id, Formula_Type and a1..n from the trimmed fields, empty
-// A_Area, A_source and A_condition, A_title "自定义". `lineNumber` (1-based) names the line
-// in the StormError thrown for fewer than nine fields or a type that is not an integer.
+// A formula line as a record: id, Formula_Type and a1..n from the trimmed fields; a line of
+// nine fields has empty A_Area, A_source and A_condition and A_title "自定义", the further
+// fields fill A_condition, A_title (when not empty), A_Area, A_source and A_status.
+// `lineNumber` (1-based) names the line in the StormError thrown for fewer than nine
+// fields or a type that is not an integer.
 TFormulaObject formulaFromUserLine(const QString &line, int lineNumber);
 
-// The line written for a formula: the nine fields, each trimmed, joined with "|".
-// Throws StormError when a field holds "|" or a line break, which the file cannot store.
-QString userFormulaLine(int id, const QString &province, const QString &city, const TFormulaObject &formula);
+// The automatic choice a formula line carries (field 15), or -1 for none.
+int userLineChoice(const QString &line);
+
+// The first control character of a text (U+0000-U+001F, U+007F-U+009F), as "U+001F";
+// "" when it has none. Names and texts of the file never hold one.
+QString controlCharacterOf(const QString &text);
+
+// The line written for a formula: the nine fields, each trimmed, joined with "|"; when the
+// formula has a condition, a title other than "自定义", an area, a source, a status other
+// than the user's own, or `choice` is not -1, the six further fields follow. Throws
+// StormError when a field holds "|", a line break or another control character, which
+// the file cannot store.
+QString userFormulaLine(int id, const QString &province, const QString &city, const TFormulaObject &formula,
+                        int choice = -1);
 
 class UserFormulaLines {
 public:
@@ -75,11 +92,11 @@ public:
     void save(const QString &path) const;
 
     // Field 2, trimmed, of every formula line, in file order, each name once (an empty
-    // name names no province and is left out).
+    // name, or one with a control character, names no province and is left out).
     QStringList provincesOfUserFile() const;
 
     // Field 3, trimmed, of every formula line whose field 2, trimmed, equals the province;
-    // in file order, each name once, empty names left out.
+    // in file order, each name once, empty names and names with a control character left out.
     QStringList citiesOfProvince(const QString &province) const;
 
     // Hidden ids as the city list reads them: the fields after the first of the first line
@@ -108,7 +125,11 @@ public:
 
     // Appends a new formula line under nextUserId() and returns that id. Nothing changes
     // when it throws (a first field that is not an integer, a field with "|").
-    int addFormula(const QString &province, const QString &city, const TFormulaObject &formula);
+    int addFormula(const QString &province, const QString &city, const TFormulaObject &formula, int choice = -1);
+
+    // The automatic choice (calc_type) the formula lines of a place carry: the first such
+    // line's, or -1 when none carries one (the city is chosen by hand).
+    int cityChoice(const QString &province, const QString &city) const;
 
     // Modifies the formula whose id is the integer value of `id`: every non-comment,
     // non-empty line whose first field is that integer goes, then the new line is appended.

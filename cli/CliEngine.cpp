@@ -1,6 +1,7 @@
 #include "cli/CliEngine.h"
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueNames.h"
 #include "common/Paths.h"
 #include "common/StormError.h"
 #include "shell/BookFont.h"
@@ -28,13 +29,29 @@ CliEngine::~CliEngine()
     Catalogue::closeCatalogue(m_engine.db(), m_catalogueFile);
 }
 
-CityLoadResult CliEngine::loadCity(const QString &province, const QString &city, bool showMainOnly)
+QString CliEngine::resolveProvince(const QString &province)
 {
-    if (!m_engine.provinces().contains(province.trimmed()))
-        throw StormError(QStringLiteral("没有这个省/直辖市：%1").arg(province));
-    m_engine.loadCityList(province.trimmed());
-    if (!m_engine.cities().contains(city.trimmed()))
-        throw StormError(QStringLiteral("%1没有这个市/地：%2").arg(province, city));
+    const CatalogueNames::Match m = CatalogueNames::match(province, m_engine.provinces());
+    if (m.name.isEmpty())
+        throw StormError(CatalogueNames::notFoundText(QStringLiteral("没有这个省/直辖市"), province,
+                                                      m_engine.provinces(), QStringLiteral("省/直辖市")));
+    return m.name;
+}
+
+QString CliEngine::resolveCity(const QString &province, const QString &city)
+{
+    const QStringList cities = m_engine.loadCityList(province);
+    const CatalogueNames::Match m = CatalogueNames::match(city, cities);
+    if (m.name.isEmpty())
+        throw StormError(province + CatalogueNames::notFoundText(QStringLiteral("没有这个市/地"), city, cities,
+                                                                 province + QStringLiteral("的城市")));
+    return m.name;
+}
+
+CityLoadResult CliEngine::loadCity(const QString &provinceTyped, const QString &cityTyped, bool showMainOnly)
+{
+    const QString province = resolveProvince(provinceTyped);
+    const QString city = resolveCity(province, cityTyped);
     CityLoadResult r = m_engine.loadCity(province, city, showMainOnly);
     if (!r.noticeBox.isEmpty())
         throw StormError(r.noticeBox);
@@ -53,7 +70,9 @@ CliEngine::CityChoice CliEngine::chooseCity(const CliArgs &args, const QString &
 {
     const bool mainOnly = args.has(QStringLiteral("--main-only"));
     CityChoice choice;
-    choice.load = loadCity(province, city, mainOnly);
+    choice.province = resolveProvince(province);
+    choice.city = resolveCity(choice.province, city);
+    choice.load = loadCity(choice.province, choice.city, mainOnly);
     if (!choice.load.warning.isEmpty())
         err << choice.load.warning << "\n";
     if (args.has(QStringLiteral("--formula")))

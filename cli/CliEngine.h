@@ -14,8 +14,15 @@ public:
     StormEngine &engine() { return m_engine; }
 
     // Loads the city list of the province and the city (user formulas included); throws
-    // StormError naming a province or city that the lists do not hold.
+    // StormError naming a province or city that the lists do not hold. Names are taken as
+    // resolveProvince and resolveCity take them.
     CityLoadResult loadCity(const QString &province, const QString &city, bool showMainOnly);
+
+    // The list's name for a typed province ("浙江省" gives 浙江), or StormError naming the
+    // typed name with the nearest names of the list.
+    QString resolveProvince(const QString &province);
+    // The same for a city of a province (the province's city list is loaded).
+    QString resolveCity(const QString &province, const QString &city);
 
     // Selects the formula list entry N (1-based); throws StormError when there is none.
     void selectFormula(int number);
@@ -26,6 +33,8 @@ public:
     struct CityChoice {
         CityLoadResult load;
         bool showMainOnly = false;
+        QString province; // the names as the lists hold them ("浙江省" typed gives 浙江)
+        QString city;
     };
     CityChoice chooseCity(const CliArgs &args, const QString &province, const QString &city, QTextStream &err);
 

@@ -44,8 +44,8 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
 
     CalcRequest r;
     r.mode = mode;
-    r.province = province;
-    r.city = city;
+    r.province = choice.province;
+    r.city = choice.city;
     r.showMainOnly = choice.showMainOnly;
     r.material = a.value(QStringLiteral("--material"), materials.value(defaults.materialIndex));
     if (!materials.contains(r.material))

@@ -40,8 +40,10 @@ void loadPlace(CliEngine &cli, const DetailFileSettings &settings, const CliArgs
     StormEngine &engine = cli.engine();
     const QString provinceOption = QStringLiteral("--province");
     const QString cityOption = QStringLiteral("--city");
-    QString province = a.has(provinceOption) ? a.value(provinceOption).trimmed() : settings.province;
+    QString province = a.has(provinceOption) ? cli.resolveProvince(a.value(provinceOption)) : settings.province;
     QString city = a.has(cityOption) ? a.value(cityOption).trimmed() : settings.city;
+    if (a.has(cityOption) && engine.provinces().contains(province))
+        city = cli.resolveCity(province, city);
     bool provinceMissing = false;  // the file names no province
     bool provinceReplaced = false; // the file names one the catalogue lacks
     if (!engine.provinces().contains(province)) {

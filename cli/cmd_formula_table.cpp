@@ -5,19 +5,15 @@
 #include "common/Numbers.h"
 #include "common/Paths.h"
 
-#include <QFile>
 
 static int runImportFormulas(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     const CliArgs a = parseCliArgs(args, {}, {QStringLiteral("--dry-run")});
     if (a.positional.size() != 1)
         throw StormError(QStringLiteral("用法：import-formulas FILE [--dry-run]"));
-    QFile file(a.positional.at(0));
-    if (!file.open(QIODevice::ReadOnly))
-        throw StormError(QStringLiteral("无法读取文件：%1（%2）").arg(a.positional.at(0), file.errorString()));
-    if (file.size() > FormulaTable::MaxBytes)
-        throw StormError(QStringLiteral("文件太大（%1字节），上限为%2字节，未导入").arg(file.size()).arg(FormulaTable::MaxBytes));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (const QString error = FormulaTable::readFileBytes(a.positional.at(0), &bytes); !error.isEmpty())
+        throw StormError(error);
 
     CliEngine cli;
     const QString path = Paths::userFormulaFile();
@@ -25,7 +21,7 @@ static int runImportFormulas(const QStringList &args, QTextStream &out, QTextStr
     lines.load(path);
     const FormulaTable::Table table = FormulaTable::readTable(bytes, [&](const QString &province, const QString &city) {
         return FormulaTable::placeFormulas(cli.engine().db(), lines, province, city);
-    });
+    }, FormulaTable::placeResolver(cli.engine().db(), lines));
     if (!table.error.isEmpty())
         throw StormError(table.error);
 
@@ -68,19 +64,16 @@ static int runExportFormulas(const QStringList &args, QTextStream &out, QTextStr
         lines.load(Paths::userFormulaFile());
         formulas = FormulaTable::allUserFormulas(lines);
     } else {
-        const QString province = a.value(QStringLiteral("--province")).trimmed();
+        const QString province = cli.resolveProvince(a.value(QStringLiteral("--province")));
         QStringList cities;
-        if (a.has(QStringLiteral("--city"))) {
-            cities << a.value(QStringLiteral("--city")).trimmed();
-        } else {
-            if (!cli.engine().provinces().contains(province))
-                throw StormError(QStringLiteral("没有这个省/直辖市：%1").arg(province));
+        if (a.has(QStringLiteral("--city")))
+            cities << cli.resolveCity(province, a.value(QStringLiteral("--city")));
+        else
             cities = cli.engine().loadCityList(province);
-        }
         for (const QString &city : std::as_const(cities)) {
-            cli.loadCity(province, city, false);
+            const CityLoadResult load = cli.loadCity(province, city, false);
             for (const auto &record : cli.engine().cityFormulas())
-                formulas.append({province, city, record.second});
+                formulas.append({province, city, record.second, load.calcType});
         }
     }
     QStringList skipped;

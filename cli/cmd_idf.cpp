@@ -41,8 +41,8 @@ static int runIdf(const QStringList &args, QTextStream &out, QTextStream &err)
     const CliEngine::CityChoice choice = cli.chooseCity(a, province, city, err);
 
     IdfTable::Query query;
-    query.province = province;
-    query.city = city;
+    query.province = choice.province;
+    query.city = choice.city;
     query.showMainOnly = choice.showMainOnly;
     query.formulaEntry = cli.engine().selectedEntry();
     const IdfTable::Table table = IdfTable::compute(cli.engine(), query, periods, durations);

@@ -26,7 +26,7 @@ static int runIntensity(const QStringList &args, QTextStream &out, QTextStream &
     CliEngine cli;
     const CliEngine::CityChoice choice = cli.chooseCity(a, province, city, err);
 
-    const CalcOutcome r = cli.engine().calculateIntensity(province, city, P, t, choice.showMainOnly);
+    const CalcOutcome r = cli.engine().calculateIntensity(choice.province, choice.city, P, t, choice.showMainOnly);
     switch (r.status) {
     case CalcOutcome::Status::Refused:
         throw StormError(r.message);

@@ -19,9 +19,7 @@ static int runCities(const QStringList &args, QTextStream &out, QTextStream &)
     if (a.positional.size() != 1)
         throw StormError(QStringLiteral("用法：cities PROVINCE"));
     CliEngine cli;
-    if (!cli.engine().provinces().contains(a.positional.at(0).trimmed()))
-        throw StormError(QStringLiteral("没有这个省/直辖市：%1").arg(a.positional.at(0)));
-    for (const QString &c : cli.engine().loadCityList(a.positional.at(0).trimmed()))
+    for (const QString &c : cli.engine().loadCityList(cli.resolveProvince(a.positional.at(0))))
         out << c << "\n";
     return 0;
 }

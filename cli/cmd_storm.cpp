@@ -44,8 +44,8 @@ DesignStorm::Storm stormFromArgs(const CliArgs &a, QTextStream &err)
     const CliEngine::CityChoice choice = cli.chooseCity(a, province, city, err);
     const CityLoadResult &load = choice.load;
     DesignStorm::Source source;
-    source.province = province;
-    source.city = city;
+    source.province = choice.province;
+    source.city = choice.city;
     source.showMainOnly = choice.showMainOnly;
     source.formulaEntry = cli.engine().selectedEntry();
     source.calcType = load.calcType;

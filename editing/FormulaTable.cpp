@@ -1,13 +1,20 @@
 #include "editing/FormulaTable.h"
 
+#include "catalogue/AutoChoice.h"
 #include "catalogue/CatalogueDb.h"
+#include "catalogue/CatalogueNames.h"
+#include "catalogue/DataStatus.h"
 #include "catalogue/FormulaScreen.h"
+#include "catalogue/NameSort.h"
 #include "editing/FormulaEdit.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "common/UserText.h"
 
+#include <QFile>
 #include <QHash>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <cmath>
 
 namespace FormulaTable {
@@ -17,15 +24,28 @@ namespace {
 using FormulaEdit::TypeChoices;
 
 // The columns of the table, in the order the export writes them.
-enum Column { Province, City, Style, Unit, Log, A, C, B, N, Source, ColumnCount };
+// The columns up to n must be there; the others may be left out.
+enum Column { Province, City, Style, Unit, Log, A, C, B, N, Source, Title, Condition, Area, Status, Choice, ColumnCount };
+constexpr int RequiredColumns = Source;
 
 const QStringList &columnNames()
 {
-    static const QStringList names = {QStringLiteral("province"), QStringLiteral("city"), QStringLiteral("style"),
-                                      QStringLiteral("unit"),     QStringLiteral("log"),  QStringLiteral("A"),
-                                      QStringLiteral("C"),        QStringLiteral("b"),    QStringLiteral("n"),
-                                      QStringLiteral("source")};
+    static const QStringList names = {QStringLiteral("province"), QStringLiteral("city"),      QStringLiteral("style"),
+                                      QStringLiteral("unit"),     QStringLiteral("log"),       QStringLiteral("A"),
+                                      QStringLiteral("C"),        QStringLiteral("b"),         QStringLiteral("n"),
+                                      QStringLiteral("source"),   QStringLiteral("title"),     QStringLiteral("condition"),
+                                      QStringLiteral("area"),     QStringLiteral("status"),    QStringLiteral("auto")};
     return names;
+}
+
+// Full-width digits, letters and signs as their plain forms (what a Chinese input method
+// gives: "２．５" is 2.5), blanks trimmed.
+QString plain(const QString &text)
+{
+    QString s = text.normalized(QString::NormalizationForm_KC).trimmed();
+    s.replace(QChar(0x2212), QLatin1Char('-')); // minus sign
+    s.replace(QChar(0x3002), QLatin1Char('.')); // ideographic full stop
+    return s;
 }
 
 // The column a header name stands for; -1 for a name we do not know.
@@ -45,8 +65,24 @@ int columnOf(const QString &header)
         {QStringLiteral("ac"), C},              {QStringLiteral("a1c"), C},
         {QStringLiteral("b"), B},               {QStringLiteral("n"), N},
         {QStringLiteral("source"), Source},     {QStringLiteral("出处"), Source},
+        {QStringLiteral("省份"), Province},      {QStringLiteral("省份/直辖市"), Province},
+        {QStringLiteral("省/市"), Province},     {QStringLiteral("省市"), Province},
+        {QStringLiteral("直辖市"), Province},    {QStringLiteral("城市"), City},
+        {QStringLiteral("市/地区"), City},       {QStringLiteral("地区"), City},
+        {QStringLiteral("城市/地区"), City},     {QStringLiteral("市县"), City},
+        {QStringLiteral("样式一/二"), Style},    {QStringLiteral("title"), Title},
+        {QStringLiteral("标题"), Title},         {QStringLiteral("名称"), Title},
+        {QStringLiteral("condition"), Condition}, {QStringLiteral("适用条件"), Condition},
+        {QStringLiteral("条件"), Condition},     {QStringLiteral("area"), Area},
+        {QStringLiteral("适用地区"), Area},      {QStringLiteral("适用范围"), Area},
+        {QStringLiteral("status"), Status},     {QStringLiteral("数据状态"), Status},
+        {QStringLiteral("状态"), Status},        {QStringLiteral("auto"), Choice},
+        {QStringLiteral("自动选择"), Choice},    {QStringLiteral("calc_type"), Choice},
     };
-    return names.value(header.trimmed().toLower(), -1);
+    QString name = plain(header);
+    if (name.startsWith(QChar(0xFEFF)))
+        name.remove(0, 1);
+    return names.value(name.toLower(), -1);
 }
 
 // One record of the text and the line it starts on.
@@ -55,30 +91,74 @@ struct Record {
     QStringList fields;
 };
 
-// RFC 4180 over a decoded text: quoted fields may hold commas, quotes (doubled) and line
-// breaks. Blank lines are no records. Throws StormError for a quote that is not closed.
-QList<Record> parseCsv(const QString &text)
+// The field separator of a table: the one of ",", ";" and tab that its first line (outside
+// quotes) holds most often; "," when it holds none.
+QChar separatorOf(const QString &text)
+{
+    int counts[3] = {0, 0, 0};
+    const QChar candidates[3] = {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')};
+    bool quoted = false;
+    bool started = false;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('"'))
+            quoted = !quoted;
+        if (!quoted && (ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))) {
+            if (started)
+                break;
+            continue;
+        }
+        if (!ch.isSpace())
+            started = true;
+        for (int c = 0; c < 3; ++c)
+            counts[c] += !quoted && ch == candidates[c];
+    }
+    int best = 0;
+    for (int c = 1; c < 3; ++c)
+        if (counts[c] > counts[best])
+            best = c;
+    return candidates[best];
+}
+
+// RFC 4180 over a decoded text: quoted fields may hold separators, quotes (doubled) and line
+// breaks. Blank lines, and lines of nothing but separators and blanks (a spreadsheet's
+// empty rows), are no records. Stops after `maxRecords` records and sets `*more` when the
+// text holds another. Throws StormError for a quote that is not closed.
+QList<Record> parseCsv(const QString &text, QChar separator, int maxRecords, bool *more)
 {
     QList<Record> records;
     Record record;
     QString field;
     bool quoted = false;
+    bool anyQuoted = false;
     int line = 1;
     record.line = 1;
+    *more = false;
     const qsizetype n = text.size();
-    auto endRecord = [&] {
+    // False when the record limit is passed: the record is counted, not kept.
+    auto endRecord = [&]() -> bool {
         record.fields << field;
         field.clear();
-        if (!(record.fields.size() == 1 && record.fields.first().trimmed().isEmpty() && !quoted))
+        bool blank = !anyQuoted;
+        for (const QString &f : std::as_const(record.fields))
+            blank = blank && f.trimmed().isEmpty();
+        if (!blank) {
+            if (records.size() >= maxRecords) {
+                *more = true;
+                return false;
+            }
             records << record;
+        }
         record = Record();
         quoted = false;
+        anyQuoted = false;
+        return true;
     };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = text.at(i);
         if (ch == QLatin1Char('"') && field.trimmed().isEmpty() && !quoted) {
             const int start = line;
             quoted = true;
+            anyQuoted = true;
             field.clear();
             bool closed = false;
             for (++i; i < n; ++i) {
@@ -100,12 +180,13 @@ QList<Record> parseCsv(const QString &text)
                 throw StormError(QStringLiteral("第%1行：引号没有闭合").arg(start));
             continue;
         }
-        if (ch == QLatin1Char(',')) {
+        if (ch == separator) {
             record.fields << field;
             field.clear();
             quoted = false;
         } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
-            endRecord();
+            if (!endRecord())
+                return records;
             if (ch == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             ++line;
@@ -155,7 +236,7 @@ bool decode(const QByteArray &bytes, QString *text, QString *encoding, QString *
 
 bool readStyle(const QString &text, int *style)
 {
-    const QString s = text.trimmed().toLower();
+    const QString s = plain(text).toLower();
     if (s == QStringLiteral("样式一") || s == QStringLiteral("1") || s == QStringLiteral("一") || s == QStringLiteral("one")) {
         *style = FormulaEdit::StyleOne;
         return true;
@@ -169,7 +250,7 @@ bool readStyle(const QString &text, int *style)
 
 bool readUnit(const QString &text, int *unit)
 {
-    QString s = text.toLower();
+    QString s = plain(text).toLower();
     s.remove(QLatin1Char(' '));
     s.remove(QStringLiteral("暴雨强度"));
     s.remove(QLatin1Char('('));
@@ -191,7 +272,7 @@ bool readUnit(const QString &text, int *unit)
 
 bool readLog(const QString &text, int *log)
 {
-    const QString s = text.trimmed().toLower();
+    const QString s = plain(text).toLower();
     if (s == QStringLiteral("lg")) {
         *log = FormulaEdit::LogLg;
         return true;
@@ -203,20 +284,158 @@ bool readLog(const QString &text, int *log)
     return false;
 }
 
+// The first character of a text that GBK cannot hold, or "".
+QString notInGbk(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QStringEncoder encoder("GBK");
+        const QByteArray bytes = encoder.encode(QStringView(text).mid(i, len));
+        if (encoder.hasError() || bytes.isEmpty())
+            return text.mid(i, len);
+        i += len - 1;
+    }
+    return {};
+}
+
+// "" when the text can be stored in the user formulas file, else the reason.
+QString textProblem(const QString &text, const QString &label)
+{
+    if (text.contains(QLatin1Char('|')) || text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+        return label + QStringLiteral("中不能有“|”或换行");
+    const QString control = controlCharacterOf(text);
+    if (!control.isEmpty())
+        return label + QStringLiteral("中不能有控制字符（%1）").arg(control);
+    const QString lacking = notInGbk(text);
+    if (!lacking.isEmpty())
+        return label + QStringLiteral("“%1”中有GBK编码无法表示的字符“%2”").arg(text.trimmed(), lacking);
+    return {};
+}
+
 // "" when the name can be stored, else the reason.
 QString nameProblem(const QString &name, const QString &label)
 {
     if (name.trimmed().isEmpty())
         return label + QStringLiteral("为空");
-    if (name.contains(QLatin1Char('|')) || name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n')))
-        return label + QStringLiteral("中不能有“|”或换行");
-    return {};
+    return textProblem(name, label);
 }
 
 bool isNumber(const QString &text)
 {
     double v = 0;
     return !text.trimmed().isEmpty() && Numbers::parseNumber(text.trimmed(), &v) && std::isfinite(v);
+}
+
+// An expression in P (a range variable such as "167*(36.041-2.61LN(P-0.574))"): brackets,
+// digits, the letters of P, LG, LN and EXP, the operators; the screen decides whether it
+// computes.
+bool isExpression(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (!t.contains(QLatin1Char('(')) || t.size() > 200)
+        return false;
+    for (const QChar ch : t) {
+        if (!(ch.isDigit() && ch.unicode() < 128) && !QStringLiteral(".+-*/^()PpLlGgNnEeXx ").contains(ch))
+            return false;
+    }
+    return true;
+}
+
+// The largest value a parameter may have: beyond it the formula overflows the evaluator
+// long before it could be a storm formula.
+constexpr double MaxParameter = 1e6;
+constexpr double MaxExponent = 10;
+
+// "" when a parameter can be a formula's, else the reason naming the field.
+QString parameterProblem(const QString &name, const QString &text, int style)
+{
+    const QString t = text.trimmed();
+    if (isExpression(t))
+        return {};
+    double v = 0;
+    if (t.isEmpty() || !Numbers::parseNumber(t, &v) || !std::isfinite(v))
+        return QStringLiteral("参数%1不是数值：“%2”").arg(name, t);
+    if (std::abs(v) > MaxParameter)
+        return QStringLiteral("参数%1=%2太大：绝对值应不超过%3").arg(name, t, Numbers::formatG(MaxParameter));
+    if (name == QLatin1String("A") && v <= 0)
+        return QStringLiteral("参数A=%1不是正数：A应大于0").arg(t);
+    if (name == QLatin1String("n") && (v <= 0 || v > MaxExponent))
+        return QStringLiteral("参数n=%1不在0～%2之间（不含0）").arg(t, Numbers::formatG(MaxExponent));
+    if (name == QLatin1String("C") && v < 0)
+        return QStringLiteral("参数C=%1是负数：C不能小于0").arg(t);
+    if (name == QLatin1String("b") && v < 0 && style == FormulaEdit::StyleTwo)
+        return QStringLiteral("参数b=%1是负数：样式二的b加在t上，不能小于0").arg(t);
+    return {};
+}
+
+// A condition the automatic choice can read: terms parted by "|", each one test of P or t
+// and a number ("P≥2", "T≤180"). "" when it can, else the reason.
+QString conditionProblem(const QString &condition)
+{
+    if (condition.isEmpty())
+        return {};
+    static const QStringList tests = {QStringLiteral("P="), QStringLiteral("P>"), QStringLiteral("P\u2265"),
+                                      QStringLiteral("P<"), QStringLiteral("P\u2264"), QStringLiteral("T="),
+                                      QStringLiteral("T>"), QStringLiteral("T\u2265"), QStringLiteral("T<"),
+                                      QStringLiteral("T\u2264")};
+    for (const QString &term : condition.split(QLatin1Char('|'))) {
+        const QString upper = term.trimmed().toUpper();
+        bool known = false;
+        for (const QString &test : tests)
+            known = known || upper.startsWith(test);
+        double v = 0;
+        if (!known || !Numbers::parseNumber(upper.mid(2), &v))
+            return QStringLiteral("适用条件无法识别：“%1”（每项应为P或T、比较符和数值，如P≥2|T≤180）").arg(term.trimmed());
+    }
+    return {};
+}
+
+// The texts of the optional columns as the user file stores them.
+QString optionalColumns(const QStringList &value, Row *row)
+{
+    TFormulaObject &f = row->formula;
+    f.A_condition = plain(value.at(Condition)).remove(QLatin1Char(' '));
+    f.A_condition.replace(QStringLiteral(">="), QStringLiteral("\u2265"));
+    f.A_condition.replace(QStringLiteral("<="), QStringLiteral("\u2264"));
+    if (const QString problem = conditionProblem(f.A_condition); !problem.isEmpty())
+        return problem;
+    const QString title = value.at(Title).trimmed();
+    if (!title.isEmpty())
+        f.A_title = title;
+    f.A_Area = value.at(Area).trimmed();
+    f.A_source = value.at(Source).trimmed();
+    for (const auto &[text, label] : {std::pair{title, QStringLiteral("名称")}, std::pair{f.A_Area, QStringLiteral("适用地区")},
+                                      std::pair{f.A_source, QStringLiteral("出处")}})
+        if (const QString problem = textProblem(text, label); !problem.isEmpty())
+            return problem;
+    const QString status = plain(value.at(Status)).toLower();
+    if (status.isEmpty() || status == DataStatus::key(FormulaStatus::User)
+        || status == DataStatus::description(FormulaStatus::User))
+        f.A_status = FormulaStatus::User;
+    else if (status == DataStatus::key(FormulaStatus::Verified) || status == DataStatus::description(FormulaStatus::Verified))
+        f.A_status = FormulaStatus::Verified;
+    else if (status == DataStatus::key(FormulaStatus::Secondary) || status == DataStatus::description(FormulaStatus::Secondary))
+        f.A_status = FormulaStatus::Secondary;
+    else if (status == DataStatus::key(FormulaStatus::Legacy) || status == DataStatus::description(FormulaStatus::Legacy))
+        f.A_status = FormulaStatus::Legacy;
+    else
+        return QStringLiteral("数据状态无法识别：“%1”（应为verified、secondary、legacy或user）").arg(value.at(Status).trimmed());
+    const QString choice = plain(value.at(Choice));
+    if (!choice.isEmpty()) {
+        static const QStringList allowed = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"),
+                                            QStringLiteral("5"), QStringLiteral("6")};
+        if (!allowed.contains(choice))
+            return QStringLiteral("自动选择方式无法识别：“%1”（应为1、2、4、5、6或留空）").arg(value.at(Choice).trimmed());
+        row->choice = choice.toInt();
+        // Interpolation and the return-period list read the P of a single "P=" term.
+        if (row->choice == 1 || row->choice == 4) {
+            const QString c = f.A_condition.toUpper();
+            double v = 0;
+            if (!c.startsWith(QStringLiteral("P=")) || c.contains(QLatin1Char('|')) || !Numbers::parseNumber(c.mid(2), &v))
+                return QStringLiteral("自动选择方式%1的公式，适用条件应为单项“P=重现期”：“%2”").arg(choice, f.A_condition);
+        }
+    }
+    return {};
 }
 
 // Two parameter texts are the same when they are the same number (or the same text).
@@ -237,7 +456,7 @@ QString pTerm(const TFormulaObject &f)
 bool sameFormula(const TFormulaObject &x, const TFormulaObject &y)
 {
     return x.Formula_Type == y.Formula_Type && sameParameter(x.a1, y.a1) && sameParameter(pTerm(x), pTerm(y))
-           && sameParameter(x.b, y.b) && sameParameter(x.n, y.n);
+           && sameParameter(x.b, y.b) && sameParameter(x.n, y.n) && x.A_condition.trimmed() == y.A_condition.trimmed();
 }
 
 // The choices that write a type exactly; false for a type the dialog cannot make.
@@ -258,15 +477,33 @@ QString unitWord(int unit)
     return words.value(unit);
 }
 
-// A CSV field: quoted when it holds a comma, a quote or a line break.
-QString csvField(const QString &text)
+// A CSV field: a cell a spreadsheet would take for a formula (=, +, -, −, @, tab or CR
+// first; a parameter that is a plain number, such as b = -1, is none) gets a leading "'"; quoted when it holds a separator, a
+// quote or a line break.
+QString csvField(const QString &text, bool parameter)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString cell = text;
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r\u2212");
+    if (!cell.isEmpty() && formulaStarts.contains(cell.at(0)) && !(parameter && isNumber(cell)))
+        cell.prepend(QLatin1Char('\''));
+    static const QString special = QStringLiteral(",;\t\"\r\n");
+    bool quote = false;
+    for (const QChar ch : std::as_const(cell))
+        quote = quote || special.contains(ch);
+    if (!quote)
+        return cell;
+    cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + cell + QLatin1Char('"');
+}
+
+// A cell as written by csvField: the "'" before a formula-like start comes off.
+QString cellText(const QString &cell)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r\u2212");
+    const QString t = cell.trimmed();
+    if (t.size() >= 2 && t.at(0) == QLatin1Char('\'') && formulaStarts.contains(t.at(1)))
+        return t.mid(1);
+    return cell;
 }
 
 // The row's formula from the table's fields, or the reason it cannot be read.
@@ -275,7 +512,7 @@ QString rowFromTable(const QStringList &fields, const QList<int> &columnAt, Row 
     QStringList value(ColumnCount);
     for (qsizetype i = 0; i < fields.size() && i < columnAt.size(); ++i)
         if (columnAt.at(i) >= 0)
-            value[columnAt.at(i)] = fields.at(i);
+            value[columnAt.at(i)] = cellText(fields.at(i));
     row->province = value.at(Province).trimmed();
     row->city = value.at(City).trimmed();
     row->source = value.at(Source).trimmed();
@@ -296,15 +533,18 @@ QString rowFromTable(const QStringList &fields, const QList<int> &columnAt, Row 
         int column;
         const char *name;
     } parameters[] = {{A, "A"}, {C, "C"}, {B, "b"}, {N, "n"}};
-    for (const auto &p : parameters)
-        if (!isNumber(value.at(p.column)))
-            return QStringLiteral("参数%1不是数值：“%2”").arg(QLatin1String(p.name), value.at(p.column).trimmed());
+    for (const auto &p : parameters) {
+        value[p.column] = plain(value.at(p.column));
+        if (const QString problem = parameterProblem(QLatin1String(p.name), value.at(p.column), input.choices.style);
+            !problem.isEmpty())
+            return problem;
+    }
     input.a1 = value.at(A);
     input.cField = value.at(C);
     input.b = value.at(B);
     input.n = value.at(N);
     row->formula = FormulaEdit::formulaFromInput(input);
-    return {};
+    return optionalColumns(value, row);
 }
 
 // The row's formula from a line of the user formulas file, or the reason.
@@ -337,10 +577,21 @@ QString rowFromUserLine(const QString &line, Row *row)
         const char *name;
     } parameters[] = {{&input.a1, "A"}, {&input.cField, "C"}, {&input.b, "b"}, {&input.n, "n"}};
     for (const auto &p : parameters)
-        if (!isNumber(*p.text))
-            return QStringLiteral("参数%1不是数值：“%2”").arg(QLatin1String(p.name), p.text->trimmed());
+        if (const QString problem = parameterProblem(QLatin1String(p.name), *p.text, choices.style); !problem.isEmpty())
+            return problem;
     row->formula = FormulaEdit::formulaFromInput(input);
-    return {};
+    // The fields after the nine, as the user file holds them.
+    const TFormulaObject stored = formulaFromUserLine(line, row->line);
+    QStringList value(ColumnCount);
+    value[Condition] = stored.A_condition;
+    value[Title] = stored.A_title == QStringLiteral("自定义") ? QString() : stored.A_title;
+    value[Area] = stored.A_Area;
+    value[Source] = stored.A_source;
+    value[Status] = DataStatus::key(stored.A_status);
+    const int choice = userLineChoice(line);
+    value[Choice] = choice >= 0 ? QString::number(choice) : QString();
+    row->source = stored.A_source;
+    return optionalColumns(value, row);
 }
 
 } // namespace
@@ -353,7 +604,31 @@ int Table::acceptedCount() const
     return count;
 }
 
-Table readTable(const QByteArray &bytes, const ExistingFormulas &existing)
+QString readFileBytes(const QString &path, QByteArray *bytes)
+{
+    bytes->clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取文件：%1（%2）").arg(path, file.errorString());
+    // Never more than one byte beyond the limit, from a regular file or not.
+    const qint64 limit = MaxBytes + 1;
+    while (bytes->size() < limit) {
+        const QByteArray chunk = file.read(std::min<qint64>(limit - bytes->size(), 1 << 16));
+        if (chunk.isEmpty()) {
+            if (file.error() != QFileDevice::NoError)
+                return QStringLiteral("无法读取文件：%1（%2）").arg(path, file.errorString());
+            break;
+        }
+        bytes->append(chunk);
+    }
+    if (bytes->size() > MaxBytes) {
+        bytes->clear();
+        return QStringLiteral("文件太大（超过%1字节的上限），未导入：%2").arg(MaxBytes).arg(path);
+    }
+    return {};
+}
+
+Table readTable(const QByteArray &bytes, const ExistingFormulas &existing, const ResolvePlace &resolve)
 {
     Table table;
     if (bytes.size() > MaxBytes) {
@@ -365,23 +640,25 @@ Table readTable(const QByteArray &bytes, const ExistingFormulas &existing)
         return table;
 
     // Lines of the user formulas file, or a table with its header.
-    const QStringList lines = TextFile::splitLines(text);
     QString first;
-    for (const QString &line : lines) {
+    for (const QString &line : TextFile::splitLines(text.left(64 * 1024))) {
         const UserLineKind kind = judgeUserLine(line);
         if (kind != UserLineKind::Empty && kind != UserLineKind::Comment) {
             first = line;
             break;
         }
     }
-    if (first.isEmpty()) {
+    if (first.isEmpty() && text.trimmed().isEmpty()) {
         table.error = QStringLiteral("文件中没有公式");
         return table;
     }
-    table.userLines = first.contains(QLatin1Char('|'));
+    // A table's header never holds "|"; a line of the user formulas file always does.
+    table.userLines = first.contains(QLatin1Char('|')) && !first.contains(QLatin1Char(','))
+                      && !first.contains(QLatin1Char(';')) && !first.contains(QLatin1Char('\t'));
 
     QList<Row> rows;
     if (table.userLines) {
+        const QStringList lines = TextFile::splitLines(text);
         int count = 0;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const UserLineKind kind = judgeUserLine(lines.at(i));
@@ -399,14 +676,20 @@ Table readTable(const QByteArray &bytes, const ExistingFormulas &existing)
         }
     } else {
         QList<Record> records;
+        bool more = false;
         try {
-            records = parseCsv(text);
+            // The header and at most MaxRows rows are kept; row MaxRows + 1 ends the reading.
+            records = parseCsv(text, separatorOf(text), MaxRows + 1, &more);
         } catch (const StormError &e) {
             table.error = e.message();
             return table;
         }
-        if (records.size() - 1 > MaxRows) {
+        if (more) {
             table.error = QStringLiteral("表格超过%1行的上限，未导入").arg(MaxRows);
+            return table;
+        }
+        if (records.isEmpty()) {
+            table.error = QStringLiteral("文件中没有公式");
             return table;
         }
         const Record &header = records.first();
@@ -423,42 +706,65 @@ Table readTable(const QByteArray &bytes, const ExistingFormulas &existing)
             columnAt << column;
         }
         QStringList missing;
-        for (int c = 0; c < Source; ++c)
+        for (int c = 0; c < RequiredColumns; ++c)
             if (!seen[c])
                 missing << columnNames().at(c);
         if (!missing.isEmpty()) {
             table.error = QStringLiteral("第%1行：表头缺少列 %2（应有 %3）")
                               .arg(header.line)
-                              .arg(missing.join(QStringLiteral(", ")), columnNames().join(QLatin1Char(',')));
+                              .arg(missing.join(QStringLiteral(", ")), columnNames().mid(0, RequiredColumns + 1).join(QLatin1Char(',')));
             return table;
         }
+        // Fields of a row may run short of the header only in the columns that may be empty
+        // (a spreadsheet leaves the empty cells at a row's end out); extra fields must be empty.
+        qsizetype shortest = header.fields.size();
+        while (shortest > 0 && (columnAt.at(shortest - 1) < 0 || columnAt.at(shortest - 1) >= RequiredColumns))
+            --shortest;
         for (qsizetype r = 1; r < records.size(); ++r) {
             Row row;
             row.line = records.at(r).line;
-            if (records.at(r).fields.size() != header.fields.size())
+            QStringList fields = records.at(r).fields;
+            while (fields.size() > header.fields.size() && fields.last().trimmed().isEmpty())
+                fields.removeLast();
+            if (fields.size() > header.fields.size() || fields.size() < shortest) {
                 row.reason = QStringLiteral("这一行有%1个字段，表头有%2个")
                                  .arg(records.at(r).fields.size())
                                  .arg(header.fields.size());
-            else
-                row.reason = rowFromTable(records.at(r).fields, columnAt, &row);
+            } else {
+                while (fields.size() < header.fields.size())
+                    fields << QString();
+                row.reason = rowFromTable(fields, columnAt, &row);
+            }
             rows << row;
         }
     }
 
-    // The screen and the duplicates, for the rows that could be read.
+    // The names as the lists hold them, the screen and the duplicates, for the rows that
+    // could be read.
     QHash<QString, QList<TFormulaObject>> known;
     QHash<QString, QList<std::pair<int, TFormulaObject>>> earlier;
+    QHash<QString, std::pair<int, int>> choiceOfPlace; // place -> (line, choice)
     for (Row &row : rows) {
         if (!row.reason.isEmpty())
             continue;
+        if (resolve)
+            resolve(row.province, row.city);
         const FormulaScreen::Result screen = FormulaScreen::Screen(row.formula);
         row.q2y10Valid = screen.q2y10Valid;
         row.q2y10 = screen.q2y10;
         if (!screen.ok) {
-            row.reason = QStringLiteral("未通过合理性检查：") + screen.reason;
+            // The evaluator's own faults come in English: said in Chinese here.
+            QString why = UserText::Chinese(screen.reason);
+            why.replace(QStringLiteral("无法计算：出错："), QStringLiteral("无法计算："));
+            row.reason = QStringLiteral("未通过合理性检查：") + why;
             continue;
         }
         const QString place = row.province + QChar(0x1F) + row.city;
+        const auto chosen = choiceOfPlace.constFind(place);
+        if (chosen != choiceOfPlace.constEnd() && chosen->second != row.choice) {
+            row.reason = QStringLiteral("自动选择方式与第%1行（同一城市）不同").arg(chosen->first);
+            continue;
+        }
         if (!known.contains(place))
             known.insert(place, existing ? existing(row.province, row.city) : QList<TFormulaObject>());
         for (const TFormulaObject &f : known.value(place)) {
@@ -478,10 +784,47 @@ Table readTable(const QByteArray &bytes, const ExistingFormulas &existing)
         if (!row.reason.isEmpty())
             continue;
         earlier[place].append({row.line, row.formula});
+        choiceOfPlace.insert(place, {row.line, row.choice});
         row.accepted = true;
     }
     table.rows = rows;
     return table;
+}
+
+ResolvePlace placeResolver(CatalogueDb &db, const UserFormulaLines &lines)
+{
+    QStringList provinces;
+    db.open(QStringLiteral("SELECT distinct province FROM storm WHERE (hide IS NULL OR hide=\"\")"));
+    for (; !db.eof(); db.next())
+        provinces << db.text(QStringLiteral("province")).trimmed();
+    provinces = sortedUniqueNames(provinces + lines.provincesOfUserFile());
+    auto cities = std::make_shared<QHash<QString, QStringList>>();
+    return [&db, &lines, provinces, cities](QString &province, QString &city) {
+        const CatalogueNames::Match p = CatalogueNames::match(province, provinces);
+        if (p.name.isEmpty())
+            return;
+        province = p.name;
+        if (!cities->contains(province)) {
+            QStringList names;
+            db.open(QStringLiteral("SELECT distinct city FROM storm WHERE province = ? AND (hide IS NULL OR hide=\"\")"),
+                    {province});
+            for (; !db.eof(); db.next())
+                names << db.text(QStringLiteral("city")).trimmed();
+            cities->insert(province, sortedUniqueNames(names + lines.citiesOfProvince(province)));
+        }
+        const CatalogueNames::Match c = CatalogueNames::match(city, cities->value(province));
+        if (!c.name.isEmpty())
+            city = c.name;
+    };
+}
+
+int placeChoice(CatalogueDb &db, const UserFormulaLines &lines, const QString &province, const QString &city)
+{
+    db.open(QStringLiteral("SELECT * FROM autocity WHERE city = ? and province=? and (deleted IS NULL OR deleted=\"\")"),
+            {city, province});
+    if (!db.eof())
+        return static_cast<int>(db.integer(QStringLiteral("calc_type")));
+    return lines.cityChoice(province, city);
 }
 
 QList<TFormulaObject> placeFormulas(CatalogueDb &db, const UserFormulaLines &lines, const QString &province,
@@ -501,6 +844,7 @@ QList<TFormulaObject> placeFormulas(CatalogueDb &db, const UserFormulaLines &lin
         f.b = db.text(QStringLiteral("b"));
         f.n = db.text(QStringLiteral("n"));
         f.A_source = db.text(QStringLiteral("source"));
+        f.A_condition = db.text(QStringLiteral("condition"));
         records.append({f.id, f});
     }
     lines.applyToCityFormulas(province, city, records);
@@ -518,7 +862,7 @@ QStringList appendAccepted(UserFormulaLines &lines, const QString &path, const T
     UserFormulaLines changed = lines;
     for (const Row &row : table.rows)
         if (row.accepted)
-            ids << QString::number(changed.addFormula(row.province, row.city, row.formula));
+            ids << QString::number(changed.addFormula(row.province, row.city, row.formula, row.choice));
     changed.save(path);
     lines = std::move(changed);
     return ids;
@@ -526,27 +870,70 @@ QStringList appendAccepted(UserFormulaLines &lines, const QString &path, const T
 
 QString exportTable(const QList<ExportFormula> &formulas, QStringList *skipped)
 {
-    QString out = columnNames().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    // Why each formula cannot be written back, "" when it can.
+    QStringList problems;
+    QHash<QString, QString> placeProblem; // an automatic city: the first formula left out
     for (const ExportFormula &e : formulas) {
         const TFormulaObject &f = e.formula;
         TypeChoices choices;
         QString problem;
         if (!choicesOf(f.Formula_Type, &choices))
             problem = QStringLiteral("公式类型%1不能写入表格").arg(f.Formula_Type);
-        else if (!isNumber(f.a1) || !isNumber(pTerm(f)) || !isNumber(f.b) || !isNumber(f.n))
-            problem = QStringLiteral("参数不是数值（区间变量或表达式），不能写入表格");
+        for (const QString &p : {f.a1, pTerm(f), f.b, f.n})
+            if (problem.isEmpty() && !isNumber(p) && !isExpression(p))
+                problem = QStringLiteral("参数“%1”既不是数值也不是P的表达式，不能写入表格").arg(p.trimmed());
+        if (problem.isEmpty() && e.choice == 3)
+            problem = QStringLiteral("按表查算的城市：强度取自程序数据库中的表，不能写入表格");
+        if (problem.isEmpty() && (e.choice == 0 || e.choice > 6))
+            problem = QStringLiteral("自动选择方式%1不能写入表格").arg(e.choice);
+        if (problem.isEmpty())
+            problem = conditionProblem(f.A_condition.trimmed());
+        for (const auto &[text, label] : {std::pair{e.province, QStringLiteral("省/直辖市")}, std::pair{e.city, QStringLiteral("市/地")},
+                                          std::pair{f.A_title, QStringLiteral("名称")}, std::pair{f.A_Area, QStringLiteral("适用地区")},
+                                          std::pair{f.A_source, QStringLiteral("出处")}})
+            if (problem.isEmpty())
+                problem = textProblem(text, label);
+        problems << problem;
+        const QString place = e.province.trimmed() + QChar(0x1F) + e.city.trimmed();
+        if (!problem.isEmpty() && e.choice >= 0 && !placeProblem.contains(place))
+            placeProblem.insert(place, FormulaEdit::displayTextOf(f));
+    }
+
+    QString out = columnNames().join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (qsizetype i = 0; i < formulas.size(); ++i) {
+        const ExportFormula &e = formulas.at(i);
+        const TFormulaObject &f = e.formula;
+        QString problem = problems.at(i);
+        const QString place = e.province.trimmed() + QChar(0x1F) + e.city.trimmed();
+        if (problem.isEmpty() && placeProblem.contains(place))
+            problem = QStringLiteral("同一城市的公式“%1”不能导出，按P-t自动选择的结果会不同，整个城市不导出")
+                          .arg(placeProblem.value(place));
         if (!problem.isEmpty()) {
             if (skipped)
                 *skipped << QStringLiteral("%1-%2 %3：%4").arg(e.province, e.city, FormulaEdit::displayTextOf(f), problem);
             continue;
         }
-        const QStringList fields = {e.province.trimmed(),       e.city.trimmed(),        styleWord(choices.style),
-                                    unitWord(choices.unit),     choices.log == FormulaEdit::LogLn ? QStringLiteral("ln") : QStringLiteral("lg"),
-                                    f.a1.trimmed(),             pTerm(f).trimmed(),      f.b.trimmed(),
-                                    f.n.trimmed(),              f.A_source.trimmed()};
+        TypeChoices choices;
+        choicesOf(f.Formula_Type, &choices);
+        const QString title = f.A_title.trimmed() == QStringLiteral("自定义") ? QString() : f.A_title.trimmed();
+        const QStringList fields = {e.province.trimmed(),
+                                    e.city.trimmed(),
+                                    styleWord(choices.style),
+                                    unitWord(choices.unit),
+                                    choices.log == FormulaEdit::LogLn ? QStringLiteral("ln") : QStringLiteral("lg"),
+                                    f.a1.trimmed(),
+                                    pTerm(f).trimmed(),
+                                    f.b.trimmed(),
+                                    f.n.trimmed(),
+                                    f.A_source.trimmed(),
+                                    title,
+                                    f.A_condition.trimmed(),
+                                    f.A_Area.trimmed(),
+                                    f.A_status == FormulaStatus::User ? QString() : DataStatus::key(f.A_status),
+                                    e.choice >= 0 ? QString::number(e.choice) : QString()};
         QStringList written;
-        for (const QString &field : fields)
-            written << csvField(field);
+        for (qsizetype c = 0; c < fields.size(); ++c)
+            written << csvField(fields.at(c), c >= A && c <= N);
         out += written.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return out;
@@ -565,6 +952,10 @@ QList<ExportFormula> allUserFormulas(const UserFormulaLines &lines)
         e.province = fields.value(1).trimmed();
         e.city = fields.value(2).trimmed();
         out << e;
+    }
+    // The automatic choice is the city's: the first line of the city that carries one.
+    for (ExportFormula &e : out) {
+        e.choice = lines.cityChoice(e.province, e.city);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include "common/Numbers.h"
 
 #include <QHash>
+#include <QSet>
 #include <cmath>
 #include <memory>
 
@@ -88,10 +89,20 @@ QStringList FillPipeList(CatalogueDb &db, const QString &userPipesFile)
     for (db.open(QStringLiteral("SELECT * FROM pipe")); !db.eof(); db.next())
         list.append(db.text(QStringLiteral("PipeName")));
 
+    // The names already listed, case-folded once: one look-up per section, however many
+    // sections the file holds.
+    QSet<QString> listed;
+    listed.reserve(list.size());
+    for (const QString &name : std::as_const(list))
+        listed.insert(name.toCaseFolded());
     const QStringList sections = IniFile(userPipesFile).sectionNames();
-    for (auto it = sections.crbegin(); it != sections.crend(); ++it)
-        if (!list.contains(*it, Qt::CaseInsensitive))
-            list.append(*it);
+    for (auto it = sections.crbegin(); it != sections.crend(); ++it) {
+        const QString folded = it->toCaseFolded();
+        if (listed.contains(folded))
+            continue;
+        listed.insert(folded);
+        list.append(*it);
+    }
     return list;
 }
 

@@ -36,16 +36,11 @@ void importFormulaTable(const FormulaCommandHost &host)
     const QString fileName = Seam::getOpenFileName(host.window, QStringLiteral("从表格导入公式"), QString(), tableFilter);
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showError(host, QStringLiteral("无法读取文件：%1（%2）").arg(fileName, file.errorString()));
+    QByteArray bytes;
+    if (const QString error = FormulaTable::readFileBytes(fileName, &bytes); !error.isEmpty()) {
+        showError(host, error);
         return;
     }
-    if (file.size() > FormulaTable::MaxBytes) {
-        showError(host, QStringLiteral("文件太大（%1字节），上限为%2字节，未导入").arg(file.size()).arg(FormulaTable::MaxBytes));
-        return;
-    }
-    const QByteArray bytes = file.readAll();
 
     const QString path = host.engine->userFormulaFile();
     UserFormulaLines lines;
@@ -54,7 +49,7 @@ void importFormulaTable(const FormulaCommandHost &host)
         lines.load(path);
         table = FormulaTable::readTable(bytes, [&](const QString &province, const QString &city) {
             return FormulaTable::placeFormulas(host.engine->db(), lines, province, city);
-        });
+        }, FormulaTable::placeResolver(host.engine->db(), lines));
     } catch (const StormError &e) {
         showError(host, e.message());
         return;
@@ -106,8 +101,10 @@ void exportFormulaTable(const FormulaCommandHost &host)
     QList<FormulaTable::ExportFormula> formulas;
     try {
         if (currentCity) {
+            const int choice =
+                FormulaTable::placeChoice(engine.db(), engine.userFormulaLines(), engine.curProvince(), engine.curCity());
             for (const auto &record : engine.cityFormulas())
-                formulas.append({engine.curProvince(), engine.curCity(), record.second});
+                formulas.append({engine.curProvince(), engine.curCity(), record.second, choice});
         } else {
             formulas = FormulaTable::allUserFormulas(engine.userFormulaLines());
         }

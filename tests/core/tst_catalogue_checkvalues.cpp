@@ -1,7 +1,9 @@
 // The shipped catalogue against the values its sources publish.
 //
-// Every formula of resources/catalogue/storm.csv is evaluated the way the main calculation
-// does it (range variables, expression text, evaluator) and compared with the check values
+// Every formula of resources/catalogue/storm.csv is computed by the program itself, from the
+// built-in catalogue: the engine loads the city and computes the intensity for P and t as
+// the main window does (the formula selected for a city chosen by hand, the automatic choice
+// or the main-formula preference otherwise), and compared with the check values
 // of tests/data/check_values.csv: intensities and rainfall depths printed in the official
 // documents, or, where a document prints no table, values recomputed from its published
 // parameters (these still catch a parameter mistyped into the catalogue or an expression
@@ -9,11 +11,16 @@
 #include "tests/common/Csv.h"
 #include "tests/common/TestPaths.h"
 
+#include "calc/PadToWidth.h"
+#include "calc/StormEngine.h"
+#include "catalogue/Catalogue.h"
 #include "catalogue/FormulaObject.h"
+#include "catalogue/FormulaScreen.h"
 #include "catalogue/FormulaText.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
@@ -60,28 +67,71 @@ TFormulaObject formulaFromRow(const Csv::Row &row)
     return f;
 }
 
-// The intensity of a formula in L/(s·ha), computed as the main calculation computes it.
-double intensityLSha(const TFormulaObject &catalogueFormula, double P, double t)
+// How the program reached the formula of a check value.
+enum class Path { Selected, AutomaticChoice, MainFormula, FormulaOnly };
+
+// The position of the formula in the loaded city's list, -1 when it is not there.
+int recordOf(const StormEngine &engine, const QString &id)
 {
-    TFormulaObject work;
-    QString book;
-    TFormulaObject formula = FormulaText::EvalRangeVariables(catalogueFormula, work, P, t, book) ? work : catalogueFormula;
-    FormulaText::BuildFormulaText(formula);
-    const double value = FormulaText::Evaluate(formula, P, t);
-    double q = 0, iMmMin = 0, iMmH = 0;
-    switch (FormulaTypeBits::unitOf(formula.Formula_Type)) {
-    case FormulaTypeBits::Unit::MmH:
-        iMmH = value;
-        break;
-    case FormulaTypeBits::Unit::MmMin:
-        iMmMin = value;
-        break;
-    default:
-        q = value;
-        break;
+    const CityFormulaRecords &records = engine.cityFormulas();
+    for (qsizetype i = 0; i < records.size(); ++i)
+        if (records.at(i).first == id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The entry of the formula list that shows that record, -1 when none does.
+int entryOf(const StormEngine &engine, int record)
+{
+    const QVector<FormulaEntry> &entries = engine.formulaEntries();
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries.at(i).record == record)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The intensity in L/(s·ha) that the program gives for the formula `id` of a city at P and
+// t. The engine loads the city from the built-in catalogue and runs the intensity step of
+// the main calculation: for a city chosen by hand with the formula's entry selected; for an
+// automatic city by its choice, when that choice falls on this formula at P and t; else
+// with the main-formula preference and the formula's entry, when the city lists it so. A
+// formula the calculation reaches by none of these (one the automatic choice passes over)
+// is computed by the catalogue's own evaluation of one formula, as the import screen and
+// the curve tables compute it. Throws StormError.
+double programIntensity(StormEngine &engine, const QString &province, const QString &city, const QString &id, double P,
+                        double t, Path *path)
+{
+    for (const bool mainOnly : {false, true}) {
+        engine.loadCityList(province);
+        const CityLoadResult load = engine.loadCity(province, city, mainOnly);
+        if (!load.loaded || load.uncheckMainOnly)
+            continue;
+        const int record = recordOf(engine, id);
+        const int entry = entryOf(engine, record);
+        if (record < 0 || entry < 0)
+            continue;
+        const bool manual = load.calcType < 0 || mainOnly;
+        if (manual)
+            engine.selectEntry(entry);
+        const CalcOutcome outcome = engine.calculateIntensity(province, city, P, t, mainOnly);
+        if (outcome.status != CalcOutcome::Status::Ok)
+            throw StormError(QStringLiteral("the calculation ended: ") + outcome.message);
+        // The city rules may change P (海口): the value is then not this P's.
+        if (engine.allData().A_重现期 != P)
+            break;
+        const int used = engine.selectedEntry() >= 0 ? engine.formulaEntries().at(engine.selectedEntry()).record : -1;
+        if (used != record)
+            continue;
+        *path = manual ? (mainOnly ? Path::MainFormula : Path::Selected) : Path::AutomaticChoice;
+        return engine.allData().A_暴雨强度_LSha;
     }
-    Numbers::convertIntensity(q, iMmMin, iMmH);
-    return q;
+    engine.loadCityList(province);
+    engine.loadCity(province, city, false);
+    const int record = recordOf(engine, id);
+    if (record < 0)
+        throw StormError(QStringLiteral("the city's list does not hold the formula"));
+    *path = Path::FormulaOnly;
+    return FormulaScreen::IntensityLSha(engine.cityFormulas().at(record).second, P, t);
 }
 
 // A condition term as the automatic choice reads it: one test of P or t and a number.
@@ -121,6 +171,7 @@ class TestCatalogueCheckValues : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void checkValue_data();
     void checkValue();
     void tableLookupMatchesPublishedDepths_data();
@@ -141,6 +192,10 @@ private:
     QList<Csv::Row> m_autoCities;
     QList<Csv::Row> m_subStorm;
     QList<Csv::Row> m_pipes;
+    QString m_catalogueFile;
+    std::unique_ptr<StormEngine> m_engine;
+    QHash<int, int> m_paths; // how many check values each Path reached
+    QTemporaryDir m_dir;
 };
 
 void TestCatalogueCheckValues::initTestCase()
@@ -154,6 +209,23 @@ void TestCatalogueCheckValues::initTestCase()
     m_pipes = readOrFail(catalogueFile(QStringLiteral("pipe.csv")));
     QVERIFY(!m_formulaRows.isEmpty());
     QVERIFY(!m_checks.isEmpty());
+
+    // The built-in catalogue, no user files.
+    m_catalogueFile = Catalogue::writeCatalogueFile();
+    m_engine = std::make_unique<StormEngine>(BookText::fixedEstimate());
+    m_engine->setUserFormulaFile(m_dir.filePath(QStringLiteral("none.txt")));
+    m_engine->setUserPipesFile(m_dir.filePath(QStringLiteral("none.ini")));
+    QCOMPARE(m_engine->openCatalogue(m_catalogueFile).status, OpenCatalogueResult::Status::Ok);
+}
+
+void TestCatalogueCheckValues::cleanupTestCase()
+{
+    if (m_engine)
+        Catalogue::closeCatalogue(m_engine->db(), m_catalogueFile);
+    // Which way the check values were reached.
+    qInfo() << "selected" << m_paths.value(int(Path::Selected)) << "automatic choice"
+            << m_paths.value(int(Path::AutomaticChoice)) << "main formula" << m_paths.value(int(Path::MainFormula))
+            << "formula only" << m_paths.value(int(Path::FormulaOnly));
 }
 
 void TestCatalogueCheckValues::checkValue_data()
@@ -196,8 +268,10 @@ void TestCatalogueCheckValues::checkValue()
     QVERIFY(expected > 0);
 
     double q = 0;
+    Path path = Path::FormulaOnly;
     try {
-        q = intensityLSha(formulaFromRow(row), P, t);
+        q = programIntensity(*m_engine, province, city, formulaId, P, t, &path);
+        ++m_paths[int(path)];
     } catch (const StormError &e) {
         QFAIL(qPrintable(QStringLiteral("evaluation failed: ") + e.message()));
     }

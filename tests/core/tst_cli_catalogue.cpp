@@ -124,8 +124,8 @@ void TestCliCatalogue::refusals_data()
                                             << "没有对应的公式";
     QTest::newRow("bad P") << QStringList{"intensity", "上海", "上海", "-P", "0", "-t", "10"}
                            << "出错：[重现期P]数值有误，请检查！";
-    QTest::newRow("unknown city") << QStringList{"intensity", "上海", "北京", "-P", "2", "-t", "10"} << "上海没有这个市/地：北京";
-    QTest::newRow("unknown province") << QStringList{"cities", "火星"} << "没有这个省/直辖市：火星";
+    QTest::newRow("unknown city") << QStringList{"intensity", "上海", "北京", "-P", "2", "-t", "10"} << "上海没有这个市/地：北京；上海的城市有：上海";
+    QTest::newRow("unknown province") << QStringList{"cities", "火星"} << "没有这个省/直辖市：火星；省/直辖市有：北京、重庆、广东、广西、海南、湖北、湖南、江苏、上海、浙江";
     QTest::newRow("book with a refused field") << QStringList{"book", "上海", "上海", "--mode", "1", "--F", "."}
                                                << "出错：[汇水面积F]数值有误，请检查！";
     QTest::newRow("book with a ditch in mode 1") << QStringList{"book", "上海", "上海", "--mode", "1", "--material", "矩形明沟"}

@@ -493,10 +493,10 @@ void TestCliDetail::placeOptions_data()
                                                    << QStringList{"--city", "广州(中心城区)"} << "广东"
                                                    << "广州(中心城区)" << "";
     QTest::newRow("unknown province") << columnFile(true) << QStringList{"--province", "火星", "--city", "上海"} << ""
-                                      << "" << "没有这个省/直辖市：火星";
+                                      << "" << "没有这个省/直辖市：火星；省/直辖市有：北京、重庆、广东、广西、海南、湖北、湖南、江苏、上海、浙江";
     QTest::newRow("city of another province") << keyedFile("1.30", "上海", "上海", 28, chain())
                                               << QStringList{"--city", "广州(中心城区)"} << "" << ""
-                                              << "上海没有这个市/地：广州(中心城区)";
+                                              << "上海没有这个市/地：广州(中心城区)；上海的城市有：上海";
     QTest::newRow("option without a value") << columnFile(true) << QStringList{"--province"} << "" << ""
                                             << "选项 --province 缺少数值";
 }

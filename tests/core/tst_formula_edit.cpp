@@ -434,14 +434,20 @@ void TestFormulaEdit::failuresChangeNothing_data()
     QTest::addColumn<int>("action"); // 0 add, 1 modify, 2 delete
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("unwritable");
+    QTest::addColumn<QString>("city");
     const QStringList bad{"abc|甲|乙|4369|1|0||1|1"};
     const QStringList good{"50001|甲|乙|4369|1|0||1|1"};
-    QTest::newRow("add: first field no integer") << bad << 0 << "" << false;
-    QTest::newRow("modify: first field no integer") << bad << 1 << "50001" << false;
-    QTest::newRow("modify: interpolated formula without id") << good << 1 << "" << false;
-    QTest::newRow("delete: interpolated formula without id") << good << 2 << "" << false;
-    QTest::newRow("add: file cannot be written") << good << 0 << "" << true;
-    QTest::newRow("delete: file cannot be written") << good << 2 << "50001" << true;
+    const QString city = QStringLiteral("乙");
+    QTest::newRow("add: first field no integer") << bad << 0 << "" << false << city;
+    QTest::newRow("modify: first field no integer") << bad << 1 << "50001" << false << city;
+    QTest::newRow("modify: interpolated formula without id") << good << 1 << "" << false << city;
+    QTest::newRow("delete: interpolated formula without id") << good << 2 << "" << false << city;
+    QTest::newRow("add: file cannot be written") << good << 0 << "" << true << city;
+    QTest::newRow("delete: file cannot be written") << good << 2 << "50001" << true << city;
+    // U+001F parts province and city in the program's lists: no name holds it, nor any
+    // other control character.
+    QTest::newRow("add: the lists' separator in the city") << good << 0 << "" << false << QStringLiteral("乙\x1F丙");
+    QTest::newRow("modify: a bell in the city") << good << 1 << "50001" << false << QStringLiteral("乙\x07");
 }
 
 void TestFormulaEdit::failuresChangeNothing()
@@ -450,6 +456,7 @@ void TestFormulaEdit::failuresChangeNothing()
     QFETCH(int, action);
     QFETCH(QString, id);
     QFETCH(bool, unwritable);
+    QFETCH(QString, city);
     const QString path = writeUserFile(lines);
     UserFormulaLines user;
     user.load(path);
@@ -463,7 +470,7 @@ void TestFormulaEdit::failuresChangeNothing()
     if (unwritable)
         QVERIFY(QDir().mkpath(target));
 
-    const FormulaEdit::FormulaInput in = input(QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("2"),
+    const FormulaEdit::FormulaInput in = input(QStringLiteral("甲"), city, QStringLiteral("2"),
                                                QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"));
     bool threw = false;
     try {

@@ -276,6 +276,10 @@ void TestIdf::texts()
     QCOMPARE(titles, (QStringList{"暴雨强度 q (L/(s·ha))", "暴雨强度 i (mm/min)", "暴雨强度 i (mm/h)"}));
     QVERIFY(IdfTable::csvBytes(t).startsWith("\xEF\xBB\xBF"));
     QVERIFY(IdfTable::toCsv(t).contains(QStringLiteral("\r\n")));
+    // A place whose name a spreadsheet would run as a formula stays text.
+    IdfTable::Table named = t;
+    named.province = QStringLiteral("=HYPERLINK(\"http://x\")");
+    QVERIFY(IdfTable::toCsv(named).startsWith(QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\")-六类市 暴雨强度查算表\"\r\n")));
 
     const QString tsv = IdfTable::toTsv(t);
     QVERIFY(tsv.contains(QStringLiteral("历时t(min)\tP=2年\tP=5年\n")));

@@ -68,6 +68,7 @@ private slots:
     void listWithoutUserFile();
     void listWithUserSections_data();
     void listWithUserSections();
+    void manySections();
     void ditchNames_data();
     void ditchNames();
     void addAndRemoveDitchKinds_data();
@@ -265,6 +266,59 @@ void TestPipeCatalogue::listWithUserSections()
     QFETCH(QStringList, added);
     writeUserFile(file);
     QCOMPARE(FillPipeList(m_db, userFile()), catalogueNames + added);
+}
+
+// A generated file of 100000 sections (every hundredth repeats an earlier name in other
+// letter case, every thousandth a catalogue name): the list and a material look-up come out
+// as for a small file. The expected list is built here from the generation rule.
+void TestPipeCatalogue::manySections()
+{
+    constexpr int count = 100000;
+    QString text;
+    text.reserve(count * 60);
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        QString name = QStringLiteral("Pipe%1").arg(i);
+        if (i % 1000 == 999)
+            name = QStringLiteral("pe管");
+        else if (i % 100 == 99)
+            name = QStringLiteral("PIPE%1").arg(i - 50);
+        names << name;
+        text += QStringLiteral("[%1]\r\nDiamter=%2|%3\r\nInnerDiamter=%2|%3\r\nPrefix=p\r\nCrudeRadio=0.011\r\nPipeType=钢管\r\n")
+                    .arg(name)
+                    .arg(100 + i % 7)
+                    .arg(200 + i % 11);
+    }
+    writeUserFile(text);
+
+    // From the last section to the first, skipping a name already listed in any letter case.
+    QStringList expected = catalogueNames;
+    QStringList lower;
+    for (const QString &n : catalogueNames)
+        lower << n.toLower();
+    QSet<QString> seen(lower.cbegin(), lower.cend());
+    for (int i = count - 1; i >= 0; --i) {
+        if (seen.contains(names.at(i).toLower()))
+            continue;
+        seen.insert(names.at(i).toLower());
+        expected << names.at(i);
+    }
+    const QStringList list = FillPipeList(m_db, userFile());
+    QCOMPARE(list.size(), expected.size());
+    QCOMPARE(list, expected);
+    // 99 % of the sections are listed: the hundredth ones repeat an earlier section (of the
+    // first 99 990 names, 900 repeat and 100 are "pe管").
+    QCOMPARE(list.size(), catalogueNames.size() + count - 1000);
+
+    const PipeMaterial last = LoadPipeMaterial(m_db, userFile(), QStringLiteral("Pipe99998"));
+    QCOMPARE(last.nominal, QStringList({QString::number(100 + 99998 % 7), QString::number(200 + 99998 % 11)}));
+    QCOMPARE(last.pipeType, QStringLiteral("钢管"));
+    QCOMPARE(last.roughness, 0.011);
+    // "PIPE149" has a section of exactly its name, so the file overrides; its keys are read
+    // as the profile functions read them, from the first section of the name in any case
+    // ("Pipe149", section 149).
+    const PipeMaterial upper = LoadPipeMaterial(m_db, userFile(), QStringLiteral("PIPE149"));
+    QCOMPARE(upper.nominal, QStringList({QString::number(100 + 149 % 7), QString::number(200 + 149 % 11)}));
 }
 
 void TestPipeCatalogue::ditchNames_data()

@@ -87,6 +87,7 @@ const QString line50003 = QStringLiteral("50003|浙江省|宁波市|4625|1500||6
 class TestUserFormulaFile : public QObject {
     Q_OBJECT
 private slots:
+    void tableFieldsAfterTheNine();
     void judgeLine_data();
     void judgeLine();
     void lineFields_data();
@@ -810,6 +811,49 @@ void TestUserFormulaFile::unwritableLineIsNamed()
     const QString message = messageOf([&] { lines.save(path); });
     QCOMPARE(message, QStringLiteral("无法写入文件：%1（%2）").arg(QDir::toNativeSeparators(path), line));
     QCOMPARE(readBytes(path), file);
+}
+
+// A formula brought in by a formula table keeps its condition, title, area, source, status
+// and its city's automatic choice in the fields after the nine.
+void TestUserFormulaFile::tableFieldsAfterTheNine()
+{
+    const QString line = QStringLiteral("50001|测试省|甲市|4369|2000|0||10|0.7|P=2;T\u2264180|短历时 P=2年公式|甲市城区|某局2022|secondary|2");
+    const TFormulaObject f = formulaFromUserLine(line, 1);
+    QCOMPARE(f.A_condition, QStringLiteral("P=2|T\u2264180"));
+    QCOMPARE(f.A_title, QStringLiteral("短历时 P=2年公式"));
+    QCOMPARE(f.A_Area, QStringLiteral("甲市城区"));
+    QCOMPARE(f.A_source, QStringLiteral("某局2022"));
+    QCOMPARE(f.A_status, FormulaStatus::Secondary);
+    QCOMPARE(userLineChoice(line), 2);
+    QCOMPARE(userFormulaLine(50001, QStringLiteral("测试省"), QStringLiteral("甲市"), f, 2), line);
+    const UserFormulaLines lines(QStringList{QStringLiteral("50002|测试省|甲市|4369|2000|0||10|0.7"), line});
+    QCOMPARE(lines.cityChoice(QStringLiteral("测试省"), QStringLiteral("甲市")), 2);
+    QCOMPARE(lines.cityChoice(QStringLiteral("测试省"), QStringLiteral("乙市")), -1);
+
+    // Nine fields: the user's own formula, written as nine fields again.
+    const TFormulaObject own = formulaFromUserLine(QStringLiteral("50002|测试省|甲市|4369|2000|0||10|0.7"), 1);
+    QCOMPARE(own.A_title, QStringLiteral("自定义"));
+    QCOMPARE(own.A_status, FormulaStatus::User);
+    QVERIFY(own.A_condition.isEmpty());
+    QCOMPARE(userFormulaLine(50002, QStringLiteral("测试省"), QStringLiteral("甲市"), own),
+             QStringLiteral("50002|测试省|甲市|4369|2000|0||10|0.7"));
+
+    // A control character in any field cannot be stored.
+    TFormulaObject bad = own;
+    bad.A_source = QStringLiteral("来\x1F源");
+    QString message;
+    try {
+        userFormulaLine(50003, QStringLiteral("测试省"), QStringLiteral("甲市"), bad);
+    } catch (const StormError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("出处中不能有控制字符（U+001F）"));
+    try {
+        userFormulaLine(50003, QStringLiteral("测试省"), QStringLiteral("甲\x1F市"), own);
+    } catch (const StormError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("市/地中不能有控制字符（U+001F）"));
 }
 
 QTEST_GUILESS_MAIN(TestUserFormulaFile)

@@ -34,6 +34,7 @@ private slots:
     void importThroughTheMenu();
     void cancelledImportWritesNothing();
     void refusedFileOpensNoPreview();
+    void deviceIsRefusedWithoutReadingItAll();
     void exportThroughTheMenu();
     void hoverTextsShowMarkupAsWritten();
 
@@ -123,7 +124,8 @@ void TestFormulaTableWindow::importThroughTheMenu()
              QStringLiteral("i=(57.694+53.476lgP)/(t+31.546)^1.008 (mm/min)"));
     QCOMPARE(preview->grid_Preview->item(1, TFormImportFormulas::ColResult)->text(),
              QStringLiteral("与测试省-转引市已有的公式重复"));
-    QVERIFY(preview->grid_Preview->item(2, TFormImportFormulas::ColResult)->text().startsWith(QStringLiteral("未通过合理性检查：")));
+    QCOMPARE(preview->grid_Preview->item(2, TFormImportFormulas::ColResult)->text(),
+             QStringLiteral("参数n=31.546不在0～10之间（不含0）"));
     QVERIFY(preview->btn_Import->isEnabled());
     QVERIFY(preview->lbl_Summary->text().contains(QStringLiteral("共3行，可导入1行，不导入2行")));
 
@@ -163,6 +165,18 @@ void TestFormulaTableWindow::refusedFileOpensNoPreview()
     QVERIFY(!QFile::exists(w->UserFormulaFile));
 }
 
+// /dev/zero never ends: the menu reads no more than the limit and one byte.
+void TestFormulaTableWindow::deviceIsRefusedWithoutReadingItAll()
+{
+    start();
+    Seam::setNextFileName(QStringLiteral("/dev/zero"));
+    action("menu_ImportFormulas")->trigger();
+    QVERIFY(Seam::dialogs().isEmpty());
+    QCOMPARE(Seam::lastMessage().title, QStringLiteral("错误"));
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral("出错：文件太大（超过4194304字节的上限），未导入：/dev/zero"));
+    QVERIFY(!QFile::exists(w->UserFormulaFile));
+}
+
 void TestFormulaTableWindow::exportThroughTheMenu()
 {
     start();
@@ -176,7 +190,8 @@ void TestFormulaTableWindow::exportThroughTheMenu()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QStringDecoder decoder("GBK");
     QCOMPARE(QString(decoder.decode(f.readAll())),
-             header + QStringLiteral("\r\n测试省,转引市,样式二,mm/min,lg,57.694,53.476,31.546,1.008,转引来源\r\n"));
+             QStringLiteral("province,city,style,unit,log,A,C,b,n,source,title,condition,area,status,auto\r\n"
+                            "测试省,转引市,样式二,mm/min,lg,57.694,53.476,31.546,1.008,转引来源,总公式,,转引市区,secondary,\r\n"));
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("已导出1个公式到") + out);
 
     // "否": all user formulas, and there are none yet.
