@@ -228,6 +228,14 @@ ChainLevels ComputeChainLevels(const DetailCalcList &list, const ChainLevelInput
         return refuse(QStringLiteral("最小覆土%1 m超出范围（%2）")
                           .arg(inputs.minCover.trimmed(), rangeText(0, kGreatestDepth)));
 
+    // Lengths within what a drawing can hold.
+    for (int r = 1; r <= n; ++r) {
+        const double length = list[r - 1].D_管段长度_m;
+        if (!(length >= 0 && length <= kLongestSegment))
+            return refuse(QStringLiteral("管段%1的长度%2 m超出范围（%3）")
+                              .arg(segmentName(r), Numbers::formatG(length), rangeText(0, kLongestSegment)));
+    }
+
     // Every segment needs its section.
     QList<double> height(n, 0.0);
     for (int r = 1; r <= n; ++r) {

@@ -37,7 +37,8 @@
 // ShiftLevelsFor*).
 //
 // Physical ranges of the inputs: levels (ground, start invert) −500 … 9000 m, the start depth
-// and the minimum cover 0 … 100 m. Values outside are refused, naming the field and manhole.
+// and the minimum cover 0 … 100 m; a segment's length 0 … 100000 m. Values outside are
+// refused, naming the field and manhole (or segment).
 #include "detail/DetailCalcData.h"
 
 #include <QList>
@@ -113,6 +114,7 @@ QString ManholeName(int k);
 constexpr double kLowestLevel = -500;
 constexpr double kHighestLevel = 9000;
 constexpr double kGreatestDepth = 100; // start depth and minimum cover: 0 … 100
+constexpr double kLongestSegment = 100000; // a segment's length, for levels and the drawing
 // The freeboard of an open ditch (明渠超高): its water surface at least this far below the ground.
 constexpr double kOpenDitchFreeboard = 0.2;
 

@@ -592,8 +592,11 @@ void TestDetailLevels::inputsOutOfRangeRefused_data()
     QTest::newRow("minimum cover over 100") << LevelsChange([](DetailCalcList &, ChainLevelInputs &in) {
         in.minCover = QStringLiteral("1e308");
     }) << QStringLiteral("最小覆土1e308 m超出范围（0～100 m）");
-    QTest::newRow("a length that runs the chain out of range") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &) {
+    QTest::newRow("a length of 1e308") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &) {
         list[1].D_管段长度_m = 1e308;
+    }) << QStringLiteral("管段2-3的长度1E308 m超出范围（0～100000 m）");
+    QTest::newRow("a slope that runs the chain out of range") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &) {
+        list[1].D_坡度千分之 = 1e300;
     }) << QStringLiteral("管段2-3的管内底标高超出范围（-600～9000 m），请检查管段长度和坡度");
 }
 
