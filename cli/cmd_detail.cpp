@@ -171,9 +171,9 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     out << DetailTotals::areaLabel() << '\t'
         << (outcome.totalsWritten ? outcome.totalArea : DetailTotals::clearedAreaText()) << '\t'
         << DetailTotals::areaUnit() << "\n";
-    // What a reviewer finds in the table as printed.
+    // What a reviewer finds in the table as printed (with levels: freeboards, drops and the lining).
     if (a.has(QStringLiteral("--findings")))
-        out << DetailFindings::section(DetailFindings::findingsOf(list));
+        out << DetailFindings::section(DetailFindings::findingsOf(list, levelInputs));
     out.flush();
     if (outcome.status == DetailCalcOutcome::Status::Stopped) {
         // The rows above the stop are shown; nothing is exported or saved from a broken chain.

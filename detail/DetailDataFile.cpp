@@ -7,6 +7,7 @@
 #include "common/StormError.h"
 #include "common/TextFile.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -154,11 +155,15 @@ TDetailCalcData parseSegment(const QString &text, int fieldCount, const QString 
     const auto numbers = numberFields(d);
     for (int pos = 1; pos <= fieldCount; ++pos) {
         const QString &f = fields[pos - 1];
-        if (pos == kMaterialField)
-            d.D_管道材质 = f;
-        else if (pos == kPrefixField)
-            d.D_管径前缀 = f;
-        else if (!readNumber(f, numbers[pos - 1]))
+        if (pos == kMaterialField || pos == kPrefixField) {
+            // Names go into the grid, the workbook and the drawings, which cannot hold control characters.
+            if (std::any_of(f.cbegin(), f.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+                throw StormError(QStringLiteral("%1的第%2项（%3）含有控制字符")
+                                     .arg(subject)
+                                     .arg(pos)
+                                     .arg(pos == kMaterialField ? QStringLiteral("管道材质") : QStringLiteral("管径前缀")));
+            (pos == kMaterialField ? d.D_管道材质 : d.D_管径前缀) = f;
+        } else if (!readNumber(f, numbers[pos - 1]))
             throw StormError(QStringLiteral("%1的第%2项“%3”不是数值").arg(subject).arg(pos).arg(f));
     }
     return d;

@@ -13,6 +13,7 @@ DetailDocument::DetailDocument(DetailDocumentSources sources, QObject *parent)
     , m_totalArea(DetailTotals::clearedAreaText())
 {
     m_undo = new QUndoStack(this);
+    m_undo->setUndoLimit(kUndoLimit);
     // Every step done, undone or redone leaves a new table to keep.
     connect(m_undo, &QUndoStack::indexChanged, this, [this] { writeRecovery(); });
 }
@@ -77,6 +78,8 @@ void DetailDocument::refreshRows(int firstRow, int lastRow)
 int DetailDocument::add(const TDetailCalcData &record)
 {
     const DetailTableState before = state();
+    if (m_levels)
+        ShiftLevelsForAppend(*m_levels, static_cast<int>(m_list.size()));
     m_list.append(record);
     const int row = static_cast<int>(m_list.size());
     refreshRows(row, row);
@@ -90,6 +93,9 @@ bool DetailDocument::insert(int row, const TDetailCalcData &record)
         return false;
     const DetailTableState before = state();
     const int oldRowCount = m_grid.rowCount();
+    // The new segment brings its downstream manhole, which has no ground level yet.
+    if (m_levels)
+        ShiftLevelsForInsert(*m_levels, static_cast<int>(m_list.size()), row);
     m_list.insert(row - 1, record);
     // The grid grows by one row and everything below is numbered again.
     refreshRows(row, oldRowCount);
@@ -129,8 +135,12 @@ bool DetailDocument::remove(int row)
     if (row < 1 || m_list.isEmpty())
         return false;
     const DetailTableState before = state();
+    const int count = static_cast<int>(m_list.size());
     if (!::DeleteDetailRow(m_list, m_grid, row, calcByInner(), measure()))
         return false;
+    // The segment's downstream manhole goes with it.
+    if (m_levels)
+        ShiftLevelsForRemove(*m_levels, count, row);
     rowsDone();
     recordChange(before, DetailUndoTexts::remove());
     return true;
@@ -139,8 +149,12 @@ bool DetailDocument::remove(int row)
 bool DetailDocument::moveUp(int row)
 {
     const DetailTableState before = state();
+    const int count = static_cast<int>(m_list.size());
     if (!::MoveDetailRowUp(m_list, m_grid, row, calcByInner(), measure()))
         return false;
+    // Each segment carries its downstream manhole.
+    if (m_levels)
+        ShiftLevelsForSwap(*m_levels, count, row - 1);
     rowsDone();
     recordChange(before, DetailUndoTexts::moveUp());
     return true;
@@ -149,8 +163,11 @@ bool DetailDocument::moveUp(int row)
 bool DetailDocument::moveDown(int row)
 {
     const DetailTableState before = state();
+    const int count = static_cast<int>(m_list.size());
     if (!::MoveDetailRowDown(m_list, m_grid, row, calcByInner(), measure()))
         return false;
+    if (m_levels)
+        ShiftLevelsForSwap(*m_levels, count, row);
     rowsDone();
     recordChange(before, DetailUndoTexts::moveDown());
     return true;
@@ -160,6 +177,8 @@ void DetailDocument::clear()
 {
     const DetailTableState before = state();
     ClearDetailTable(m_list, m_grid);
+    // The manholes went with the segments.
+    m_levels.reset();
     rowsDone();
     setTotals(DetailTotals::clearedLengthText(), DetailTotals::clearedAreaText());
     recordChange(before, DetailUndoTexts::clear());
@@ -173,7 +192,6 @@ void DetailDocument::saveDataFile(const QString &path, const DetailFileSettings 
     ::SaveDetailData(path, settings, m_list, m_levels);
     // The table as saved: closing asks nothing until it changes again.
     m_undo->setClean();
-    m_levelsUnsaved = false;
 }
 
 void DetailDocument::takeFileContent(const DetailFileContent &content,
@@ -182,7 +200,6 @@ void DetailDocument::takeFileContent(const DetailFileContent &content,
     ClearDetailTable(m_list, m_grid);
     rowsDone();
     m_levels = content.levels;
-    m_levelsUnsaved = false;
     // A file of an unknown version brings neither settings nor segments.
     if (!content.settings)
         return;
@@ -194,13 +211,12 @@ void DetailDocument::takeFileContent(const DetailFileContent &content,
 
 bool DetailDocument::isClean() const
 {
-    return m_undo->isClean() && !m_levelsUnsaved;
+    return m_undo->isClean();
 }
 
 void DetailDocument::setClean()
 {
     m_undo->setClean();
-    m_levelsUnsaved = false;
 }
 
 std::optional<ChainLevels> DetailDocument::chainLevels() const
@@ -214,10 +230,11 @@ void DetailDocument::setLevels(const std::optional<ChainLevelInputs> &levels)
 {
     if (levels == m_levels)
         return;
+    const DetailTableState before = state();
     m_levels = levels;
-    m_levelsUnsaved = true;
     emit rowsChanged();
     emit changed();
+    recordChange(before, DetailUndoTexts::levels());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -302,7 +319,7 @@ DetailResults DetailDocument::updateStale()
 
 DetailTableState DetailDocument::state() const
 {
-    return DetailTableState{m_list, m_grid, m_totalLength, m_totalArea};
+    return DetailTableState{m_list, m_grid, m_totalLength, m_totalArea, m_levels};
 }
 
 void DetailDocument::applyState(const DetailTableState &s)
@@ -311,6 +328,7 @@ void DetailDocument::applyState(const DetailTableState &s)
     m_grid = s.grid;
     m_totalLength = s.totalLength;
     m_totalArea = s.totalArea;
+    m_levels = s.levels;
     emit restored();
     emit changed();
     updateStale();

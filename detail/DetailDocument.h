@@ -95,8 +95,11 @@ public:
     // --- levels ---------------------------------------------------------------------------------
     // The chain's level inputs (ground levels, start, minimum cover, joining rule), absent for a
     // chain without levels. They come with a 1.40 file, are saved with the table (a chain with
-    // levels as 1.40, one without as 1.30) and are set by the profile window. Setting other
-    // levels leaves the table unsaved.
+    // levels as 1.40, one without as 1.30) and are set by the profile window; setting other
+    // levels is an undo step ("修改标高"). They belong to the undo state and follow their
+    // manholes: inserting a segment adds its downstream manhole without a ground level,
+    // deleting one removes it, moving one carries it along (DetailLevels.h); clearing the
+    // table drops them.
     const std::optional<ChainLevelInputs> &levels() const { return m_levels; }
     void setLevels(const std::optional<ChainLevelInputs> &levels);
     // The levels the inputs give over the segments as they stand; absent without inputs.
@@ -178,6 +181,5 @@ private:
     int m_stepDepth = 0;    // > 0 inside an operation that records itself as a whole
     std::optional<DetailCalcStamp> m_stamp;
     std::optional<ChainLevelInputs> m_levels;
-    bool m_levelsUnsaved = false;
     bool m_stale = false;
 };

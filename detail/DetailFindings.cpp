@@ -1,5 +1,6 @@
 #include "detail/DetailFindings.h"
 
+#include "detail/DetailLinings.h"
 #include "detail/DetailRows.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
@@ -51,18 +52,93 @@ int order(Kind k)
     case Kind::VelocityHigh: return 1;
     case Kind::DiameterLow: return 2;
     case Kind::SlopeLow: return 3;
+    case Kind::LiningUnknown: return 4;
+    case Kind::Freeboard: return 5;
+    case Kind::DropShaftAdvised:
+    case Kind::DropShaftRequired: return 6;
     }
-    return 4;
+    return 7;
+}
+
+// The lining's maximum velocity for an open ditch, held against the velocity as the grid shows it.
+std::optional<Finding> liningFinding(const TDetailCalcData &d, int row, const DetailLinings::Lining &lining)
+{
+    const double depth = d.D_沟深度_m;
+    const double limit = Numbers::roundDecimals(2, lining.maxVelocity * DetailLinings::depthFactor(depth));
+    const double velocity = Numbers::roundDecimals(2, d.D_流速_ms);
+    if (!(velocity > limit + 1e-9))
+        return std::nullopt;
+    Finding f;
+    f.row = row;
+    f.segment = SegmentNumber(row);
+    f.kind = Kind::VelocityHigh;
+    f.column = RuleChecks::detailColumnOf(RuleChecks::Quantity::Velocity);
+    f.value = velocity;
+    f.limit = limit;
+    f.text = QStringLiteral("× 管段%1流速 %2m/s 大于护面为“%3”的明渠的最大设计流速 %4m/s（%5）（GB 50014-2021；%6）")
+                 .arg(f.segment, Numbers::formatG(velocity), lining.name, Numbers::formatG(limit),
+                      DetailLinings::depthRangeText(depth), DetailLinings::sourceNote());
+    return f;
+}
+
+// The findings of a segment's levels: the freeboard of an open ditch, the drop at its upstream manhole.
+QList<Finding> levelFindings(int row, const SegmentLevels &s)
+{
+    QList<Finding> out;
+    const QString number = SegmentNumber(row);
+    if (s.open) {
+        const auto freeboard = [&](int manhole, double value, int column) {
+            const double shownValue = shown(value);
+            if (!(shownValue < kOpenDitchFreeboard - 1e-9))
+                return;
+            Finding f;
+            f.row = row;
+            f.segment = number;
+            f.kind = Kind::Freeboard;
+            f.column = column;
+            f.value = shownValue;
+            f.limit = kOpenDitchFreeboard;
+            f.text = QStringLiteral("× 管段%1在%2处明渠超高 %3m 小于 0.20m（明渠的超高，即设计水面至地面的高度，不得小于0.2m）"
+                                    "（GB 50014-2021）")
+                         .arg(number, ManholeName(manhole), Numbers::formatDecimals(2, value));
+            out << f;
+        };
+        freeboard(row, s.freeboardUp(), kDepthUpColumn);
+        freeboard(row + 1, s.freeboardDown(), kDepthDownColumn);
+    }
+    const double drop = shown(s.step);
+    if (drop > kDropShaftAdvised + 1e-9) {
+        const bool required = drop > kDropShaftRequired + 1e-9;
+        Finding f;
+        f.row = row;
+        f.segment = number;
+        f.kind = required ? Kind::DropShaftRequired : Kind::DropShaftAdvised;
+        f.column = kDropColumn;
+        f.value = drop;
+        f.limit = required ? kDropShaftRequired : kDropShaftAdvised;
+        f.text = QStringLiteral("× 管段%1在%2处跌水 %3m，%4（检查井处上下游管内底高差即跌水水头为1.0m～2.0m时宜设跌水井，"
+                                "大于2.0m时应设跌水井）（GB 50014-2021）")
+                     .arg(number, ManholeName(row), Numbers::formatDecimals(2, s.step),
+                          required ? QStringLiteral("应设跌水井") : QStringLiteral("宜设跌水井"));
+        out << f;
+    }
+    return out;
 }
 
 } // namespace
 
 QList<Finding> findingsOfSegment(const TDetailCalcData &d, int row)
 {
+    return findingsOfSegment(d, row, QString(), nullptr);
+}
+
+QList<Finding> findingsOfSegment(const TDetailCalcData &d, int row, const QString &lining,
+                                 const SegmentLevels *levels)
+{
     QList<Finding> out;
     // A segment without a velocity was never calculated.
     if (std::fabs(d.D_流速_ms) <= 1e-12)
-        return out;
+        return levels ? levelFindings(row, *levels) : out;
     const QString number = SegmentNumber(row);
     const double flow = shown(d.D_设计流量_ls);
     const double capacity = shown(d.D_排水能力_ls);
@@ -79,9 +155,16 @@ QList<Finding> findingsOfSegment(const TDetailCalcData &d, int row)
         f.text = capacityText(f, IsDitch(d.D_管道材质.trimmed()));
         out << f;
     }
+    const bool openDitch = IsOpenDitch(d.D_管道材质.trimmed());
+    const QString liningName = lining.trimmed();
+    const std::optional<DetailLinings::Lining> named =
+        openDitch && !liningName.isEmpty() ? DetailLinings::find(liningName) : std::nullopt;
     QList<Finding> rules;
     for (const RuleChecks::Finding &r : RuleChecks::checkSegment(d, QStringLiteral("管段") + number)) {
         if (!r.violated)
+            continue;
+        // A named lining sets the maximum itself (the table's highest, concrete, is the default).
+        if (named && r.limit.quantity == RuleChecks::Quantity::Velocity && r.limit.bound == RuleChecks::Bound::Max)
             continue;
         Finding f;
         f.row = row;
@@ -93,6 +176,20 @@ QList<Finding> findingsOfSegment(const TDetailCalcData &d, int row)
         f.text = RuleChecks::findingText(r);
         rules << f;
     }
+    if (named) {
+        if (const std::optional<Finding> f = liningFinding(d, row, *named))
+            rules << *f;
+    } else if (openDitch && !liningName.isEmpty()) {
+        Finding f;
+        f.row = row;
+        f.segment = number;
+        f.kind = Kind::LiningUnknown;
+        f.column = kMaterialColumn;
+        f.text = QStringLiteral("× 管段%1的明渠护面“%2”不在护面流速表中，最大流速按混凝土护面校核").arg(number, liningName);
+        rules << f;
+    }
+    if (levels)
+        rules << levelFindings(row, *levels);
     std::stable_sort(rules.begin(), rules.end(),
                      [](const Finding &a, const Finding &b) { return order(a.kind) < order(b.kind); });
     return out << rules;
@@ -100,9 +197,22 @@ QList<Finding> findingsOfSegment(const TDetailCalcData &d, int row)
 
 QList<Finding> findingsOf(const DetailCalcList &list)
 {
+    return findingsOf(list, std::nullopt);
+}
+
+QList<Finding> findingsOf(const DetailCalcList &list, const std::optional<ChainLevelInputs> &chain)
+{
+    std::optional<ChainLevels> levels;
+    if (chain && !list.isEmpty()) {
+        ChainLevels computed = ComputeChainLevels(list, *chain);
+        if (computed.ok && computed.segments.size() == list.size())
+            levels = std::move(computed);
+    }
+    const QString lining = chain ? chain->lining : QString();
     QList<Finding> out;
     for (qsizetype i = 0; i < list.size(); ++i)
-        out << findingsOfSegment(list.at(i), static_cast<int>(i + 1));
+        out << findingsOfSegment(list.at(i), static_cast<int>(i + 1), lining,
+                                 levels ? &levels->segments.at(i) : nullptr);
     return out;
 }
 

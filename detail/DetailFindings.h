@@ -3,12 +3,21 @@
 //   - a capacity below the design flow (the shortfall in L/s and in % of the design flow);
 //   - a velocity below the self-cleansing minimum or above the material's maximum;
 //   - a slope below the minimum that goes with the pipe's diameter (and a pipe below the
-//     minimum size).
+//     minimum size);
+// and, with the chain's level inputs (findingsOf with levels):
+//   - an open ditch faster than the maximum of its named lining (明渠护面, DetailLinings.h),
+//     scaled by the water depth as the standard scales it; a lining the table does not know;
+//   - an open ditch whose water surface is less than the freeboard (明渠超高, 0.2 m) below
+//     the ground at either end;
+//   - a drop at a manhole (the upstream segment's downstream invert above this segment's
+//     upstream invert) over 1 m, where a drop manhole (跌水井) is advised, or over 2 m, where
+//     it is required.
 // The velocity, slope and size limits are those of RuleChecks, cited as RuleChecks cites
 // them (by what the limit sets and its standard; a clause number only where it was checked).
 // Values are compared as the grid shows them: flows and capacities with 2 decimals,
 // velocities with 2 decimals; a value equal to its limit meets it.
 #include "detail/DetailCalcData.h"
+#include "detail/DetailLevels.h"
 #include "detail/RuleChecks.h"
 
 #include <QList>
@@ -23,6 +32,10 @@ enum class Kind {
     VelocityHigh, // velocity above the maximum
     SlopeLow,     // slope below the minimum of the diameter
     DiameterLow,  // nominal diameter below the minimum size
+    LiningUnknown,     // a lining the table does not know (its velocity is checked as concrete)
+    Freeboard,         // an open ditch's water surface less than 0.2 m below the ground
+    DropShaftAdvised,  // a drop over 1 m at the upstream manhole: a drop manhole is advised
+    DropShaftRequired, // a drop over 2 m: a drop manhole is required
 };
 
 struct Finding {
@@ -30,7 +43,7 @@ struct Finding {
     QString segment;   // its number, "1-2"
     Kind kind = Kind::Capacity;
     int column = 0;    // the grid column that shows the value
-    double value = 0;  // capacity L/s, velocity m/s, slope ‰ or diameter mm, as compared
+    double value = 0;  // capacity L/s, velocity m/s, slope ‰, diameter mm, freeboard or drop m, as compared
     double limit = 0;  // the design flow (L/s) or the rule's limit
     double shortfall = 0;        // capacity only: design flow − capacity, L/s
     double shortfallPercent = 0; // capacity only: shortfall / design flow × 100
@@ -39,13 +52,30 @@ struct Finding {
 
 // The grid column of the capacity ("排水能力L/s").
 constexpr int kCapacityColumn = 22;
+// The grid column of the material (an unknown lining).
+constexpr int kMaterialColumn = 17;
+// The level columns (DetailLevelColumns.h, after the 24): the burial depths at the upstream
+// and downstream ends (a freeboard there) and the drop.
+constexpr int kDepthUpColumn = 28;
+constexpr int kDepthDownColumn = 29;
+constexpr int kDropColumn = 30;
+// The limits: the freeboard of an open ditch and the drops that ask for a drop manhole, m.
+constexpr double kDropShaftAdvised = 1.0;
+constexpr double kDropShaftRequired = 2.0;
 
 // The findings of every calculated segment (one with a velocity), in row order and, within
 // a segment, capacity, velocity, diameter, slope.
 QList<Finding> findingsOf(const DetailCalcList &list);
 
+// The same with the chain's level inputs (absent: as above): the lining they name, and when
+// their levels compute, the freeboards and drops.
+QList<Finding> findingsOf(const DetailCalcList &list, const std::optional<ChainLevelInputs> &chain);
+
 // The findings of one segment (list item row - 1).
 QList<Finding> findingsOfSegment(const TDetailCalcData &segment, int row);
+// With the chain's lining (empty: none named) and the segment's levels (null: none).
+QList<Finding> findingsOfSegment(const TDetailCalcData &segment, int row, const QString &lining,
+                                 const SegmentLevels *levels);
 
 // The cells to mark: one per grid cell, its hover text the findings of that cell, one a line.
 QList<RuleChecks::CellFinding> cellsOf(const QList<Finding> &findings);

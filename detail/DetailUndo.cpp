@@ -16,7 +16,7 @@ const QString areaKey = QStringLiteral("总面积=");
 bool DetailTableState::operator==(const DetailTableState &other) const
 {
     return list == other.list && grid.rows == other.grid.rows && grid.widths == other.grid.widths
-        && totalLength == other.totalLength && totalArea == other.totalArea;
+        && totalLength == other.totalLength && totalArea == other.totalArea && levels == other.levels;
 }
 
 TableSnapshotCommand::TableSnapshotCommand(const QString &text, DetailTableState before, DetailTableState after,
@@ -57,6 +57,7 @@ QString load() { return QStringLiteral("载入数据"); }
 QString initial() { return QStringLiteral("初算"); }
 QString recalc() { return QStringLiteral("复算"); }
 QString recover() { return QStringLiteral("恢复"); }
+QString levels() { return QStringLiteral("修改标高"); }
 } // namespace DetailUndoTexts
 
 namespace DetailRecoveryFile {

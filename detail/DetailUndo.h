@@ -1,9 +1,10 @@
 #pragma once
 // Undo and redo of the segment table, and its recovery file.
 //
-// Every change of the table (add, insert, modify, delete, move, clear, load, recovery and
-// each calculation) is one undo step holding the whole table before and after: the list,
-// the grid texts and the two totals. The table is small, and a snapshot brings back the
+// Every change of the table (add, insert, modify, delete, move, clear, load, recovery, the
+// levels and each calculation) is one undo step holding the whole table before and after:
+// the list, the grid texts, the two totals and the chain's level inputs. The stack keeps
+// the last kUndoLimit steps. The table is small, and a snapshot brings back the
 // exact texts the user saw, which recomputing could not promise after a calculation.
 //
 // The recovery file is the data file of the detailed calculation (version 1.30, GBK,
@@ -21,12 +22,16 @@
 #include <functional>
 #include <optional>
 
+// How many steps can be undone; older ones are dropped.
+constexpr int kUndoLimit = 100;
+
 // What one undo step brings back.
 struct DetailTableState {
     DetailCalcList list;
     DetailGridTexts grid;
     QString totalLength; // edt_TotalPipeLength
     QString totalArea;   // edt_TotalAreaNum
+    std::optional<ChainLevelInputs> levels; // the chain's level inputs, which follow its manholes
 
     bool operator==(const DetailTableState &other) const;
 };
@@ -63,6 +68,7 @@ QString load();      // "载入数据"
 QString initial();   // "初算"
 QString recalc();    // "复算"
 QString recover();   // "恢复"
+QString levels();    // "修改标高"
 } // namespace DetailUndoTexts
 
 // What a recovery file holds.

@@ -77,6 +77,10 @@ QPen penOf(const QColor &colour, double width)
     return pen;
 }
 
+// The series of the usual scales start at these denominators.
+constexpr double kLeastHorizontalScale = 500;
+constexpr double kLeastVerticalScale = 50;
+
 constexpr double kGroundWidth = 0.5;
 constexpr double kPipeWidth = 0.4;
 constexpr double kManholeWidth = 0.3;
@@ -87,6 +91,47 @@ constexpr double kLineWidth = 0.2;
 QColor ProfileGroundColour() { return QColor(0, 150, 0); }
 QColor ProfileCrownColour() { return QColor(210, 0, 0); }
 QColor ProfileInvertColour() { return QColor(0, 0, 210); }
+
+double UsualScale(double needed, double least)
+{
+    if (!std::isfinite(needed) || needed < least)
+        needed = least;
+    for (double decade = 1; decade < 1e300; decade *= 10) {
+        for (const double step : {1.0, 2.0, 5.0}) {
+            const double scale = step * decade;
+            if (scale >= least && scale >= needed * (1 - 1e-12))
+                return scale;
+        }
+    }
+    return least;
+}
+
+QString XmlEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        switch (u) {
+        case u'&': out += QStringLiteral("&amp;"); continue;
+        case u'<': out += QStringLiteral("&lt;"); continue;
+        case u'>': out += QStringLiteral("&gt;"); continue;
+        case u'"': out += QStringLiteral("&quot;"); continue;
+        case u'\'': out += QStringLiteral("&apos;"); continue;
+        default: break;
+        }
+        const bool allowed = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF)
+                             || (u >= 0xE000 && u <= 0xFFFD);
+        out += allowed ? c : QChar(0xFFFD);
+    }
+    return out;
+}
 
 ProfileGeometry BuildProfileGeometry(const DetailCalcList &list, const ChainLevels &levels)
 {
@@ -118,20 +163,26 @@ ProfileGeometry BuildProfileGeometry(const DetailCalcList &list, const ChainLeve
         lowest = 0;
     }
     const double range = std::max(1.0, highest - lowest);
-    g.topLevel = highest + 0.08 * range;
-    const double bottomLevel = lowest - 0.12 * range;
+    // The usual scales at which the chain fits: the levels with a margin of 8 % above and
+    // 12 % below, the chainage between the insets.
+    const double plotWidth = g.plot.width() - 2 * kInset;
+    g.horizontalScale = UsualScale(total > 0 ? 1000.0 * total / plotWidth : 0, kLeastHorizontalScale);
+    g.verticalScale = UsualScale(1000.0 * 1.2 * range / g.plot.height(), kLeastVerticalScale);
+    g.perMetreX = 1000.0 / g.horizontalScale;
+    g.perMetreY = 1000.0 / g.verticalScale;
     g.top = g.plot.top();
-    g.perMetreY = g.plot.height() / (g.topLevel - bottomLevel);
+    // The levels sit in the plot as they would at the fitted scale: their middle 2 % above
+    // the plot's middle.
+    const double middle = (highest + lowest) / 2 - 0.02 * range;
+    g.topLevel = middle + g.plot.height() / 2 / g.perMetreY;
     g.left = g.plot.left() + kInset;
-    g.perMetreX = total > 0 ? (g.plot.width() - 2 * kInset) / total : 1;
 
     // Title and scales.
     g.texts.append({QPointF(frame.center().x(), frame.top() + 9), QStringLiteral("纵断面图"), 6,
                     ProfileText::Anchor::Middle, false});
     g.texts.append({QPointF(frame.right() - 4, frame.top() + 9),
                     QStringLiteral("水平比例1:%1  竖向比例1:%2")
-                        .arg(std::llround(1000.0 / g.perMetreX))
-                        .arg(std::llround(1000.0 / g.perMetreY)),
+                        .arg(Numbers::formatG(g.horizontalScale), Numbers::formatG(g.verticalScale)),
                     kTitleSize, ProfileText::Anchor::End, false});
 
     // Frame and band.
@@ -160,8 +211,9 @@ ProfileGeometry BuildProfileGeometry(const DetailCalcList &list, const ChainLeve
     }
     for (int i = 0; i < n; ++i) {
         const SegmentLevels &s = levels.segments[i];
-        g.crown.append(QPointF(g.x(chainage[i]), g.y(s.crownUp())));
-        g.crown.append(QPointF(g.x(chainage[i + 1]), g.y(s.crownDown())));
+        // An open ditch's top is the ground it is dug from.
+        g.crown.append(QPointF(g.x(chainage[i]), g.y(s.open ? s.groundUp : s.crownUp())));
+        g.crown.append(QPointF(g.x(chainage[i + 1]), g.y(s.open ? s.groundDown : s.crownDown())));
         g.invert.append(QPointF(g.x(chainage[i]), g.y(s.invertUp)));
         g.invert.append(QPointF(g.x(chainage[i + 1]), g.y(s.invertDown)));
     }
@@ -295,7 +347,7 @@ QString ProfileSvg(const ProfileGeometry &g)
         s += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"%3\" text-anchor=\"%4\"%5>%6</text>\n")
                  .arg(x, y, svgNumber(t.size * 1.4), anchor,
                       t.vertical ? QStringLiteral(" transform=\"rotate(-90 %1 %2)\"").arg(x, y) : QString(),
-                      t.text.toHtmlEscaped());
+                      XmlEscaped(t.text));
     }
     s += QStringLiteral("</g>\n</svg>\n");
     return s;

@@ -7,6 +7,11 @@
 // One geometry record, in millimetres on an A3 landscape sheet with y growing downwards,
 // feeds both outputs: PaintProfile draws it onto a painter (a PDF, the window), ProfileSvg
 // writes it as SVG text. Colours: ground green, crown red, invert blue, the rest black.
+//
+// Scales are the usual ones: horizontally 1:500, 1:1000, 1:2000, 1:5000, 1:10000, …,
+// vertically 1:50, 1:100, 1:200, 1:500, …: the largest of each series at which the chain
+// fits the drawing. The top line of an open ditch is the ground (it is dug from the ground,
+// nothing covers it); a pipe or covered ditch shows its crown.
 #include "detail/DetailCalcData.h"
 #include "detail/DetailLevels.h"
 
@@ -43,6 +48,8 @@ struct ProfileGeometry {
     // Page coordinates of a chainage (m from manhole 1) and of a level (m).
     double left = 0, perMetreX = 1; // x = left + chainage × perMetreX
     double top = 0, topLevel = 0, perMetreY = 1; // y = top + (topLevel − level) × perMetreY
+    double horizontalScale = 0; // the denominator of 1:n
+    double verticalScale = 0;
     double x(double chainage) const { return left + chainage * perMetreX; }
     double y(double level) const { return top + (topLevel - level) * perMetreY; }
 };
@@ -54,10 +61,20 @@ QColor ProfileInvertColour();
 // The geometry of a chain whose levels were computed (levels.ok, one entry per segment).
 ProfileGeometry BuildProfileGeometry(const DetailCalcList &list, const ChainLevels &levels);
 
+// The denominator of the usual scale for a drawing that needs at least 1:`needed`: the first
+// of 1, 2, 5 × 10^k not below `needed` nor below `least` (itself one of them).
+double UsualScale(double needed, double least);
+
+// Text as XML character data or attribute value: &, <, >, " and ' escaped, and every
+// character XML cannot hold (control characters other than tab and line ends, lone
+// surrogates, U+FFFE and U+FFFF) replaced by U+FFFD.
+QString XmlEscaped(const QString &text);
+
 // Draws the geometry with its texts in `font` (its family; the size is the geometry's); the
 // painter's units must be millimetres of the sheet.
 void PaintProfile(QPainter &painter, const ProfileGeometry &geometry, const QFont &font);
 
-// The geometry as an SVG document (units mm, viewBox 0 0 420 297). The three lines are the
+// The geometry as an SVG document (units mm, viewBox 0 0 420 297), well-formed whatever the
+// texts hold (XmlEscaped). The three lines are the
 // polylines with ids "ground", "crown" and "invert"; manholes are rects of class "manhole".
 QString ProfileSvg(const ProfileGeometry &geometry);

@@ -562,7 +562,7 @@ void DetailPanel::btn_ProfileClick()
     const ChainLevelInputs inputs = profile.inputs();
     const bool blank = std::all_of(inputs.groundLevels.cbegin(), inputs.groundLevels.cend(),
                                    [](const QString &t) { return t.trimmed().isEmpty(); })
-                       && inputs.startValue.trimmed().isEmpty();
+                       && inputs.startValue.trimmed().isEmpty() && inputs.lining.isEmpty();
     if (blank && !m_doc->levels())
         return;
     m_doc->setLevels(inputs);

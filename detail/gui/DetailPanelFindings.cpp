@@ -39,7 +39,7 @@ void DetailPanel::showFindings()
 {
     if (!Label_DetailFindings)
         return; // still being built
-    const QList<DetailFindings::Finding> findings = DetailFindings::findingsOf(m_doc->segments());
+    const QList<DetailFindings::Finding> findings = DetailFindings::findingsOf(m_doc->segments(), m_doc->levels());
     for (int r = 0; r < SG_DetailCalc->rowCount(); ++r) {
         for (int c = 0; c < SG_DetailCalc->columnCount(); ++c) {
             if (QTableWidgetItem *item = SG_DetailCalc->item(r, c)) {

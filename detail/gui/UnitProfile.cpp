@@ -1,6 +1,7 @@
 #include "detail/gui/UnitProfile.h"
 
 #include "common/gui/UiFonts.h"
+#include "detail/DetailLinings.h"
 
 #include "common/Messages.h"
 #include "common/StormError.h"
@@ -64,6 +65,21 @@ TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<Chain
     cbb_Join->setObjectName(QStringLiteral("cbb_Join"));
     cbb_Join->addItems({ManholeJoinText(ManholeJoin::CrownToCrown), ManholeJoinText(ManholeJoin::WaterToWater)});
     cbb_Join->setCurrentIndex(in.join == ManholeJoin::WaterToWater ? 1 : 0);
+    cbb_Lining = new QComboBox(this);
+    cbb_Lining->setObjectName(QStringLiteral("cbb_Lining"));
+    cbb_Lining->addItem(QStringLiteral("未指定（按混凝土校核）"), QString());
+    for (const DetailLinings::Lining &l : DetailLinings::table())
+        cbb_Lining->addItem(QStringLiteral("%1（%2 m/s）").arg(l.name, QString::number(l.maxVelocity, 'f', 1)), l.name);
+    cbb_Lining->setToolTip(DetailLinings::sourceNote());
+    if (!in.lining.isEmpty()) {
+        int at = cbb_Lining->findData(in.lining);
+        if (at < 0) {
+            // A lining read from a file that the table does not know stays as it was.
+            cbb_Lining->addItem(in.lining, in.lining);
+            at = cbb_Lining->count() - 1;
+        }
+        cbb_Lining->setCurrentIndex(at);
+    }
 
     SG_Ground = new QTableWidget(manholes, 2, this);
     SG_Ground->setObjectName(QStringLiteral("SG_Ground"));
@@ -97,6 +113,7 @@ TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<Chain
     form->addRow(cbb_StartKind, edt_StartValue);
     form->addRow(QStringLiteral("最小覆土(m)："), edt_MinCover);
     form->addRow(QStringLiteral("衔接方式："), cbb_Join);
+    form->addRow(QStringLiteral("明渠护面："), cbb_Lining);
     auto *left = new QVBoxLayout;
     left->addLayout(form);
     left->addWidget(SG_Ground, 1);
@@ -138,6 +155,7 @@ ChainLevelInputs TFormProfile::inputs() const
     in.startValue = edt_StartValue->text();
     in.minCover = edt_MinCover->text();
     in.join = cbb_Join->currentIndex() == 1 ? ManholeJoin::WaterToWater : ManholeJoin::CrownToCrown;
+    in.lining = cbb_Lining->currentData().toString();
     return in;
 }
 

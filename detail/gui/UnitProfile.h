@@ -1,6 +1,7 @@
 #pragma once
 // The window of a chain's levels and profile drawing ("纵断面图"): the level inputs (ground
-// level at every manhole, the start at manhole 1, the minimum cover, the joining rule), the
+// level at every manhole, the start at manhole 1, the minimum cover, the joining rule, the
+// lining of the open ditches), the
 // levels they give per segment and the drawing, redrawn on every change. Refused inputs
 // show their message and no levels. The drawing is saved through a writer the caller hands
 // over (a PDF or SVG file).
@@ -56,6 +57,7 @@ public:
     QLineEdit *edt_StartValue = nullptr;
     QLineEdit *edt_MinCover = nullptr;    // "最小覆土(m)"
     QComboBox *cbb_Join = nullptr;        // "管顶平接" / "水面平接"
+    QComboBox *cbb_Lining = nullptr;      // "明渠护面": not named, or one of DetailLinings::table()
     QTableWidget *SG_Ground = nullptr;    // manhole number, ground level
     QTableWidget *SG_Levels = nullptr;    // ChainLevelsTable
     QLabel *lbl_LevelMessage = nullptr;   // the refusal, "出错：…"

@@ -82,6 +82,7 @@ private slots:
     void profileNeedsLevels();
     void savedLevelsComeBack();
     void saveAs130NamesWhatIsLeftOut();
+    void findingsWithLevelsAndLining();
 
 private:
     QTemporaryDir m_dir;
@@ -229,6 +230,35 @@ void TestCliLevels::saveAs130NamesWhatIsLeftOut()
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), b.readAll()); // the same 1.30 file as a chain without levels
     QCOMPARE(LoadDetailData(with).content.version, QStringLiteral("1.30"));
+}
+
+void TestCliLevels::findingsWithLevelsAndLining()
+{
+    // The levels file names the open ditches' lining: the open ditch 2-3 (0.25 m deep) of
+    // v130.txt is checked against coarse sand, 0.8 × 0.85 = 0.68 m/s.
+    // With ground 8.20 at 3 and 6.00 at 4 the open ditch keeps 0.2 m of freeboard over its
+    // full 0.25 m of water: invert at 3 at most 8.20 − 0.2 − 0.25 = 7.75; the covered ditch
+    // 3-4 (0.30 deep, fall 0.09) keeps 0.7 m of cover at 4: at most 6.00 − 0.7 − 0.3 + 0.09
+    // = 5.09 at 3: a drop of 7.75 − 5.09 = 2.66 m, over 2 m: a drop manhole is required.
+    const QString path = m_dir.filePath(QStringLiteral("lining.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("地面标高=10.00|9.90|8.20|6.00\n起点埋深=1.20\n最小覆土=0.7\n衔接方式=管顶平接\n"
+                           "明渠护面=粗砂或低塑性粉质粘土\n")
+                .toUtf8());
+    f.close();
+    const CliResult r = runCli(QStringList{QStringLiteral("detail"), v130(), QStringLiteral("--levels"), path,
+                                           QStringLiteral("--findings")}
+                               + place);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("× 管段2-3流速 0.8m/s 大于护面为“粗砂或低塑性粉质粘土”的明渠的最大设计流速 0.68m/s")),
+             qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("× 管段3-4在检查井3处跌水 2.66m，应设跌水井")), qPrintable(r.out));
+    // Without the levels neither is said.
+    const CliResult plain =
+        runCli(QStringList{QStringLiteral("detail"), v130(), QStringLiteral("--findings")} + place);
+    QVERIFY(!plain.out.contains(QStringLiteral("跌水井")));
+    QVERIFY(!plain.out.contains(QStringLiteral("护面为")));
 }
 
 QTEST_GUILESS_MAIN(TestCliLevels)

@@ -447,6 +447,11 @@ void TestDetailDataFile::badFiles_data()
                                      << "数据文件第9行：管段数“2.5”不是有效的整数";
     QTest::newRow("count negative") << v130 << setLine(9, QStringLiteral("管段数=-1"))
                                     << "数据文件第9行：管段数“-1”不是有效的整数";
+    // Names reach the grid, the workbook and the drawings: control characters are refused.
+    QTest::newRow("control character in the prefix") << v130 << setField(10, 18, QStringLiteral("DN\u0001"))
+                                                     << "数据文件第10行：管段1的第18项（管径前缀）含有控制字符";
+    QTest::newRow("escape in the material") << v130 << setField(11, 13, QStringLiteral("钢管\u001B[31m"))
+                                            << "数据文件第11行：管段2的第13项（管道材质）含有控制字符";
 
     const QString v120 = QStringLiteral("v120.txt");
     QTest::newRow("1.20 with 28 fields") << v120

@@ -82,6 +82,10 @@ private slots:
     void dataFileAndCleanState();
     void loadAsOneStep();
     void levelsTravelWithTheTable();
+    void levelsFollowTheirManholes_data();
+    void levelsFollowTheirManholes();
+    void settingLevelsIsAnUndoStep();
+    void undoKeepsTheLastHundredSteps();
     void recoveryWrittenAndRemoved();
     void recoveryRestored();
     void findRecovery();
@@ -488,6 +492,99 @@ void TestDetailDocument::levelsTravelWithTheTable()
     QCOMPARE(lengths(m_doc->segments()), (QList<double>{10, 20, 30}));
     m_doc->takeFileContent(LoadDetailData(plain).content, {});
     QVERIFY(!m_doc->levels());
+}
+
+void TestDetailDocument::levelsFollowTheirManholes_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("ground");
+    QTest::addColumn<QString>("strip");
+    // Segments of 10, 20, 30 m; manholes 1..4 at 10.00, 9.90, 9.70, 9.00. A segment owns its
+    // downstream manhole: an inserted one brings a new manhole without a ground level, a deleted
+    // one takes its manhole along, a moved one carries it.
+    QTest::newRow("add") << Op::Add << 0 << QStringList{"10.00", "9.90", "9.70", "9.00", ""}
+                         << QStringLiteral("检查井5没有地面标高");
+    QTest::newRow("insert before 2") << Op::Insert << 2 << QStringList{"10.00", "9.90", "", "9.70", "9.00"}
+                                     << QStringLiteral("检查井3没有地面标高");
+    QTest::newRow("modify 3") << Op::Modify << 3 << QStringList{"10.00", "9.90", "9.70", "9.00"} << QString();
+    QTest::newRow("remove 2") << Op::Remove << 2 << QStringList{"10.00", "9.90", "9.00"} << QString();
+    QTest::newRow("move 2 up") << Op::MoveUp << 2 << QStringList{"10.00", "9.70", "9.90", "9.00"} << QString();
+    QTest::newRow("move 2 down") << Op::MoveDown << 2 << QStringList{"10.00", "9.90", "9.00", "9.70"} << QString();
+}
+
+void TestDetailDocument::levelsFollowTheirManholes()
+{
+    QFETCH(Op, op);
+    QFETCH(int, row);
+    QFETCH(QStringList, ground);
+    QFETCH(QString, strip);
+    three();
+    ChainLevelInputs levels;
+    levels.groundLevels = {QStringLiteral("10.00"), QStringLiteral("9.90"), QStringLiteral("9.70"), QStringLiteral("9.00")};
+    levels.startValue = QStringLiteral("1.20");
+    m_doc->setLevels(levels);
+    const DetailTableState before = m_doc->state();
+    const TDetailCalcData record = pipe(45, 0.45);
+    switch (op) {
+    case Op::Add: m_doc->add(record); break;
+    case Op::Insert: QVERIFY(m_doc->insert(row, record)); break;
+    case Op::Modify: QVERIFY(m_doc->modify(row, record)); break;
+    case Op::Remove: QVERIFY(m_doc->remove(row)); break;
+    case Op::MoveUp: QVERIFY(m_doc->moveUp(row)); break;
+    case Op::MoveDown: QVERIFY(m_doc->moveDown(row)); break;
+    case Op::Clear: break;
+    }
+    QVERIFY(m_doc->levels());
+    QCOMPARE(m_doc->levels()->groundLevels, ground);
+    // A new manhole has no level: the levels name it (the strip under the grid shows this).
+    if (!strip.isEmpty()) {
+        const std::optional<ChainLevels> computed = m_doc->chainLevels();
+        QVERIFY(computed && !computed->ok);
+        QCOMPARE(computed->message, strip);
+    }
+    const DetailTableState done = m_doc->state();
+    // Undo brings the levels back with the segments, redo takes them again.
+    m_doc->undo();
+    QVERIFY(m_doc->state() == before);
+    QCOMPARE(m_doc->levels()->groundLevels, levels.groundLevels);
+    m_doc->redo();
+    QVERIFY(m_doc->state() == done);
+    QCOMPARE(m_doc->levels()->groundLevels, ground);
+}
+
+void TestDetailDocument::settingLevelsIsAnUndoStep()
+{
+    three();
+    ChainLevelInputs levels;
+    levels.groundLevels = {QStringLiteral("10.00"), QStringLiteral("9.90"), QStringLiteral("9.70"), QStringLiteral("9.00")};
+    m_doc->setLevels(levels);
+    QCOMPARE(m_doc->undoStack()->count(), 1);
+    QCOMPARE(m_doc->undoStack()->undoText(), QStringLiteral("修改标高"));
+    m_doc->undo();
+    QVERIFY(!m_doc->levels());
+    QVERIFY(m_doc->isClean());
+    m_doc->redo();
+    QCOMPARE(m_doc->levels()->groundLevels, levels.groundLevels);
+    // Clearing the table drops the levels (their manholes are gone); undo brings both back.
+    m_doc->clear();
+    QVERIFY(!m_doc->levels());
+    m_doc->undo();
+    QCOMPARE(m_doc->levels()->groundLevels, levels.groundLevels);
+    QCOMPARE(lengths(m_doc->segments()), (QList<double>{10, 20, 30}));
+}
+
+void TestDetailDocument::undoKeepsTheLastHundredSteps()
+{
+    QCOMPARE(m_doc->undoStack()->undoLimit(), 100);
+    for (int i = 1; i <= 150; ++i)
+        m_doc->add(pipe(i, 0.01));
+    QCOMPARE(m_doc->undoStack()->count(), 100);
+    while (m_doc->undoStack()->canUndo())
+        m_doc->undo();
+    // The first 50 additions can no longer be undone.
+    QCOMPARE(m_doc->segments().size(), 50);
+    QCOMPARE(m_doc->segments().constLast().D_管段长度_m, 50.0);
 }
 
 void TestDetailDocument::loadAsOneStep()

@@ -5,6 +5,7 @@
 #include "detail/CalcDetail.h"
 #include "detail/DetailDataFile.h"
 #include "detail/DetailFindings.h"
+#include "detail/DetailLinings.h"
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
 
@@ -82,6 +83,12 @@ private slots:
     void citationsNameTheRuleAndNoClause();
     void cellsAndSection();
     void fixtureChain();
+    void liningVelocity_data();
+    void liningVelocity();
+    void liningTableAsInResources();
+    void openDitchFreeboard();
+    void dropManholes_data();
+    void dropManholes();
 };
 
 void TestDetailFindings::segmentFindings_data()
@@ -272,6 +279,160 @@ void TestDetailFindings::fixtureChain()
     QCOMPARE(found[2].limit, shown2(q3));
     QVERIFY(std::fabs(found[2].shortfall - (shown2(q3) - shown2(capacity3))) < 1e-9);
     QVERIFY(std::fabs(found[2].shortfallPercent - (shown2(q3) - shown2(capacity3)) / shown2(q3) * 100) < 1e-9);
+}
+
+void TestDetailFindings::liningVelocity_data()
+{
+    QTest::addColumn<QString>("lining");
+    QTest::addColumn<double>("depth");
+    QTest::addColumn<double>("velocity");
+    QTest::addColumn<QList<Kind>>("kinds");
+    QTest::addColumn<double>("limit");
+    using K = QList<Kind>;
+    // Limits: the lining's velocity (resources/channel_velocity/max_velocity.csv) times the
+    // depth factor: h < 0.4 m × 0.85, 0.4 … 1.0 m × 1, 1.0 … 2.0 m × 1.25, from 2.0 m × 1.40.
+    QTest::newRow("grass at 3.9 m/s, 0.5 m deep: limit 1.6") << QStringLiteral("草皮护面") << 0.5 << 3.9
+                                                            << K{Kind::VelocityHigh} << 1.6;
+    QTest::newRow("clay at 3.9 m/s, 0.3 m deep: 1.2 × 0.85 = 1.02") << QStringLiteral("粘土") << 0.3 << 3.9
+                                                                  << K{Kind::VelocityHigh} << 1.02;
+    QTest::newRow("coarse sand at 0.81 m/s: limit 0.8") << QStringLiteral("粗砂或低塑性粉质粘土") << 0.6 << 0.81
+                                                       << K{Kind::VelocityHigh} << 0.8;
+    QTest::newRow("coarse sand at 0.80 m/s meets it") << QStringLiteral("粗砂或低塑性粉质粘土") << 0.6 << 0.80 << K{}
+                                                     << 0.0;
+    QTest::newRow("dry stone at 2.5 m/s, 1.5 m deep: 2.0 × 1.25 = 2.5") << QStringLiteral("干砌块石") << 1.5 << 2.5
+                                                                       << K{} << 0.0;
+    QTest::newRow("masonry at 4.21 m/s, 2.0 m deep: 3.0 × 1.40 = 4.2") << QStringLiteral("浆砌块石或浆砌砖") << 2.0
+                                                                      << 4.21 << K{Kind::VelocityHigh} << 4.2;
+    QTest::newRow("concrete at 3.41 m/s, 0.3 m deep: 4.0 × 0.85 = 3.4") << QStringLiteral("混凝土") << 0.3 << 3.41
+                                                                       << K{Kind::VelocityHigh} << 3.4;
+    // No lining named: the highest, concrete, as before.
+    QTest::newRow("no lining: grass speed passes") << QString() << 0.5 << 3.9 << K{} << 0.0;
+    QTest::newRow("no lining: over concrete's limit") << QString() << 0.5 << 4.01 << K{Kind::VelocityHigh} << 4.0;
+    QTest::newRow("a lining the table does not know") << QStringLiteral("土工布") << 0.5 << 3.9 << K{Kind::LiningUnknown}
+                                                     << 0.0;
+}
+
+void TestDetailFindings::liningVelocity()
+{
+    QFETCH(QString, lining);
+    QFETCH(double, depth);
+    QFETCH(double, velocity);
+    QFETCH(QList<Kind>, kinds);
+    QFETCH(double, limit);
+    ChainLevelInputs chain;
+    chain.lining = lining;
+    const DetailCalcList list{ditch(QStringLiteral("梯形明沟"), depth, velocity, 50, 60)};
+    const QList<Finding> found = DetailFindings::findingsOf(list, chain);
+    QCOMPARE(found.size(), kinds.size());
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        QCOMPARE(found[i].kind, kinds[i]);
+        if (kinds[i] == Kind::VelocityHigh) {
+            QCOMPARE(found[i].column, 21);
+            QCOMPARE(found[i].value, velocity);
+            QVERIFY2(std::fabs(found[i].limit - limit) < 1e-9, qPrintable(QString::number(found[i].limit)));
+        }
+        // The lining checked is named in the finding.
+        if (!lining.isEmpty())
+            QVERIFY2(found[i].text.contains(lining), qPrintable(found[i].text));
+        static const QRegularExpression clause(QStringLiteral("\\d+\\.\\d+\\.\\d+|第.*条"));
+        QVERIFY2(!clause.match(found[i].text).hasMatch(), qPrintable(found[i].text));
+    }
+    // A pipe or a covered ditch has no lining to check.
+    const DetailCalcList covered{ditch(QStringLiteral("矩形暗沟"), depth, velocity, 50, 60)};
+    QVERIFY(DetailFindings::findingsOf(covered, chain).isEmpty());
+}
+
+void TestDetailFindings::liningTableAsInResources()
+{
+    // The compiled table is the one kept with its source in resources/channel_velocity.
+    QFile csv(TestPaths::sourceDir() + QStringLiteral("/resources/channel_velocity/max_velocity.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QStringList rows = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.takeFirst(), QStringLiteral("lining,max_velocity_m_s"));
+    QCOMPARE(rows.size(), DetailLinings::table().size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList cells = rows[i].split(QLatin1Char(','));
+        QCOMPARE(DetailLinings::table()[i].name, cells[0]);
+        QCOMPARE(DetailLinings::table()[i].maxVelocity, cells[1].toDouble());
+    }
+    QVERIFY(QFile::exists(TestPaths::sourceDir() + QStringLiteral("/resources/channel_velocity/SOURCE.md")));
+}
+
+void TestDetailFindings::openDitchFreeboard()
+{
+    // An open rectangular ditch 0.4 deep running at its capacity (water 0.40) laid 0.40 under
+    // the ground at manhole 1 (10.00), fall 2 × 50 / 1000 = 0.10, ground 9.90 at 2: the water
+    // surface is at the ground at both ends, freeboard 0.00 < 0.2 m.
+    TDetailCalcData d = ditch(QStringLiteral("矩形明沟"), 0.4, 1.0, 120, 120);
+    d.D_沟底宽_m = 0.6;
+    ChainLevelInputs chain;
+    chain.groundLevels = {QStringLiteral("10.00"), QStringLiteral("9.90")};
+    chain.startValue = QStringLiteral("0.40");
+    const QList<Finding> found = DetailFindings::findingsOf({d}, chain);
+    QCOMPARE(found.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(found[i].kind, Kind::Freeboard);
+        QCOMPARE(found[i].value, 0.0);
+        QCOMPARE(found[i].limit, 0.2);
+        QVERIFY2(found[i].text.contains(QStringLiteral("明渠超高 0.00m 小于 0.20m")), qPrintable(found[i].text));
+        QVERIFY(found[i].text.contains(ManholeName(i + 1)));
+    }
+    QCOMPARE(found[0].column, DetailFindings::kDepthUpColumn);
+    QCOMPARE(found[1].column, DetailFindings::kDepthDownColumn);
+    // 0.60 under the ground: freeboard 0.20 at both ends, nothing to say.
+    chain.startValue = QStringLiteral("0.60");
+    QVERIFY(DetailFindings::findingsOf({d}, chain).isEmpty());
+    // Without levels nothing is said about freeboards.
+    QVERIFY(DetailFindings::findingsOf({d}).isEmpty());
+}
+
+void TestDetailFindings::dropManholes_data()
+{
+    QTest::addColumn<QString>("groundAt3");
+    QTest::addColumn<QString>("groundAt4");
+    QTest::addColumn<QList<Kind>>("kinds");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QList<double>>("drops");
+    // Three DN400 pipes of 50 m at 2‰ (fall 0.10), ground 10.00 at 1 and 2, start depth 1.20,
+    // minimum cover 0.7: invert 8.80 → 8.70. Segment 2 would start at 8.70 (crown to crown);
+    // the cover at its downstream end asks for at most ground(3) − 0.7 − 0.4 + 0.10:
+    //   ground(3) 8.50: 7.50, a drop of 1.20 at manhole 2 (advised), then at 7.40;
+    //   segment 3 at most ground(4) − 1.0: ground(4) 6.00: 5.00, a drop of 2.40 (required);
+    //   ground(3) 8.70: 7.70, a drop of exactly 1.00: nothing; then 7.60 at 3, and with
+    //   ground(4) 6.60 segment 3 at most 5.60, a drop of exactly 2.00: advised, not required.
+    using K = QList<Kind>;
+    using I = QList<int>;
+    using D = QList<double>;
+    QTest::newRow("1.20 and 2.40") << QStringLiteral("8.50") << QStringLiteral("6.00")
+                                   << K{Kind::DropShaftAdvised, Kind::DropShaftRequired} << I{2, 3} << D{1.2, 2.4};
+    QTest::newRow("exactly 1.00, then 2.00") << QStringLiteral("8.70") << QStringLiteral("6.60")
+                                             << K{Kind::DropShaftAdvised} << I{3} << D{2.0};
+    QTest::newRow("1.01") << QStringLiteral("8.69") << QStringLiteral("8.50") << K{Kind::DropShaftAdvised} << I{2}
+                          << D{1.01};
+}
+
+void TestDetailFindings::dropManholes()
+{
+    QFETCH(QString, groundAt3);
+    QFETCH(QString, groundAt4);
+    QFETCH(QList<Kind>, kinds);
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<double>, drops);
+    const TDetailCalcData p = calculated(QStringLiteral("钢筋混凝土管"), 400, 2, 1.0, 100, 120);
+    ChainLevelInputs chain;
+    chain.groundLevels = {QStringLiteral("10.00"), QStringLiteral("10.00"), groundAt3, groundAt4};
+    chain.startValue = QStringLiteral("1.20");
+    const QList<Finding> found = DetailFindings::findingsOf({p, p, p}, chain);
+    QCOMPARE(found.size(), kinds.size());
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        QCOMPARE(found[i].kind, kinds[i]);
+        QCOMPARE(found[i].row, rows[i]);
+        QCOMPARE(found[i].column, DetailFindings::kDropColumn);
+        QVERIFY2(std::fabs(found[i].value - drops[i]) < 1e-9, qPrintable(QString::number(found[i].value)));
+        QVERIFY(found[i].text.contains(ManholeName(rows[i])));
+        QVERIFY(found[i].text.contains(kinds[i] == Kind::DropShaftRequired ? QStringLiteral("应设跌水井")
+                                                                          : QStringLiteral("宜设跌水井")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDetailFindings)

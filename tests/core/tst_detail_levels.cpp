@@ -16,6 +16,7 @@
 
 using LevelsChange = std::function<void(DetailCalcList &, ChainLevelInputs &)>;
 Q_DECLARE_METATYPE(LevelsChange)
+Q_DECLARE_METATYPE(TDetailCalcData)
 
 namespace {
 
@@ -69,6 +70,21 @@ ChainLevelInputs workedInputs()
     return in;
 }
 
+// A segment as the calculation leaves it, with its design flow and capacity (L/s).
+TDetailCalcData flowing(TDetailCalcData d, double flow, double capacity)
+{
+    d.D_设计流量_ls = flow;
+    d.D_排水能力_ls = capacity;
+    return d;
+}
+
+TDetailCalcData trapezoid(const QString &kind, double length, double slope, double width, double depth, double m)
+{
+    TDetailCalcData d = ditch(kind, length, slope, width, depth);
+    d.D_沟边坡系数 = m;
+    return d;
+}
+
 DetailFileSettings someSettings()
 {
     DetailFileSettings s;
@@ -109,6 +125,17 @@ private slots:
     void saveAs130SaysWhatIsLeftOut();
     void everyFixtureResavesAsBefore();
     void gridColumnsOnlyWithLevels();
+    void waterDepthAtDesignFlow_data();
+    void waterDepthAtDesignFlow();
+    void waterSurfaceJoinDiffersFromCrown_data();
+    void waterSurfaceJoinDiffersFromCrown();
+    void waterSurfaceJoinNeedsTheCapacity();
+    void inputsOutOfRangeRefused_data();
+    void inputsOutOfRangeRefused();
+    void openDitchKeepsItsFreeboard();
+    void liningLineOnlyWhenNamed();
+    void groundLevelsFollowTheirManholes_data();
+    void groundLevelsFollowTheirManholes();
 };
 
 void TestDetailLevels::workedChain_data()
@@ -191,10 +218,12 @@ void TestDetailLevels::smallerSectionNotAboveUpstreamInvert()
 
 void TestDetailLevels::waterToWaterOnDitches()
 {
-    // Covered rectangular ditches, water depths 0.30 then 0.50, fall 0.10 each, flat ground
-    // 10.00, start invert 9.00. At 2 the first water surface is 8.90 + 0.30 = 9.20, so the
-    // second invert is 9.20 − 0.50 = 8.70. Cover there 10.00 − 9.20 = 0.80 ≥ 0.7.
-    DetailCalcList list{ditch(QStringLiteral("矩形暗沟"), 50, 2, 0.6, 0.30), ditch(QStringLiteral("矩形暗沟"), 50, 2, 0.6, 0.50)};
+    // Covered rectangular ditches 0.30 then 0.50 deep, each carrying its capacity (the water
+    // fills the depth), fall 0.10 each, flat ground 10.00, start invert 9.00. At 2 the first
+    // water surface is 8.90 + 0.30 = 9.20, so the second invert is 9.20 − 0.50 = 8.70. Cover
+    // there 10.00 − 9.20 = 0.80 ≥ 0.7.
+    DetailCalcList list{flowing(ditch(QStringLiteral("矩形暗沟"), 50, 2, 0.6, 0.30), 80, 80),
+                        flowing(ditch(QStringLiteral("矩形暗沟"), 50, 2, 0.6, 0.50), 160, 150)};
     ChainLevelInputs in;
     in.groundLevels = {QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("10")};
     in.startKind = ChainLevelInputs::Start::Invert;
@@ -452,6 +481,223 @@ void TestDetailLevels::gridColumnsOnlyWithLevels()
     QCOMPARE(grid.rows[3].mid(DetailColumnCount),
              (QStringList{"9.700", "9.000", "8.020", "7.900", "1.68", "1.10", "0.18"}));
     QCOMPARE(grid.rows[1].mid(DetailColumnCount), (QStringList{"10.000", "9.900", "8.800", "8.500", "1.20", "1.40", ""}));
+}
+
+void TestDetailLevels::waterDepthAtDesignFlow_data()
+{
+    QTest::addColumn<TDetailCalcData>("segment");
+    QTest::addColumn<double>("depth");
+    // Hand values: python3, Manning's formula written out (Q ∝ A·R^(2/3), roughness and slope
+    // cancel in Q/Q_capacity), the part-full circle A = r²(θ − sin θ)/2, P = rθ with
+    // θ = 2·acos((r − y)/r), the ditch A = (B + m·y)·y, P = B + 2y·√(1 + m²); y by bisection.
+    QTest::newRow("DN400 at 90 of 150 L/s") << flowing(pipe(50, 3, 400), 90, 150) << 0.223313;
+    QTest::newRow("DN500 at 120 of 270 L/s") << flowing(pipe(50, 3, 500), 120, 270) << 0.233468;
+    // A half-full circle has the full circle's hydraulic radius: half the area, half the flow.
+    QTest::newRow("DN300 at half its capacity") << flowing(pipe(50, 3, 300), 30, 60) << 0.150000;
+    QTest::newRow("rectangular open ditch 0.6 wide at 100 of 200 L/s")
+        << flowing(ditch(QStringLiteral("矩形明沟"), 50, 2, 0.6, 0.5), 100, 200) << 0.292555;
+    QTest::newRow("trapezoidal open ditch m = 1 at 100 of 400 L/s")
+        << flowing(trapezoid(QStringLiteral("梯形明沟"), 50, 2, 0.6, 0.7, 1.0), 100, 400) << 0.344229;
+    QTest::newRow("flow at the capacity fills the pipe") << flowing(pipe(50, 3, 400), 150, 150) << 0.400000;
+    QTest::newRow("flow above the capacity fills the pipe") << flowing(pipe(50, 3, 400), 170, 150) << 0.400000;
+    QTest::newRow("no flow, no water") << flowing(pipe(50, 3, 400), 0, 150) << 0.0;
+}
+
+void TestDetailLevels::waterDepthAtDesignFlow()
+{
+    QFETCH(TDetailCalcData, segment);
+    QFETCH(double, depth);
+    const std::optional<double> y = WaterDepthAtDesignFlow(segment);
+    QVERIFY(y);
+    QVERIFY2(std::abs(*y - depth) < 2e-6, qPrintable(QString::number(*y, 'g', 10)));
+}
+
+void TestDetailLevels::waterSurfaceJoinDiffersFromCrown_data()
+{
+    QTest::addColumn<DetailCalcList>("list");
+    QTest::addColumn<double>("crownInvert");
+    QTest::addColumn<double>("waterInvert");
+    // Flat ground 10.00, start invert 8.00 at manhole 1, minimum cover 0.7 (never binding here).
+    // Pipes: DN400 (90 of 150 L/s, y = 0.223313) then DN500 (120 of 270 L/s, y = 0.233468),
+    // fall 3 × 50 / 1000 = 0.15: at 2 the first invert is 7.85.
+    //   管顶平接: 7.85 + 0.40 − 0.50 = 7.75
+    //   水面平接: 7.85 + 0.223313 − 0.233468 = 7.839845
+    QTest::newRow("pipes") << DetailCalcList{flowing(pipe(50, 3, 400), 90, 150), flowing(pipe(50, 3, 500), 120, 270)}
+                           << 7.75 << 7.839845;
+    // Open ditches: 0.6 wide, 0.5 deep (100 of 200 L/s, y = 0.292555) then trapezoidal 0.6
+    // wide, 0.7 deep, m = 1 (100 of 400 L/s, y = 0.344229), fall 2 × 50 / 1000 = 0.10: 7.90 at 2.
+    //   管顶平接: 7.90 + 0.50 − 0.70 = 7.70
+    //   水面平接: 7.90 + 0.292555 − 0.344229 = 7.848326 (freeboards far above 0.2 m)
+    QTest::newRow("open ditches") << DetailCalcList{flowing(ditch(QStringLiteral("矩形明沟"), 50, 2, 0.6, 0.5), 100, 200),
+                                                    flowing(trapezoid(QStringLiteral("梯形明沟"), 50, 2, 0.6, 0.7, 1.0),
+                                                            100, 400)}
+                                  << 7.70 << 7.848326;
+}
+
+void TestDetailLevels::waterSurfaceJoinDiffersFromCrown()
+{
+    QFETCH(DetailCalcList, list);
+    QFETCH(double, crownInvert);
+    QFETCH(double, waterInvert);
+    ChainLevelInputs in;
+    in.groundLevels = {QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("10")};
+    in.startKind = ChainLevelInputs::Start::Invert;
+    in.startValue = QStringLiteral("8.00");
+    const ChainLevels crown = ComputeChainLevels(list, in);
+    QVERIFY2(crown.ok, qPrintable(crown.message));
+    QVERIFY2(std::abs(crown.segments[1].invertUp - crownInvert) < 2e-6,
+             qPrintable(QString::number(crown.segments[1].invertUp, 'g', 10)));
+    in.join = ManholeJoin::WaterToWater;
+    const ChainLevels water = ComputeChainLevels(list, in);
+    QVERIFY2(water.ok, qPrintable(water.message));
+    QVERIFY2(std::abs(water.segments[1].invertUp - waterInvert) < 2e-6,
+             qPrintable(QString::number(water.segments[1].invertUp, 'g', 10)));
+    QVERIFY(std::abs(water.segments[1].drop) < 1e-9);
+    // The water surfaces meet at manhole 2.
+    QVERIFY(std::abs(water.segments[0].waterDown() - water.segments[1].waterUp()) < 1e-9);
+}
+
+void TestDetailLevels::waterSurfaceJoinNeedsTheCapacity()
+{
+    // Without a capacity (not calculated) the water depth is not known: 水面平接 refuses,
+    // naming the segment; 管顶平接 does not need it.
+    ChainLevelInputs in = workedInputs();
+    in.join = ManholeJoin::WaterToWater;
+    const ChainLevels levels = ComputeChainLevels(::workedChain(), in);
+    QVERIFY(!levels.ok);
+    QCOMPARE(levels.message, QStringLiteral("管段1-2还没有排水能力，无法按水面平接计算，请先计算"));
+    QVERIFY(ComputeChainLevels(::workedChain(), workedInputs()).ok);
+}
+
+void TestDetailLevels::inputsOutOfRangeRefused_data()
+{
+    QTest::addColumn<LevelsChange>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("ground 1e308") << LevelsChange([](DetailCalcList &, ChainLevelInputs &in) {
+        in.groundLevels[2] = QStringLiteral("1e308");
+    }) << QStringLiteral("检查井3的地面标高1e308超出范围（-500～9000 m）");
+    QTest::newRow("ground -1e308") << LevelsChange([](DetailCalcList &, ChainLevelInputs &in) {
+        in.groundLevels[0] = QStringLiteral("-1e308");
+    }) << QStringLiteral("检查井1的地面标高-1e308超出范围（-500～9000 m）");
+    QTest::newRow("ground above 9000") << LevelsChange([](DetailCalcList &, ChainLevelInputs &in) {
+        in.groundLevels[3] = QStringLiteral("9000.01");
+    }) << QStringLiteral("检查井4的地面标高9000.01超出范围（-500～9000 m）");
+    QTest::newRow("start depth over 100") << LevelsChange([](DetailCalcList &, ChainLevelInputs &in) {
+        in.startValue = QStringLiteral("100.5");
+    }) << QStringLiteral("检查井1的起点埋深100.5 m超出范围（0～100 m）");
+    QTest::newRow("start invert below -500") << LevelsChange([](DetailCalcList &, ChainLevelInputs &in) {
+        in.startKind = ChainLevelInputs::Start::Invert;
+        in.startValue = QStringLiteral("-1e308");
+    }) << QStringLiteral("检查井1的起点管内底标高-1e308超出范围（-500～9000 m）");
+    QTest::newRow("minimum cover over 100") << LevelsChange([](DetailCalcList &, ChainLevelInputs &in) {
+        in.minCover = QStringLiteral("1e308");
+    }) << QStringLiteral("最小覆土1e308 m超出范围（0～100 m）");
+    QTest::newRow("a length of 1e308") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &) {
+        list[1].D_管段长度_m = 1e308;
+    }) << QStringLiteral("管段2-3的长度1E308 m超出范围（0～100000 m）");
+    QTest::newRow("a slope that runs the chain out of range") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &) {
+        list[1].D_坡度千分之 = 1e300;
+    }) << QStringLiteral("管段2-3的管内底标高超出范围（-600～9000 m），请检查管段长度和坡度");
+}
+
+void TestDetailLevels::inputsOutOfRangeRefused()
+{
+    QFETCH(LevelsChange, change);
+    QFETCH(QString, message);
+    DetailCalcList list = ::workedChain();
+    ChainLevelInputs in = workedInputs();
+    change(list, in);
+    const ChainLevels levels = ComputeChainLevels(list, in);
+    QVERIFY(!levels.ok);
+    QCOMPARE(levels.message, message);
+    QVERIFY(levels.segments.isEmpty());
+    // The ends of the ranges are in them.
+    ChainLevelInputs edge = workedInputs();
+    edge.groundLevels = {QStringLiteral("9000"), QStringLiteral("9000"), QStringLiteral("9000"), QStringLiteral("9000")};
+    edge.startValue = QStringLiteral("100");
+    edge.minCover = QStringLiteral("100");
+    QVERIFY(ComputeChainLevels(::workedChain(), edge).ok);
+}
+
+void TestDetailLevels::openDitchKeepsItsFreeboard()
+{
+    // DN300 (invert 9.00 → 8.90, crown 9.20 at 2), then an open rectangular ditch 0.4 deep
+    // carrying its capacity (water 0.40), ground 10.00 at 1 and 2, 9.50 at 3. Crown to crown
+    // puts it at 9.20 − 0.40 = 8.80; its water surface must stay 0.2 m below the ground:
+    // upstream 10.00 − 0.2 − 0.40 = 9.40, downstream 9.50 − 0.2 − 0.40 + 0.10 = 9.00: 8.80 holds.
+    // With ground 9.20 at 3: 9.20 − 0.2 − 0.40 + 0.10 = 8.70, a drop of 0.10 at 2.
+    DetailCalcList list{pipe(50, 2, 300), flowing(ditch(QStringLiteral("矩形明沟"), 50, 2, 0.6, 0.40), 120, 120)};
+    ChainLevelInputs in;
+    in.groundLevels = {QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("9.5")};
+    in.startKind = ChainLevelInputs::Start::Invert;
+    in.startValue = QStringLiteral("9.00");
+    ChainLevels levels = ComputeChainLevels(list, in);
+    QVERIFY2(levels.ok, qPrintable(levels.message));
+    QVERIFY(std::abs(levels.segments[1].invertUp - 8.80) < 1e-9);
+    QVERIFY(levels.segments[1].open);
+    in.groundLevels[2] = QStringLiteral("9.2");
+    levels = ComputeChainLevels(list, in);
+    QVERIFY2(levels.ok, qPrintable(levels.message));
+    QVERIFY2(std::abs(levels.segments[1].invertUp - 8.70) < 1e-9, qPrintable(QString::number(levels.segments[1].invertUp)));
+    QVERIFY(std::abs(levels.segments[1].drop - 0.10) < 1e-9);
+    QVERIFY(std::abs(levels.segments[1].freeboardDown() - 0.20) < 1e-9);
+}
+
+void TestDetailLevels::liningLineOnlyWhenNamed()
+{
+    // Without a lining the four lines are as before (a 1.40 file keeps its bytes); a named
+    // lining adds a fifth line, read back.
+    ChainLevelInputs in = workedInputs();
+    QCOMPARE(ChainLevelLines(in).size(), 4);
+    in.lining = QStringLiteral("草皮护面");
+    const QStringList lines = ChainLevelLines(in);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[4], QStringLiteral("明渠护面=草皮护面"));
+    const std::optional<ChainLevelInputs> back = ParseChainLevelLines(lines);
+    QVERIFY(back);
+    QVERIFY(*back == in);
+}
+
+void TestDetailLevels::groundLevelsFollowTheirManholes_data()
+{
+    QTest::addColumn<LevelsChange>("change");
+    QTest::addColumn<QStringList>("ground");
+    // Segments A (1→2), B (2→3), C (3→4); manholes 1..4 at 10, 9.9, 9.7, 9.0. Each segment
+    // owns its downstream manhole.
+    QTest::newRow("insert before row 2: a new manhole 3 without level")
+        << LevelsChange([](DetailCalcList &list, ChainLevelInputs &in) {
+               ShiftLevelsForInsert(in, static_cast<int>(list.size()), 2);
+           })
+        << QStringList{"10.00", "9.90", "", "9.70", "9.00"};
+    QTest::newRow("insert before row 1") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &in) {
+        ShiftLevelsForInsert(in, static_cast<int>(list.size()), 1);
+    }) << QStringList{"10.00", "", "9.90", "9.70", "9.00"};
+    QTest::newRow("append") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &in) {
+        ShiftLevelsForAppend(in, static_cast<int>(list.size()));
+    }) << QStringList{"10.00", "9.90", "9.70", "9.00", ""};
+    QTest::newRow("delete row 2: manhole 3 goes") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &in) {
+        ShiftLevelsForRemove(in, static_cast<int>(list.size()), 2);
+    }) << QStringList{"10.00", "9.90", "9.00"};
+    QTest::newRow("delete the last row") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &in) {
+        ShiftLevelsForRemove(in, static_cast<int>(list.size()), 3);
+    }) << QStringList{"10.00", "9.90", "9.70"};
+    QTest::newRow("swap rows 2 and 3") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &in) {
+        ShiftLevelsForSwap(in, static_cast<int>(list.size()), 2);
+    }) << QStringList{"10.00", "9.90", "9.00", "9.70"};
+    QTest::newRow("a short list is padded first") << LevelsChange([](DetailCalcList &list, ChainLevelInputs &in) {
+        in.groundLevels = {QStringLiteral("10.00"), QStringLiteral("9.90")};
+        ShiftLevelsForInsert(in, static_cast<int>(list.size()), 3);
+    }) << QStringList{"10.00", "9.90", "", "", ""};
+}
+
+void TestDetailLevels::groundLevelsFollowTheirManholes()
+{
+    QFETCH(LevelsChange, change);
+    QFETCH(QStringList, ground);
+    DetailCalcList list = ::workedChain();
+    ChainLevelInputs in = workedInputs();
+    change(list, in);
+    QCOMPARE(in.groundLevels, ground);
 }
 
 QTEST_GUILESS_MAIN(TestDetailLevels)

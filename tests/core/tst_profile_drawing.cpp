@@ -119,6 +119,11 @@ private slots:
     void svgIsWellFormedWithAwkwardTexts();
     void pdfGroundAboveCrown();
     void unknownExtensionRefused();
+    void usualScales_data();
+    void usualScales();
+    void drawingAtUsualScales();
+    void openDitchTopIsTheGround();
+    void controlCharactersKeepTheSvgWellFormed();
 };
 
 void TestProfileDrawing::svgGeometry()
@@ -215,8 +220,8 @@ void TestProfileDrawing::pdfGroundAboveCrown()
         if (invertTop >= 0)
             QVERIFY2(crownTop < invertTop, qPrintable(QStringLiteral("column %1").arg(x)));
     }
-    // The crown runs over most of the drawing's width (240 m over about 340 mm = 800 px).
-    QVERIFY2(crownColumns > 600, qPrintable(QString::number(crownColumns)));
+    // The crown runs over the chain's 240 m, at 1:1000 240 mm = 567 px at 60 dpi.
+    QVERIFY2(crownColumns > 540, qPrintable(QString::number(crownColumns)));
 }
 
 void TestProfileDrawing::unknownExtensionRefused()
@@ -225,6 +230,93 @@ void TestProfileDrawing::unknownExtensionRefused()
     QVERIFY_THROWS_EXCEPTION(StormError,
                              WriteProfileFile(dir.filePath(QStringLiteral("a.png")), BuildProfileGeometry(chain(), levels())));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("a.png"))));
+}
+
+void TestProfileDrawing::usualScales_data()
+{
+    QTest::addColumn<double>("needed");
+    QTest::addColumn<double>("least");
+    QTest::addColumn<double>("scale");
+    // Horizontal series 1:500, 1:1000, 1:2000, 1:5000, …; vertical 1:50, 1:100, 1:200, ….
+    QTest::newRow("240 m over 348 mm needs 1:689.7") << 1000.0 * 240 / 348 << 500.0 << 1000.0;
+    QTest::newRow("a short chain stays at 1:500") << 120.0 << 500.0 << 500.0;
+    QTest::newRow("exactly 1:1000") << 1000.0 << 500.0 << 1000.0;
+    QTest::newRow("just over 1:1000") << 1000.5 << 500.0 << 2000.0;
+    QTest::newRow("1:2873") << 2873.0 << 500.0 << 5000.0;
+    QTest::newRow("1:12000") << 12000.0 << 500.0 << 20000.0;
+    QTest::newRow("a 2.1 m range over 159 mm: 1:15.8") << 1000.0 * 1.2 * 2.1 / 159 << 50.0 << 50.0;
+    QTest::newRow("1:120 vertically") << 120.0 << 50.0 << 200.0;
+    QTest::newRow("1:345 vertically") << 345.0 << 50.0 << 500.0;
+    QTest::newRow("not a number") << qQNaN() << 50.0 << 50.0;
+    QTest::newRow("infinite") << qInf() << 500.0 << 500.0;
+}
+
+void TestProfileDrawing::usualScales()
+{
+    QFETCH(double, needed);
+    QFETCH(double, least);
+    QFETCH(double, scale);
+    QCOMPARE(UsualScale(needed, least), scale);
+}
+
+void TestProfileDrawing::drawingAtUsualScales()
+{
+    // The worked chain: 240 m between manholes 1 and 4, levels from 10.00 down to 7.90.
+    // The plot is 364 mm wide less 2 × 8 mm of insets (348 mm) and 159 mm high: 240 m need
+    // 1:689.7, the levels' 2.10 m with their 20 % margin 1:15.8; the usual scales 1:1000, 1:50.
+    const ProfileGeometry g = BuildProfileGeometry(chain(), levels());
+    QCOMPARE(g.horizontalScale, 1000.0);
+    QCOMPARE(g.verticalScale, 50.0);
+    const Svg svg = readSvg(ProfileSvg(g));
+    QVERIFY2(svg.texts.contains(QStringLiteral("水平比例1:1000  竖向比例1:50")), qPrintable(svg.texts.join(u'|')));
+    // On paper: 100 m are 100 mm, 1 m of level 20 mm.
+    const QPolygonF ground = svg.polylines.value(QStringLiteral("ground"));
+    QVERIFY(std::abs(ground[1].x() - ground[0].x() - 100.0) < 1e-2);
+    QVERIFY(std::abs((ground[3].y() - ground[0].y()) - (10.00 - 9.00) * 20.0) < 1e-2);
+    // Everything drawn stays inside the plot.
+    for (const QString &id : {QStringLiteral("ground"), QStringLiteral("crown"), QStringLiteral("invert")}) {
+        for (const QPointF &p : svg.polylines.value(id))
+            QVERIFY2(g.plot.contains(p), qPrintable(id));
+    }
+}
+
+void TestProfileDrawing::openDitchTopIsTheGround()
+{
+    // DN300 then an open rectangular ditch 0.4 deep laid 1.9 m under the ground: its top line
+    // is the ground (a ditch is dug from it), not 1.5 m of cover above its water.
+    TDetailCalcData ditch = NewDetailCalcData();
+    ditch.D_管段长度_m = 50;
+    ditch.D_坡度千分之 = 2;
+    ditch.D_管道材质 = QStringLiteral("矩形明沟");
+    ditch.D_沟底宽_m = 0.6;
+    ditch.D_沟深度_m = 0.4;
+    const DetailCalcList list{pipe(50, 2, 300), ditch};
+    ChainLevelInputs in;
+    in.groundLevels = {QStringLiteral("10.00"), QStringLiteral("10.00"), QStringLiteral("9.80")};
+    in.startValue = QStringLiteral("1.80");
+    const ChainLevels lv = ComputeChainLevels(list, in);
+    QVERIFY2(lv.ok, qPrintable(lv.message));
+    QVERIFY(lv.segments[1].coverUp > 1.4); // a covered section would show 1.5 m of cover
+    const ProfileGeometry g = BuildProfileGeometry(list, lv);
+    QCOMPARE(g.crown.size(), 4);
+    QVERIFY(std::abs(g.crown[2].y() - g.ground[1].y()) < 1e-9);
+    QVERIFY(std::abs(g.crown[3].y() - g.ground[2].y()) < 1e-9);
+    // The pipe keeps its crown.
+    QVERIFY(std::abs(g.crown[0].y() - g.y(lv.segments[0].crownUp())) < 1e-9);
+}
+
+void TestProfileDrawing::controlCharactersKeepTheSvgWellFormed()
+{
+    DetailCalcList list = chain();
+    list[0].D_管径前缀 = QStringLiteral("DN\u0001\u001B'<");
+    const Svg svg = readSvg(ProfileSvg(BuildProfileGeometry(list, levels())));
+    QVERIFY2(svg.error.isEmpty(), qPrintable(svg.error));
+    QVERIFY2(svg.texts.contains(QStringLiteral("DN\uFFFD\uFFFD'<300")), qPrintable(svg.texts.join(u'|')));
+    QCOMPARE(XmlEscaped(QStringLiteral("a\tb\u0000c&<>\"'\uFFFE")),
+             QStringLiteral("a\tb\uFFFDc&amp;&lt;&gt;&quot;&apos;\uFFFD"));
+    // A lone surrogate cannot be written either; a pair is one character and stays.
+    QCOMPARE(XmlEscaped(QString(QChar(0xD800))), QString(QChar(0xFFFD)));
+    QCOMPARE(XmlEscaped(QStringLiteral("\U0001F600")), QStringLiteral("\U0001F600"));
 }
 
 QTEST_MAIN(TestProfileDrawing)

@@ -27,6 +27,7 @@ private slots:
     void severalSteps();
     void nothingRecorded_data();
     void nothingRecorded();
+    void levelsFollowTheSegments();
 
 private:
     DetailTestHost h;
@@ -118,6 +119,37 @@ private:
         }
     }
 };
+
+void TestDetailUndo::levelsFollowTheSegments()
+{
+    // A calculated table with levels shows the level columns. Inserting a segment before row 2
+    // adds manhole 3 without a ground level: the columns go and the strip under the grid names
+    // the manhole; undo brings the levels back as they were, redo takes them again.
+    startTable(true);
+    ChainLevelInputs levels;
+    levels.groundLevels = {QStringLiteral("10.00"), QStringLiteral("9.90"), QStringLiteral("9.70"), QStringLiteral("9.00")};
+    levels.startValue = QStringLiteral("2.00");
+    h.panel->document().setLevels(levels);
+    QCOMPARE(h.panel->undoStack()->undoText(), QStringLiteral("修改标高"));
+    h.panel->undoStack()->clear();
+    QCOMPARE(h.panel->SG_DetailCalc->columnCount(), DetailColumnCount + 7);
+    QCOMPARE(h.cell(3, DetailColumnCount), QStringLiteral("9.700")); // ground at manhole 3
+    const QStringList before = shown();
+
+    run(Op::Insert);
+    QCOMPARE(h.panel->document().levels()->groundLevels,
+             (QStringList{"10.00", "9.90", "", "9.70", "9.00"}));
+    QCOMPARE(h.panel->SG_DetailCalc->columnCount(), DetailColumnCount);
+    QVERIFY(h.panel->Label_DetailFindings->isVisibleTo(h.panel));
+    QVERIFY2(h.panel->Label_DetailFindings->text().contains(QStringLiteral("标高：检查井3没有地面标高")),
+             qPrintable(h.panel->Label_DetailFindings->text()));
+
+    h.panel->mni_Undo->trigger();
+    QCOMPARE(h.panel->document().levels()->groundLevels, levels.groundLevels);
+    QCOMPARE(shown(), before);
+    h.panel->mni_Redo->trigger();
+    QCOMPARE(h.panel->document().levels()->groundLevels.value(2), QString());
+}
 
 void TestDetailUndo::everyOperation_data()
 {

@@ -58,6 +58,7 @@ private slots:
     void savesThroughTheWriter();
     void writerErrorIsShown();
     void printsThroughThePrintPreview();
+    void liningIsChosenHere();
 };
 
 void TestProfileWindow::showsTheLevels()
@@ -164,6 +165,23 @@ void TestProfileWindow::printsThroughThePrintPreview()
     QVERIFY(!w.btn_PrintProfile->isEnabled());
     w.btn_PrintProfile->click();
     QCOMPARE(calls, 1);
+}
+
+void TestProfileWindow::liningIsChosenHere()
+{
+    // The open ditches' lining is one of the table's, or none; a lining read from a file that
+    // the table does not know stays as it was.
+    TFormProfile w(chain(), inputs(), WriteProfileFile);
+    QCOMPARE(w.cbb_Lining->objectName(), QStringLiteral("cbb_Lining"));
+    QCOMPARE(w.cbb_Lining->count(), 9);
+    QVERIFY(w.inputs().lining.isEmpty());
+    w.cbb_Lining->setCurrentIndex(w.cbb_Lining->findData(QStringLiteral("草皮护面")));
+    QCOMPARE(w.inputs().lining, QStringLiteral("草皮护面"));
+    QVERIFY(w.cbb_Lining->currentText().contains(QStringLiteral("1.6")));
+    ChainLevelInputs odd = inputs();
+    odd.lining = QStringLiteral("土工布");
+    TFormProfile kept(chain(), odd, WriteProfileFile);
+    QCOMPARE(kept.inputs().lining, QStringLiteral("土工布"));
 }
 
 QTEST_MAIN(TestProfileWindow)
