@@ -25,7 +25,7 @@ QString uploadPath(); // "/zb_users/upload/nimbrel/upload.php"
 // The upload address on a server given with its scheme ("https://host" or "http://host:port").
 QUrl uploadUrlFor(const QString &serverBase);
 
-// The upload address on the maker's server of this build (MakerSettings).
+// The upload address on the maker's server of this build (common/MakerServer).
 QUrl defaultUploadUrl();
 
 // The start of the name of the share folder in the system's temporary folder; the rest of

@@ -24,6 +24,9 @@ foreach(size 16 32 48 64 128 256)
 endforeach()
 install(FILES "${_storm_packaging}/icons/stormcalc.svg" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES "${_storm_packaging}/软件说明书.html" DESTINATION "${STORM_PACKAGE_DATA_DIR}")
+# The build folder holds the programs in bin/ and the manual where an install has it, so
+# 帮助 finds it (Paths::manualDirs) when the program runs straight from the build folder.
+configure_file("${_storm_packaging}/软件说明书.html" "${CMAKE_BINARY_DIR}/${STORM_PACKAGE_DATA_DIR}/软件说明书.html" COPYONLY)
 # No picture ships yet; the folder is there for the ones a later package brings (the user's
 # own pictures go into res of the per-user data folder, which is searched first).
 install(DIRECTORY DESTINATION "${STORM_PACKAGE_DATA_DIR}/res")

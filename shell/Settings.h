@@ -2,8 +2,12 @@
 // options.ini in DataDir: the last mode, the inputs of the main window, the chosen
 // province, city and formula, the material and two menu options, kept from one run to
 // the next. Sections "LASTDATA" and "OPTIONS"; booleans as 1/0, integers in decimal,
-// texts as they stood in the controls. Written once when the main window goes away and
-// read once at start-up; no other part of the program touches it.
+// texts as they stood in the controls. These keys are written when the main window goes
+// away and read once at start-up. The file holds other keys too, each kept by its own
+// part: the main window's size and place ("OPTIONS", common/WindowPlacement, written with
+// these when the window goes away), and the calculation book's title block
+// (shell/BookDocument, written whenever the user edits it, read by printing, by the PDF
+// export and by stormcalc-cli). Every writer keeps the lines it does not own.
 #include <QString>
 #include <QUrl>
 

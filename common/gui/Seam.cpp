@@ -1,6 +1,7 @@
 #include "common/gui/Seam.h"
 
 #include "common/UserText.h"
+#include "common/gui/FileFilters.h"
 #include "common/gui/Translations.h"
 
 #include <QAbstractButton>
@@ -209,6 +210,7 @@ QStringList runFileDialog(QWidget *parent, QFileDialog::AcceptMode accept, QFile
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setAcceptMode(accept);
     dialog.setFileMode(mode);
+    FileFilters::applyTo(dialog, filter);
     if (selectedFilter && !selectedFilter->isEmpty())
         dialog.selectNameFilter(*selectedFilter);
     UseChineseFileDialogTexts(dialog);
@@ -289,12 +291,13 @@ QList<Seam::ProcessRecord> Seam::startedProcesses() { return state().processes; 
 
 QMessageBox::StandardButton Seam::message(QWidget *parent, Icon icon, const QString &title, const QString &text,
                                           QMessageBox::StandardButtons buttons,
-                                          QMessageBox::StandardButton defaultButton)
+                                          QMessageBox::StandardButton defaultButton,
+                                          const ButtonTexts &buttonTexts)
 {
     SeamState &s = state();
     // Faults in the platform's English reach the user in Chinese.
     const QString shown = UserText::Chinese(text);
-    Message record{icon, title, shown, buttons, QMessageBox::NoButton};
+    Message record{icon, title, shown, buttons, QMessageBox::NoButton, buttonTexts};
     if (!s.answers.isEmpty()) {
         record.answer = s.answers.dequeue();
     } else if (s.testMode) {
@@ -319,6 +322,11 @@ QMessageBox::StandardButton Seam::message(QWidget *parent, Icon icon, const QStr
             b->setText(QStringLiteral("保存"));
         if (QAbstractButton *b = box.button(QMessageBox::Discard))
             b->setText(QStringLiteral("不保存"));
+        // Buttons that say what they do.
+        for (const auto &[button, name] : buttonTexts) {
+            if (QAbstractButton *b = box.button(button))
+                b->setText(name);
+        }
         if (defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(defaultButton);
         record.answer = QMessageBox::StandardButton(box.exec());

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <utility>
+
 class QDialog;
 class QWidget;
 
@@ -20,12 +22,17 @@ class Seam {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
 
+    // Texts of buttons that say what they do ("当前城市", "全部") in place of the standard
+    // texts ("是", "否"); the answer is still the standard button chosen.
+    using ButtonTexts = QList<std::pair<QMessageBox::StandardButton, QString>>;
+
     struct Message {
         Icon icon = Icon::None;
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton answer = QMessageBox::NoButton;
+        ButtonTexts buttonTexts; // the buttons' own texts, where they have them
     };
 
     struct Balloon {
@@ -82,11 +89,13 @@ public:
 
     // --- message boxes --------------------------------------------------------------
     // Shows a modal box with the icon, title, text and buttons ("确定", "取消"...);
-    // returns the button chosen. The text is plain text, never markup.
+    // returns the button chosen. The text is plain text, never markup. buttonTexts gives
+    // buttons their own texts.
     static QMessageBox::StandardButton message(QWidget *parent, Icon icon, const QString &title,
                                                const QString &text,
                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                                               QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                               const ButtonTexts &buttonTexts = {});
     // Notice: information icon, title "提示" unless given.
     static void information(QWidget *parent, const QString &text, const QString &title = QStringLiteral("提示"));
     static void warning(QWidget *parent, const QString &text, const QString &title = QStringLiteral("注意"));
@@ -97,7 +106,9 @@ public:
                         Icon icon = Icon::Question);
 
     // --- file dialogs (filters in Qt's form: "BMP图片 (*.bmp);;所有文件 (*.*)") ---------
-    // An empty text means the user cancelled.
+    // An empty text means the user cancelled. A filter whose names already name their
+    // patterns ("EXCEL表格文件（*.xlsx）(*.xlsx)") is listed without Qt's copy of them
+    // (FileFilters::hidesDetails).
     static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir,
                                    const QString &filter, QString *selectedFilter = nullptr);
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir,

@@ -73,10 +73,10 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
     buildMenu();
     buildBottom();
     buildUndo();
-    buildStaleNote();
     column->addWidget(Panel_CalcDetailTop);
     column->addWidget(SG_DetailCalc, 1);
     column->addWidget(Panel_CalcDetailBottom);
+    buildStaleNote();
     buildFindingsStrip();
 
     // At start-up: 24 columns, the header and one empty row.

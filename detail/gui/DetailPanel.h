@@ -181,7 +181,7 @@ public:
     QString recoveryFile() const { return m_doc->recoveryFile(); }
 
     // --- stale results and closing (DetailPanelStale.cpp) -----------------------------------
-    QLabel *lbl_StaleNote = nullptr; // the bottom bar's note while the results are stale
+    QLabel *lbl_StaleNote = nullptr; // the note under the grid while the results are stale
     // Whether the computed columns belong to the main window's inputs and the segments.
     DetailResults resultsState() const;
     // Greys the computed columns and shows the note while stale; the main window calls it

@@ -13,14 +13,19 @@
 
 void DetailPanel::buildStaleNote()
 {
-    lbl_StaleNote = new QLabel(DetailStaleTexts::note(), Panel_CalcDetailBottom);
+    lbl_StaleNote = new QLabel(DetailStaleTexts::note(), this);
     lbl_StaleNote->setObjectName(QStringLiteral("lbl_StaleNote"));
     QPalette red = lbl_StaleNote->palette();
     red.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
     lbl_StaleNote->setPalette(red);
     lbl_StaleNote->hide();
-    if (auto *bar = qobject_cast<QBoxLayout *>(Panel_CalcDetailBottom->layout()))
-        bar->addWidget(lbl_StaleNote);
+    // A line of its own right under the grid, wrapped where the window is narrow: beside the
+    // totals it would widen the window and squeeze their numbers.
+    lbl_StaleNote->setWordWrap(true);
+    if (auto *column = qobject_cast<QBoxLayout *>(layout())) {
+        const int at = column->indexOf(SG_DetailCalc);
+        column->insertWidget(at >= 0 ? at + 1 : column->count(), lbl_StaleNote);
+    }
 }
 
 DetailCalcBasis DetailPanel::currentBasis() const

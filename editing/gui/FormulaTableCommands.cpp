@@ -91,9 +91,12 @@ void exportFormulaTable(const FormulaCommandHost &host)
     if (!engine.curCity().isEmpty() && !engine.curProvince().isEmpty()) {
         const QMessageBox::StandardButton answer = Seam::message(
             host.window, Seam::Icon::Question, QStringLiteral("导出公式"),
-            QStringLiteral("导出当前城市“%1-%2”的公式请选“是”，导出全部自定义公式请选“否”。")
+            QStringLiteral("导出当前城市“%1-%2”的公式请选“当前城市”，导出全部自定义公式请选“全部”。")
                 .arg(engine.curProvince(), engine.curCity()),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+            {{QMessageBox::Yes, QStringLiteral("当前城市")},
+             {QMessageBox::No, QStringLiteral("全部")},
+             {QMessageBox::Cancel, QStringLiteral("取消")}});
         if (answer == QMessageBox::Cancel)
             return;
         currentCity = answer == QMessageBox::Yes;
@@ -116,8 +119,10 @@ void exportFormulaTable(const FormulaCommandHost &host)
         Seam::information(host.window, QStringLiteral("没有可导出的公式"));
         return;
     }
-    const QString fileName = Seam::getSaveFileName(host.window, QStringLiteral("导出公式"),
-                                                   QStringLiteral("暴雨强度公式.csv"), tableFilter);
+    // The name says what the table holds: the city's formulas, or all of the user's own.
+    const QString proposed = currentCity ? QStringLiteral("暴雨强度公式(%1-%2).csv").arg(engine.curProvince(), engine.curCity())
+                                         : QStringLiteral("暴雨强度公式(全部自定义公式).csv");
+    const QString fileName = Seam::getSaveFileName(host.window, QStringLiteral("导出公式"), proposed, tableFilter);
     if (fileName.isEmpty())
         return;
     QStringList skipped;

@@ -16,8 +16,19 @@ public:
         : QObject(box), m_box(box), m_boxObject(box)
     {
         connect(box, &QComboBox::currentIndexChanged, this, [this] { showBeginning(); });
-        if (box->lineEdit())
-            box->lineEdit()->installEventFilter(this);
+        if (QLineEdit *edit = box->lineEdit()) {
+            // A name put in by the program (a list filled with its signals blocked, a
+            // restore, a search that ends on a city) arrives as a new text, not as a change
+            // of the entry; a text the user types is modified and left alone.
+            connect(edit, &QLineEdit::textChanged, this, [this, edit] {
+                if (!edit->isModified())
+                    showBeginning();
+            });
+            edit->installEventFilter(this);
+        }
+        // The box owns the focus of its edit part and hands it focus-out events directly,
+        // past any filter on the edit: the leaving is seen on the box.
+        box->installEventFilter(this);
         // The list's width follows the names it holds; the combo box sizes its drop-down to
         // at least the list window's minimum width (and keeps it on the screen).
         QAbstractItemModel *model = box->model();
@@ -31,14 +42,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (boxAlive() && watched == m_box->lineEdit() && event->type() == QEvent::FocusOut)
+        if (event->type() == QEvent::FocusOut && boxAlive() && (watched == m_box || watched == m_box->lineEdit()))
             showBeginning();
         return QObject::eventFilter(watched, event);
     }
 
 private:
     // The edit shows a chosen name from its first character (setText leaves the cursor,
-    // and so the view, at the end). Typed initials are left alone.
+    // and so the view, at the end): after every change of the name and whenever the box
+    // loses the focus. Typed initials are left alone.
     void showBeginning()
     {
         if (!boxAlive())

@@ -136,6 +136,10 @@ void TFormStormCalc::applyCityLoad(const CityLoadResult &result)
     Label_Notice->setText(result.notice);
     refreshFormulaEntries();
     if (!result.noticeBox.isEmpty()) {
+        // No formula is left to calculate with: the panel shows none (its labels hold the
+        // formula of the city loaded before).
+        PanelFormula->setPartsVisible(false);
+        PanelFormula->setCaption(QString());
         Seam::information(this, result.noticeBox);
         return;
     }

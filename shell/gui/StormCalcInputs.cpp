@@ -31,6 +31,12 @@ namespace {
 
 constexpr int balloonTimeoutMs = 5000;
 
+// The panel's caption while an input is wrong (the balloon names the field).
+QString noFormulaForInput()
+{
+    return QStringLiteral("输入数值有误，没有公式");
+}
+
 // An empty default keeps the field's text.
 void setIf(QLineEdit *edit, const QString &text)
 {
@@ -247,6 +253,13 @@ void TFormStormCalc::applyOutcome(const CalcRequest &request, const CalcOutcome 
     if (!outcome.panelPartsVisible) {
         PanelFormula->setPartsVisible(false);
         PanelFormula->setCaption(outcome.panelCaption);
+    } else if (!outcome.captionsValid) {
+        // This calculation chose no formula (an input to correct, a refused return period,
+        // no formula for this P and t): the labels still hold the formula of an earlier
+        // calculation, perhaps of another city, and are not shown.
+        PanelFormula->setPartsVisible(false);
+        PanelFormula->setCaption(outcome.status == CalcOutcome::Status::InputError ? noFormulaForInput()
+                                                                                  : QString());
     }
     // The automatic choice renames and selects the list's last entry.
     refreshFormulaEntries();

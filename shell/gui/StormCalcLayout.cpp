@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTableWidget>
@@ -89,6 +90,9 @@ void TFormStormCalc::buildLowerGroup()
         auto *line = new QLineEdit(text, GroupBox2);
         line->setObjectName(QLatin1String(name));
         line->setMinimumWidth(60);
+        // Room for ten digits and no more: a wider window leaves the edits as they are.
+        const int frame = line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, line);
+        line->setMaximumWidth(qMax(60, line->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 2 * frame + 4));
         line->installEventFilter(this);
         m_inputEdits.append(line);
         return line;
@@ -137,8 +141,8 @@ void TFormStormCalc::buildLowerGroup()
     m_rows = new QGridLayout;
     m_rows->setHorizontalSpacing(4);
     m_rows->setVerticalSpacing(6);
-    m_rows->setColumnStretch(1, 1);
-    m_rows->setColumnStretch(3, 1);
+    // The edits keep their width when the window grows: an empty last column takes the room.
+    m_rows->setColumnStretch(4, 1);
     column->addLayout(m_rows);
     m_bookGap = new QSpacerItem(0, bookGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
     column->addItem(m_bookGap);

@@ -7,13 +7,25 @@
 // through Seam.
 //
 // The handlers are spread over several files by theme:
-//   UnitStormCalc.cpp       construction, start-up (FormCreate, FirstIdleInit), closing
-//   StormCalcLayout.cpp     the lower group's widgets and the row layout of each mode
-//   StormCalcInputs.cpp     mode and material handlers, key filter, MyCalcFuncMain
-//   StormCalcCity.cpp       province, city and formula lists with the type-ahead
-//   StormCalcMenus.cpp      menus, popup menu, help pictures, about box, web pages
-//   StormCalcSettings.cpp   LoadOptions and SaveOptions
-//   StormCalcDataStatus.cpp the data status note of the shown formula
+//   UnitStormCalc.cpp         construction, the upper group, start-up (FormCreate,
+//                             FirstIdleInit), closing; TypeAheadComboBox
+//   StormCalcLayout.cpp       the lower group's widgets and the row layout of each mode
+//   StormCalcInputs.cpp       mode and material handlers, key filter, MyCalcFuncMain and
+//                             the display of its outcome
+//   StormCalcCity.cpp         province, city and formula lists with the type-ahead
+//   StormCalcCitySearch.cpp   a search in the province or city box left without a choice
+//   StormCalcMenus.cpp        menus, popup menu, help pictures, manual, about box, web
+//                             pages, formula pictures
+//   StormCalcSettings.cpp     LoadOptions and SaveOptions
+//   StormCalcPlacement.cpp    the window's size and place from one run to the next
+//   StormCalcDataStatus.cpp   the data status note of the shown formula
+// and the parts it is built of:
+//   FormulaPanel              the typeset formula (PanelFormula)
+//   FormulaPictureCommands    保存公式图片: the save dialog and the picture
+//   LongNameBox               province and city boxes that show long names from their start
+//   PrintCommands             printing and the PDF export of the calculation book
+//   UnitAbout, UnitAreaDefine, UnitIdfCurves, UnitDesignStorm, UnitStorageTank
+//                             the windows its menus open
 #include "calc/StormEngine.h"
 #include "shell/BookFont.h"
 #include "detail/DetailCalcData.h"

@@ -3,6 +3,45 @@
 // the web pages, the manual lookup, the about box and the help pictures.
 #include "tests/gui/MainWindowFixture.h"
 #include "common/MakerServer.h"
+#include "detail/gui/DetailPanel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs `open` with the seam showing its real window (no answer queued, not in test mode),
+// hands the first modal window of type T to `read` while it is open, then closes it.
+template <typename T>
+void readRealWindow(const std::function<void()> &open, const std::function<void(T *)> &read)
+{
+    auto state = std::make_shared<std::pair<bool, std::function<void()>>>(false, nullptr);
+    state->second = [state, read] {
+        if (state->first)
+            return;
+        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!window) {
+            QTimer::singleShot(10, state->second);
+            return;
+        }
+        state->first = true;
+        read(window);
+    };
+    Seam::setTestMode(false);
+    QTimer::singleShot(0, state->second);
+    open();
+    Seam::setTestMode(true);
+    // Nothing looks any longer once the window has gone.
+    state->first = true;
+    state->second = nullptr;
+}
+
+} // namespace
 
 class TestMainWindowMenus : public QObject, private MainWindowFixture {
     Q_OBJECT
@@ -22,6 +61,12 @@ private slots:
     void webLinks();
     void manualLookup_data();
     void manualLookup();
+    void manualFromTheBuildFolder();
+    void fileTypesNameTheirPatternsOnce_data();
+    void fileTypesNameTheirPatternsOnce();
+    void formulaExportAsksWithItsOwnButtons();
+    void formulaExportProposesAName_data();
+    void formulaExportProposesAName();
     void aboutBox();
     void helpPictures_data();
     void helpPictures();
@@ -229,6 +274,123 @@ void TestMainWindowMenus::manualLookup()
     }
     QCOMPARE(Seam::openedUrls().size(), 1);
     QCOMPARE(Seam::openedUrls().first(), QUrl::fromLocalFile(QDir(m_programDir->path()).filePath(manuals.first())));
+}
+
+// Run from the build folder (the programs in bin/), 帮助 opens the manual the build lays out
+// where an install keeps it.
+void TestMainWindowMenus::manualFromTheBuildFolder()
+{
+    const QString buildPrograms = QFileInfo(QStringLiteral(STORM_CLI_PATH)).absolutePath();
+    qputenv("STORMCALC_PROGRAM_DIR", buildPrograms.toLocal8Bit());
+    start();
+    w->Menu_help1->trigger();
+    QVERIFY(Seam::messages().isEmpty());
+    QCOMPARE(Seam::openedUrls().size(), 1);
+    const QFileInfo manual(Seam::openedUrls().first().toLocalFile());
+    QVERIFY2(manual.isFile(), qPrintable(manual.filePath()));
+    QVERIFY(manual.fileName().startsWith(QStringLiteral("软件说明书")));
+    QFile source(QStringLiteral(STORM_SOURCE_DIR "/packaging/软件说明书.html"));
+    QFile opened(manual.filePath());
+    QVERIFY(source.open(QIODevice::ReadOnly) && opened.open(QIODevice::ReadOnly));
+    QCOMPARE(opened.readAll(), source.readAll());
+}
+
+void TestMainWindowMenus::fileTypesNameTheirPatternsOnce_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("shown");
+    // The names that already name their patterns are listed as they are written; the others
+    // keep Qt's "(*.bmp)".
+    QTest::newRow("载入数据") << "load" << QStringList{QStringLiteral("文本文件（*.txt）"), QStringLiteral("所有文件（*.*）")};
+    QTest::newRow("保存公式图片")
+        << "picture"
+        << QStringList{QStringLiteral("位图文件 (*.bmp)"), QStringLiteral("JPG文件 (*.jpg)"), QStringLiteral("PNG文件 (*.png)")};
+    QTest::newRow("从表格导入公式")
+        << "import"
+        << QStringList{QStringLiteral("公式表格(*.csv)"), QStringLiteral("文本文件(*.txt)"), QStringLiteral("所有文件(*.*)")};
+}
+
+void TestMainWindowMenus::fileTypesNameTheirPatternsOnce()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, shown);
+    start();
+    if (command == QLatin1String("load"))
+        chooseMode(4);
+    QStringList listed;
+    bool seen = false;
+    readRealWindow<QFileDialog>(
+        [&] {
+            if (command == QLatin1String("load"))
+                w->Panel_CalcDetail->LoadDetailData();
+            else if (command == QLatin1String("picture"))
+                w->BMP1Click(1);
+            else
+                w->findChild<QAction *>(QStringLiteral("menu_ImportFormulas"))->trigger();
+        },
+        [&](QFileDialog *dialog) {
+            seen = true;
+            if (auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+                for (int i = 0; i < types->count(); ++i)
+                    listed << types->itemText(i);
+            }
+            dialog->reject();
+        });
+    QVERIFY(seen);
+    QCOMPARE(listed, shown);
+}
+
+// 导出公式 asks whether the current city's formulas or all of the user's are wanted: the
+// buttons say so.
+void TestMainWindowMenus::formulaExportAsksWithItsOwnButtons()
+{
+    start();
+    selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
+    QStringList buttons;
+    QString text;
+    readRealWindow<QMessageBox>(
+        [&] { w->findChild<QAction *>(QStringLiteral("menu_ExportFormulas"))->trigger(); },
+        [&](QMessageBox *box) {
+            text = box->text();
+            for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
+                if (QAbstractButton *button = box->button(b))
+                    buttons << button->text();
+            }
+            box->button(QMessageBox::Cancel)->click();
+        });
+    QCOMPARE(buttons, QStringList({QStringLiteral("当前城市"), QStringLiteral("全部"), QStringLiteral("取消")}));
+    QCOMPARE(text, QStringLiteral("导出当前城市“北京市-北京”的公式请选“当前城市”，导出全部自定义公式请选“全部”。"));
+    // Cancelled: no file asked for.
+    QVERIFY(Seam::fileRequests().isEmpty());
+    QCOMPARE(Seam::messages().size(), 1);
+    QCOMPARE(Seam::messages().first().answer, QMessageBox::Cancel);
+}
+
+void TestMainWindowMenus::formulaExportProposesAName_data()
+{
+    QTest::addColumn<bool>("currentCity");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("当前城市") << true << QStringLiteral("暴雨强度公式(北京市-北京).csv");
+    QTest::newRow("全部") << false << QStringLiteral("暴雨强度公式(全部自定义公式).csv");
+}
+
+void TestMainWindowMenus::formulaExportProposesAName()
+{
+    QFETCH(bool, currentCity);
+    QFETCH(QString, proposed);
+    // One formula of the user's own, so that 全部 has something to export.
+    QFile user(m_programDir->filePath(QStringLiteral("自定义暴雨强度公式.txt")));
+    QVERIFY(user.open(QIODevice::WriteOnly));
+    user.write(gbk(QStringLiteral("50005|江苏|南京|4369|2000|0.5||9|0.7\r\n")));
+    user.close();
+    start();
+    selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
+    Seam::clearRecords();
+    Seam::setNextAnswer(currentCity ? QMessageBox::Yes : QMessageBox::No);
+    w->findChild<QAction *>(QStringLiteral("menu_ExportFormulas"))->trigger();
+    QCOMPARE(Seam::fileRequests().size(), 1);
+    QVERIFY(Seam::fileRequests().first().save);
+    QCOMPARE(Seam::fileRequests().first().dir, proposed);
 }
 
 void TestMainWindowMenus::aboutBox()

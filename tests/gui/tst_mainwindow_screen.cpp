@@ -1,5 +1,6 @@
 // The main window on the screen: its size and place kept from one run to the next in the
-// settings file, and the province and city boxes with names longer than the box.
+// settings file, the province and city boxes with names longer than the box, and input
+// rows that keep their width when the window grows.
 #include "common/IniFile.h"
 #include "tests/gui/MainWindowFixture.h"
 
@@ -17,6 +18,10 @@ private slots:
     void remembersSizeAndPlace();
     void storedPlaceOffTheScreenComesBack();
     void longCityNameShowsItsBeginning();
+    void longCityNameStaysAtItsBeginning_data();
+    void longCityNameStaysAtItsBeginning();
+    void editsKeepTheirWidth_data();
+    void editsKeepTheirWidth();
 };
 
 namespace {
@@ -95,6 +100,87 @@ void TestMainWindowScreen::longCityNameShowsItsBeginning()
     QVERIFY2(list->viewport()->width() >= needed,
              qPrintable(QStringLiteral("%1 < %2").arg(list->viewport()->width()).arg(needed)));
     box->hidePopup();
+}
+
+void TestMainWindowScreen::longCityNameStaysAtItsBeginning_data()
+{
+    QTest::addColumn<QString>("how");
+    // 贵州 has the long city (initials QDN…) and 贵阳 (GY).
+    QTest::newRow("a search taking the single match") << "single match";
+    QTest::newRow("a search left without a match") << "no match";
+    QTest::newRow("leaving the box") << "focus out";
+    QTest::newRow("a restart") << "restart";
+}
+
+void TestMainWindowScreen::longCityNameStaysAtItsBeginning()
+{
+    QFETCH(QString, how);
+    start();
+    selectCity(QStringLiteral("贵州"), longCity);
+    TypeAheadComboBox *box = w->cbb_City;
+    if (how == QLatin1String("single match") || how == QLatin1String("no match")) {
+        box->lineEdit()->setFocus();
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), how == QLatin1String("single match") ? QStringLiteral("q") : QStringLiteral("x"));
+        QCOMPARE(box->currentIndex(), -1);
+        if (box->view()->isVisible())
+            QTest::keyClick(box->view(), Qt::Key_Escape);
+        else
+            QTest::keyClick(box->lineEdit(), Qt::Key_Escape);
+        QTRY_VERIFY(box->currentIndex() >= 0);
+    } else if (how == QLatin1String("focus out")) {
+        // The user reads the end of the name, then goes on to another field.
+        w->activateWindow();
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(box->lineEdit(), Qt::Key_End);
+        QCOMPARE(box->lineEdit()->cursorPosition(), longCity.size());
+        w->EditStormTime->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(!box->hasFocus());
+    } else {
+        w.reset(); // closing saves the city
+        start();
+        box = w->cbb_City;
+    }
+    QCOMPARE(box->currentText(), longCity);
+    QCOMPARE(box->lineEdit()->text(), longCity);
+    QCOMPARE(box->lineEdit()->cursorPosition(), 0);
+    box->lineEdit()->grab(); // lays the text out as painting does
+    const QFontMetrics fm(box->font());
+    const QRect cursor = box->lineEdit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY2(cursor.left() < fm.horizontalAdvance(longCity.left(1)), qPrintable(QString::number(cursor.left())));
+}
+
+void TestMainWindowScreen::editsKeepTheirWidth_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("mode 1") << 1;
+    QTest::newRow("mode 2") << 2;
+    QTest::newRow("mode 3") << 3;
+    QTest::newRow("mode 4") << 4;
+}
+
+void TestMainWindowScreen::editsKeepTheirWidth()
+{
+    QFETCH(int, mode);
+    start();
+    chooseMode(mode);
+    QCoreApplication::processEvents();
+    QHash<QString, int> widths;
+    for (QLineEdit *edit : w->GroupBox2->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
+        if (edit->isVisible())
+            widths.insert(edit->objectName(), edit->width());
+    }
+    QVERIFY(!widths.isEmpty());
+    // Stretched by 300 pixels, the window gives the room to nothing the user types into.
+    w->resize(w->width() + 300, w->height());
+    QTRY_COMPARE(w->GroupBox2->width() >= 300 + 400, true);
+    QCoreApplication::processEvents();
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
+        const auto *edit = w->GroupBox2->findChild<QLineEdit *>(it.key());
+        QVERIFY2(edit->width() == it.value(),
+                 qPrintable(QStringLiteral("%1: %2 -> %3").arg(it.key()).arg(it.value()).arg(edit->width())));
+    }
 }
 
 QTEST_MAIN(TestMainWindowScreen)

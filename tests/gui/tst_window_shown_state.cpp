@@ -6,6 +6,7 @@
 // closing with a changed table asks to save it.
 #include "tests/gui/MainWindowFixture.h"
 
+#include "common/IniFile.h"
 #include "detail/DetailDataFile.h"
 #include "detail/DetailStale.h"
 #include "common/ZipArchive.h"
@@ -84,6 +85,7 @@ private slots:
     void lookupBookNamesTheRow();
     void resultsGoStale_data();
     void resultsGoStale();
+    void staleNoteKeepsTheLayout();
     void staleResultsAreRecalculatedBeforeOutput_data();
     void staleResultsAreRecalculatedBeforeOutput();
     void closingAsksToSave_data();
@@ -283,6 +285,13 @@ void TestWindowShownState::formulaPictureIsThePanel_data()
         << shenZhen << "2" << "10" << QStringLiteral("本城市按重现期和降雨历时直接查表得到暴雨强度（q = 300 (L/s.ha)），没有公式可保存为图片。");
     QTest::newRow("lookup city where the table has no row: its formula")
         << shenZhen << "5" << "10" << QString();
+    // An input to correct: no formula is chosen, and the labels (still holding the formula of
+    // 南京, loaded before) are not shown nor saved under this city's name.
+    const QString inputRefusal = QStringLiteral("输入数值有误，没有公式，无法保存公式图片。");
+    QTest::newRow("lookup city, P emptied") << shenZhen << "" << "10" << inputRefusal;
+    QTest::newRow("lookup city, t emptied") << shenZhen << "2" << "" << inputRefusal;
+    QTest::newRow("city choosing by P, P emptied") << congHua << "" << "10" << inputRefusal;
+    QTest::newRow("manual city, P emptied") << guangZhou << "" << "10" << inputRefusal;
 }
 
 void TestWindowShownState::formulaPictureIsThePanel()
@@ -308,11 +317,21 @@ void TestWindowShownState::formulaPictureIsThePanel()
         return;
     }
     QVERIFY(!w->PanelFormula->partsVisible());
+    QVERIFY(!w->PanelFormula->LabelFormulaTop->isVisibleTo(w.get()));
     QVERIFY2(!QFileInfo::exists(file), "a picture of the hidden labels was saved");
     QVERIFY(Seam::openedUrls().isEmpty());
     QCOMPARE(Seam::messages().size(), 1);
     QCOMPARE(Seam::lastMessage().text, refusal);
     QCOMPARE(Seam::lastMessage().title, QStringLiteral("提示"));
+    if (city == shenZhen)
+        return;
+    // Corrected, the city's own formula is back on the panel.
+    retype(w->EditStormTime, QStringLiteral("10"));
+    retype(w->EditRepeatYear, QStringLiteral("2"));
+    QVERIFY(w->PanelFormula->partsVisible());
+    QVERIFY2(w->PanelFormula->LabelFormulaTop->text().startsWith(city == guangZhou ? QStringLiteral("1500")
+                                                                                    : QStringLiteral("2000")),
+             qPrintable(w->PanelFormula->LabelFormulaTop->text()));
 }
 
 void TestWindowShownState::detailPanelFollowsRepeatYear_data()
@@ -457,6 +476,46 @@ void TestWindowShownState::resultsGoStale()
     QVERIFY(!computedCellsGrey());
     if (change == QLatin1String("province") || change == QLatin1String("formula") || change == QLatin1String("segment"))
         QVERIFY2(panel()->SG_DetailCalc->item(1, 16)->text() != before, qPrintable(before + QStringLiteral(" ") + w->Memo_Result->toPlainText()));
+}
+
+// The note of stale results finds its room beside the totals: the window keeps its width
+// (and stores that one), and the totals keep theirs, so their numbers show whole.
+void TestWindowShownState::staleNoteKeepsTheLayout()
+{
+    detailTable(guangZhou);
+    QCoreApplication::processEvents();
+    const int windowWidth = w->width();
+    QLineEdit *totals[] = {panel()->edt_TotalPipeLength, panel()->edt_TotalAreaNum};
+    QCOMPARE(totals[0]->text(), QStringLiteral("205.50")); // 120 + 85.5 m
+    QCOMPARE(totals[1]->text(), QStringLiteral("0.9500")); // 0.6 + 0.35 ha
+    const int totalWidths[] = {totals[0]->width(), totals[1]->width()};
+
+    retype(w->EditRepeatYear, QStringLiteral("5"));
+    QCOMPARE(panel()->resultsState(), DetailResults::Stale);
+    QLabel *note = panel()->lbl_StaleNote;
+    QVERIFY(note->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(w->width(), windowWidth);
+    QVERIFY2(w->minimumSizeHint().width() <= windowWidth, qPrintable(QString::number(w->minimumSizeHint().width())));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(totals[i]->width(), totalWidths[i]);
+        // The edit's width less its frame, its text margins and its own margin of 2 on each side.
+        const int frame = totals[i]->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, totals[i]);
+        const int textRoom = totals[i]->contentsRect().width() - 2 * frame - totals[i]->textMargins().left()
+                             - totals[i]->textMargins().right() - 4;
+        QVERIFY2(totals[i]->fontMetrics().horizontalAdvance(totals[i]->text()) <= textRoom,
+                 qPrintable(totals[i]->text() + QStringLiteral(" in %1").arg(textRoom)));
+    }
+    // The note stands inside the panel, wrapped where it is narrow: all of it is shown.
+    const QRect inPanel(note->mapTo(panel(), QPoint(0, 0)), note->size());
+    QVERIFY(panel()->rect().contains(inPanel));
+    QVERIFY(note->width() > 0);
+    QVERIFY2(note->height() >= note->heightForWidth(note->width()),
+             qPrintable(QStringLiteral("%1 < %2").arg(note->height()).arg(note->heightForWidth(note->width()))));
+
+    w.reset(); // the width stored is the window's own
+    const IniFile ini(optionsPath());
+    QCOMPARE(ini.readInteger(QStringLiteral("OPTIONS"), QStringLiteral("窗口宽"), -1), windowWidth);
 }
 
 void TestWindowShownState::staleResultsAreRecalculatedBeforeOutput_data()

@@ -51,7 +51,7 @@ struct UpdateConfig {
     // ordinary way, so the settings are saved, without asking a second time).
     std::function<void(QWidget *mainWindow)> endApplication;
 
-    // The build's settings (MakerSettings), Paths::programDir(), this process, the starter
+    // The build's settings (common/MakerServer), Paths::programDir(), this process, the starter
     // of the dialog seam and an end that closes the main window and quits.
     static UpdateConfig fromBuild();
     static UpdateConfig current();

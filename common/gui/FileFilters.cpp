@@ -1,0 +1,76 @@
+#include "common/gui/FileFilters.h"
+
+#include <QFileDialog>
+#include <QRegularExpression>
+
+namespace FileFilters {
+
+namespace {
+
+// The patterns in the last brackets of an entry, as QFileDialog reads them.
+const QRegularExpression &entryPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(.*)\\(([a-zA-Z0-9_.,*? +;#\\-\\[\\]@\\{\\}/!<>\\$%&=^~:\\|]*)\\)$"));
+    return re;
+}
+
+} // namespace
+
+QStringList entries(const QString &filter)
+{
+    QStringList list;
+    for (const QString &entry : filter.split(QStringLiteral(";;"))) {
+        if (!entry.trimmed().isEmpty())
+            list << entry.trimmed();
+    }
+    return list;
+}
+
+QString nameOf(const QString &entry)
+{
+    const QRegularExpressionMatch m = entryPattern().match(entry.trimmed());
+    return m.hasMatch() ? m.captured(1).trimmed() : entry.trimmed();
+}
+
+QStringList patternsOf(const QString &entry)
+{
+    const QRegularExpressionMatch m = entryPattern().match(entry.trimmed());
+    if (!m.hasMatch())
+        return {};
+    return m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool hidesDetails(const QString &filter)
+{
+    const QStringList list = entries(filter);
+    if (list.isEmpty())
+        return false;
+    for (const QString &entry : list) {
+        const QString name = nameOf(entry);
+        const QStringList patterns = patternsOf(entry);
+        if (patterns.isEmpty())
+            return false;
+        for (const QString &pattern : patterns) {
+            if (!name.contains(pattern, Qt::CaseInsensitive))
+                return false;
+        }
+    }
+    return true;
+}
+
+QStringList shownNames(const QString &filter)
+{
+    const bool hide = hidesDetails(filter);
+    QStringList names;
+    for (const QString &entry : entries(filter))
+        names << (hide ? nameOf(entry) : entry);
+    return names;
+}
+
+void applyTo(QFileDialog &dialog, const QString &filter)
+{
+    dialog.setOption(QFileDialog::HideNameFilterDetails, hidesDetails(filter));
+}
+
+} // namespace FileFilters
