@@ -2,12 +2,11 @@
 
 #include "common/Numbers.h"
 #include "common/StormError.h"
-#include "common/TextFile.h"
+#include "common/TextDecode.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -104,18 +103,6 @@ ParsedLine parseLine(const QString &line)
         return parsed;
     }
     return parsed;
-}
-
-QString decodeText(const QByteArray &bytes)
-{
-    if (TextFile::detectEncoding(bytes) != TextFile::Encoding::Gbk)
-        return TextFile::decode(bytes).lines.join(QLatin1Char('\n'));
-    // Without a mark: UTF-8 when the bytes are valid UTF-8, the ANSI code page otherwise.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString asUtf8 = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return asUtf8;
-    return TextFile::decode(bytes).lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -225,7 +212,7 @@ Record readRecord(const QString &path)
     const QByteArray bytes = file.read(maxFileBytes + 1);
     if (bytes.size() > maxFileBytes)
         throw StormError(QStringLiteral("日雨量资料“%1”超过%2 MB").arg(path).arg(maxFileBytes / (1024 * 1024)));
-    return parseRecord(TextFile::splitLines(decodeText(bytes)), path);
+    return parseRecord(TextDecode::linesOfUtf8OrAnsi(bytes), path);
 }
 
 Curve buildCurve(const Record &record)
