@@ -23,11 +23,6 @@
 
 namespace {
 
-QString twoDecimals(double v)
-{
-    return Numbers::formatG(Numbers::roundDecimals(2, v));
-}
-
 // A round step for an axis of the span: 1, 2 or 5 times a power of ten, about five ticks.
 double roundStep(double span)
 {
@@ -79,7 +74,7 @@ TFormRunoffCapture::TFormRunoffCapture(QWidget *parent) : QWidget(parent, Qt::Wi
     grid_Capture->setHorizontalHeaderLabels({QStringLiteral("控制率(%)"), QStringLiteral("设计降雨量H(mm)")});
     grid_Capture->verticalHeader()->hide();
     grid_Capture->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_Capture->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid_Capture->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid_Capture->setFixedWidth(220);
     middle->addWidget(grid_Capture);
     layout->addLayout(middle, 1);
@@ -178,7 +173,7 @@ bool TFormRunoffCapture::loadFile(const QString &path)
     const QList<double> rates = RunoffCapture::tableRates();
     for (int r = 0; r < rates.size(); ++r) {
         grid_Capture->item(r, 0)->setText(Numbers::formatG(rates.at(r) * 100));
-        grid_Capture->item(r, 1)->setText(twoDecimals(RunoffCapture::depthOfRate(*m_curve, rates.at(r))));
+        grid_Capture->item(r, 1)->setText(Numbers::formatDecimals(2, RunoffCapture::depthOfRate(*m_curve, rates.at(r))));
     }
     showCurve();
     calculateDirections();

@@ -60,7 +60,7 @@ void TestRunoffWindows::captureWindowReadsARecord()
     auto *grid = child<QTableWidget>(form, "grid_Capture");
     QCOMPARE(grid->item(2, 0)->text(), QStringLiteral("75"));
     QCOMPARE(grid->item(2, 1)->text(), QStringLiteral("22.38"));
-    QCOMPARE(grid->item(5, 1)->text(), QStringLiteral("35.9"));
+    QCOMPARE(grid->item(5, 1)->text(), QStringLiteral("35.90"));
     QCOMPARE(child<QLabel>(form, "lbl_DepthOfRate")->text(), QStringLiteral("H=22.38 mm"));
     retype(child<QLineEdit>(form, "EditDepth"), QStringLiteral("25"));
     QCOMPARE(child<QLabel>(form, "lbl_RateOfDepth")->text(), QStringLiteral("rate=78.72 %"));
