@@ -7,10 +7,13 @@
 #include "shell/gui/PrintCommands.h"
 #include "shell/gui/UnitIdfCurves.h"
 #include "shell/gui/UnitDesignStorm.h"
+#include "shell/gui/UnitRunoffCapture.h"
+#include "shell/gui/UnitRunoffCoefficients.h"
 #include "shell/gui/UnitStorageTank.h"
 #include "hydraulics/gui/UnitPipeCalc.h"
 #include "hydraulics/gui/UnitPipeInfo.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
+#include "common/Numbers.h"
 #include "common/Paths.h"
 #include "shell/Settings.h"
 #include "shell/gui/FormulaPanel.h"
@@ -99,6 +102,20 @@ void TFormStormCalc::buildMenus()
     connect(menu_DesignStorm, &QAction::triggered, this, [this] { ShowDesignStorm(*this); });
     QAction *menu_StorageTank = addItem(T1, "menu_StorageTank", QStringLiteral("雨水调蓄池…"));
     connect(menu_StorageTank, &QAction::triggered, this, [this] { ShowStorageTank(*this); });
+    QAction *menu_RunoffCapture = addItem(T1, "menu_RunoffCapture", QStringLiteral("年径流总量控制率…"));
+    connect(menu_RunoffCapture, &QAction::triggered, this, [this] { ShowRunoffCapture(this); });
+    QAction *menu_RunoffCoefficients = addItem(T1, "menu_RunoffCoefficients", QStringLiteral("综合径流系数…"));
+    connect(menu_RunoffCoefficients, &QAction::triggered, this, [this] {
+        const bool first = !findChild<TFormRunoffCoefficients *>(QStringLiteral("FormRunoffCoefficients"),
+                                                                 Qt::FindDirectChildrenOnly);
+        TFormRunoffCoefficients *form = ShowRunoffCoefficients(this);
+        // The flow coefficient goes into ψ of the mode's inputs, and the book follows.
+        if (first)
+            connect(form, &TFormRunoffCoefficients::flowCoefficientChosen, this, [this](double psi) {
+                EditRunoffCoefficient->setText(Numbers::formatG(psi));
+                MyCalcFuncMain();
+            });
+    });
 
     Menu_Help = bar->addMenu(QStringLiteral("帮助(&H)"));
     Menu_Help->setObjectName(QStringLiteral("Menu_Help"));
