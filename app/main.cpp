@@ -55,6 +55,8 @@ int main(int argc, char **argv)
     QApplication::setFont(font);
 
     TFormStormCalc window;
+    // Closing the main window ends the program even while a tool window is still open.
+    QObject::connect(&window, &TFormStormCalc::closedForGood, &app, &QCoreApplication::quit);
     window.show();
     if (qEnvironmentVariableIsSet("STORMCALC_STARTUP_PROBE")) {
         // Start-up measurement (stormbench): end as soon as the first book is on screen.

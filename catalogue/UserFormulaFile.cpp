@@ -489,7 +489,29 @@ void UserFormulaLines::modifyFormula(const QString &id, const QString &province,
 {
     const int value = idOrThrow(id);
     const QList<int> ids = firstFieldIntegers(m_lines);
-    const QString newLine = userFormulaLine(value, province, city, formula);
+    // What a formula table brought along (condition, title, area, source, data status, the
+    // city's automatic choice) is not edited by the formula dialog: the changed formula keeps
+    // it, so a formula valid for one return period or duration band stays so.
+    TFormulaObject kept = formula;
+    int choice = -1;
+    for (int i = m_lines.size() - 1; i >= 0; --i) {
+        if (ids.at(i) != value || judgeUserLine(m_lines.at(i)) != UserLineKind::Formula)
+            continue;
+        const TFormulaObject old = formulaFromUserLine(m_lines.at(i), i + 1);
+        if (kept.A_condition.isEmpty())
+            kept.A_condition = old.A_condition;
+        if (kept.A_title.isEmpty() || kept.A_title == QStringLiteral("自定义"))
+            kept.A_title = old.A_title;
+        if (kept.A_Area.isEmpty())
+            kept.A_Area = old.A_Area;
+        if (kept.A_source.isEmpty())
+            kept.A_source = old.A_source;
+        if (kept.A_status == FormulaStatus::User)
+            kept.A_status = old.A_status;
+        choice = userLineChoice(m_lines.at(i));
+        break;
+    }
+    const QString newLine = userFormulaLine(value, province, city, kept, choice);
 
     // From the last line to the first, so removing does not shift the lines still to visit.
     // The hidden-formula line is never taken for a formula, even for an id of 0.

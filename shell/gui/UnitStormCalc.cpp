@@ -351,9 +351,8 @@ void TFormStormCalc::closeEvent(QCloseEvent *event)
         return;
     }
     QMainWindow::closeEvent(event);
-    // Closing the main window ends the program even while a tool window is still open.
-    if (event->isAccepted() && !Seam::testMode())
-        QCoreApplication::quit();
+    if (event->isAccepted())
+        emit closedForGood();
 }
 
 void TFormStormCalc::FormDestroy()

@@ -251,6 +251,11 @@ public:
     // for the parts that follow the book.
     std::function<void(const CalcRequest &, const CalcOutcome &)> onCalculated;
 
+signals:
+    // The window was closed for good (the user agreed to whatever was unsaved): the program
+    // ends with it, even while a tool window is still open.
+    void closedForGood();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

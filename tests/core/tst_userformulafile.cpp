@@ -88,6 +88,7 @@ class TestUserFormulaFile : public QObject {
     Q_OBJECT
 private slots:
     void tableFieldsAfterTheNine();
+    void modifyKeepsWhatTheTableBrought();
     void judgeLine_data();
     void judgeLine();
     void lineFields_data();
@@ -854,6 +855,24 @@ void TestUserFormulaFile::tableFieldsAfterTheNine()
         message = e.message();
     }
     QCOMPARE(message, QStringLiteral("市/地中不能有控制字符（U+001F）"));
+}
+
+// The formula dialog edits the nine fields only: a formula that a table brought with its
+// condition, title, area, source, status and the city's automatic choice keeps them when its
+// parameters are changed (before, it became a plain formula valid at every P and t).
+void TestUserFormulaFile::modifyKeepsWhatTheTableBrought()
+{
+    const QString line = QStringLiteral("50001|测试省|甲市|4369|2000|0||10|0.7|P=2;T\u2264180|短历时 P=2年公式|甲市城区|某局2022|secondary|2");
+    UserFormulaLines lines(QStringList{line, QStringLiteral("50002|测试省|乙市|4369|1500|0.5||8|0.65")});
+    TFormulaObject changed = formulaFromUserLine(QStringLiteral("1|x|y|4369|2100|0||11|0.71"), 1);
+    changed.A_title.clear();
+    changed.A_status = FormulaStatus::User;
+    lines.modifyFormula(QStringLiteral("50001"), QStringLiteral("测试省"), QStringLiteral("甲市"), changed);
+    QCOMPARE(lines.lines().last(),
+             QStringLiteral("50001|测试省|甲市|4369|2100|0||11|0.71|P=2;T\u2264180|短历时 P=2年公式|甲市城区|某局2022|secondary|2"));
+    // A formula of the user's own stays nine fields.
+    lines.modifyFormula(QStringLiteral("50002"), QStringLiteral("测试省"), QStringLiteral("乙市"), changed);
+    QCOMPARE(lines.lines().last(), QStringLiteral("50002|测试省|乙市|4369|2100|0||11|0.71"));
 }
 
 QTEST_GUILESS_MAIN(TestUserFormulaFile)

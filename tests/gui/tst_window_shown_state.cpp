@@ -15,6 +15,7 @@
 #include "common/Numbers.h"
 #include "shell/gui/PrintCommands.h"
 #include "update/gui/UnitUpdate.h"
+#include <QSignalSpy>
 #include "tests/common/LocalHttpServer.h"
 #include "tests/common/UpdateTestPackage.h"
 
@@ -22,6 +23,7 @@
 #include <QDirIterator>
 #include <QTableWidget>
 #include <QUndoStack>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -612,8 +614,11 @@ void TestWindowShownState::closingAsksToSave()
     Seam::setNextAnswer(QMessageBox::StandardButton(answer));
     const QString target = fileName.isEmpty() ? QString() : m_dataDir->filePath(fileName);
     Seam::setNextFileName(target);
+    QSignalSpy ended(w.get(), &TFormStormCalc::closedForGood);
 
     w->Menu_Exit->trigger();
+    // The program ends exactly when the window really closed.
+    QCOMPARE(ended.size(), closed ? 1 : 0);
     QCOMPARE(Seam::messages().size(), 1);
     const Seam::Message asked = Seam::messages().first();
     QCOMPARE(asked.text, QStringLiteral("室外详算数据已修改，是否保存？"));
