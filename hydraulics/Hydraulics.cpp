@@ -238,10 +238,10 @@ QString PipeRoughnessText()
 QString PipeMaterialProblem(const PipeMaterial &material)
 {
     const QString name = material.name.trimmed();
-    if (name.isEmpty())
-        return QStringLiteral("没有选择管道材质");
-    if (material.nominal.isEmpty())
-        return QStringLiteral("管道材质“%1”没有管径数据，请在“编辑管道参数”中输入管径").arg(name);
+    // A material the catalogue does not know has no roughness either: its empty series is
+    // what the callers report.
+    if (name.isEmpty() || material.nominal.isEmpty())
+        return {};
     if (!UsableRoughness(material.roughness)) {
         QString shown = material.roughnessText.trimmed();
         if (shown.isEmpty())

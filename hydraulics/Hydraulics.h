@@ -20,10 +20,11 @@ bool UsableRoughness(double roughness);
 // "出错：[粗糙系数n]数值有误，粗糙系数必须是大于0的数！"
 QString PipeRoughnessText();
 
-// Why no section of the material can be computed, in Chinese, naming the material and the
-// field: a roughness that is not a number above 0 ("管道材质“PVC-U排水管”的粗糙系数n为0，
-// 粗糙系数必须大于0，请在“编辑管道参数”中修改"), or a material without diameters. Empty when
-// the material can be sized; the callers say this instead of "no diameter carries the flow".
+// Why no section of a known material (one with diameters) can be computed, in Chinese,
+// naming the material and the field: a roughness that is not a number above 0
+// ("管道材质“PVC-U排水管”的粗糙系数n为“0”，粗糙系数必须是大于0的数，请在“编辑管道参数”中修改").
+// Empty when the material can be sized; the callers say this instead of "no diameter
+// carries the flow".
 QString PipeMaterialProblem(const PipeMaterial &material);
 
 // The hydraulic quantities of one cross-section.
