@@ -173,7 +173,7 @@ void TestDetailRecovery::recoveredInAnotherModeOpensTheDetailedMode()
 {
     QFETCH(bool, accept);
     writeOptions(QStringLiteral("[LASTDATA]\r\n省=甘肃\r\n市=平凉\r\n公式编号=0\r\n重现期=5\r\n降雨历时=5\r\n"
-                                "横管坡度=10\r\n悬吊管坡度=10\r\n管材序号=3\r\n计算类型序号=1\r\n"));
+                                "横管坡度=10\r\n悬吊管坡度=10\r\n管材序号=3\r\n计算类型序号=2\r\n"));
     DetailFileSettings settings;
     settings.province = QStringLiteral("甘肃");
     settings.city = QStringLiteral("平凉");
