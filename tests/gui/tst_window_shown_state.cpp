@@ -370,6 +370,8 @@ void TestWindowShownState::detailPanelFollowsLoadedRepeatYear()
     settings.stormTime = QStringLiteral("10");
     settings.pipeMaterial = QStringLiteral("钢筋混凝土管");
     settings.defaultSlope = QStringLiteral("3");
+    // The option as it stands: its change handler (which recalculates) does not run.
+    settings.calcByInner = w->chk_CalcByInner->isChecked();
     TDetailCalcData segment = NewDetailCalcData();
     segment.D_管段长度_m = 50;
     segment.D_本段汇水面积_ha = 0.3;
