@@ -757,7 +757,7 @@ void TestExcelExport::headingNamesTheSegmentsP()
     QVERIFY(!shared.contains(QStringLiteral("P=5年")));
     QVERIFY(!shared.contains(QStringLiteral("HDPE")));
     QVERIFY(shared.contains(QStringLiteral(" 管材: 钢筋混凝土管、矩形明沟、梯形暗沟<")));
-    // The printed table has no reviewer's sheet: the same lines there, per segment.
+    // The printed table has no sheet “计算说明”: the same lines there, per segment.
     const QStringList notes = DetailBookNotes(plan);
     if (lastP == 2.0) {
         QVERIFY(notes.isEmpty());
