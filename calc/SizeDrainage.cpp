@@ -29,6 +29,12 @@ void Run(TAllData &a, int mode, QString &book, const std::function<int(const QSt
     const bool ditch = IsDitch(a.A_管道材质);
     const bool roof = mode == 1 || mode == 2;
     const PipeMaterial material = ditch ? PipeMaterial{} : sources.material(a.A_管道材质);
+    // A material no pipe section can be computed with (a roughness of 0, no diameters) is
+    // said as such instead of as a flow beyond the largest diameter.
+    const QString materialProblem = ditch ? QString() : PipeMaterialProblem(material);
+    const auto failed = [&](bool doubleMark) {
+        return materialProblem.isEmpty() ? tooMuch(doubleMark) : QStringLiteral("  × ") + materialProblem + crlf + crlf;
+    };
 
     // Sizing.
     if (roof) {
@@ -118,7 +124,7 @@ void Run(TAllData &a, int mode, QString &book, const std::function<int(const QSt
             book += pad(QStringLiteral("排水能力 = %1(L/s)").arg(formatG(roundDecimals(2, a.A_悬吊管排水能力_ls))));
             book += QStringLiteral("流速 = %1(m/s)").arg(formatG(roundDecimals(2, a.A_悬吊管流速_ms))) + crlf + crlf;
         } else {
-            book += tooMuch(false);
+            book += failed(false);
         }
     }
 
@@ -145,7 +151,7 @@ void Run(TAllData &a, int mode, QString &book, const std::function<int(const QSt
         book += QStringLiteral("[暗沟计算(充满度1.0)]");
     book += crlf;
     if (!a.A_横管状态) {
-        book += tooMuch(true);
+        book += failed(true);
     } else if (ditch) {
         book += pad((IsOpenDitch(a.A_管道材质) ? QStringLiteral("    明沟水深 = %1(m)") : QStringLiteral("    暗沟深度 = %1(m)"))
                         .arg(formatG(roundDecimals(3, a.A_明沟水深_m))));

@@ -12,13 +12,20 @@
 
 namespace {
 
-// Division as the platform's floating point does it: a zero divisor is a fault.
-double divide(double a, double b)
+// A division of the chain whose divisor is 0: the fault is said in words that name the
+// fields the divisor comes from and what could not be computed (`what`).
+double divide(double a, double b, const QString &what)
 {
     if (b == 0.0)
-        throw StormError(a == 0.0 || std::isnan(a) ? QStringLiteral("Invalid floating point operation")
-                                                   : QStringLiteral("Floating point division by zero"));
+        throw StormError(what);
     return a / b;
+}
+
+// The areas a segment's average coefficient and unit flow divide by.
+QString noAreaText(const QString &result)
+{
+    return QStringLiteral("[本段汇水面积]、转输面积和[支管汇水面积]之和为0，算不出") + result
+           + QStringLiteral("，请检查汇水面积");
 }
 
 QString ditchDepthMessage(const QString &number)
@@ -172,10 +179,21 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         out.totalArea = Numbers::formatDecimals(4, totalArea);
         out.totalsWritten = true;
 
-        // 5-6. Default slope and fall.
-        for (TDetailCalcData &s : list) {
-            if (std::fabs(s.D_坡度千分之) < 1e-12)
-                s.D_坡度千分之 = AutoChoice::toNumber(mainInputs.hengGuanPoDu);
+        // 5-6. Default slope and fall. A segment without a slope takes the default slope,
+        // which must then be a number above 0; the field is named by its caption.
+        for (int i = 0; i < n; ++i) {
+            TDetailCalcData &s = list[i];
+            if (std::fabs(s.D_坡度千分之) < 1e-12) {
+                double slope = 0;
+                const QString label = CalcSteps::LabelFromCaption(mainInputs.hengGuanPoDuCaption);
+                if (!CalcSteps::ReadCalcValue(mainInputs.hengGuanPoDu, label, mainInputs.city, &slope)) {
+                    out.status = DetailCalcOutcome::Status::Error;
+                    out.failedRow = i;
+                    out.message = segmentValueMessage(SegmentNumber(i + 1), label);
+                    return out;
+                }
+                s.D_坡度千分之 = slope;
+            }
             s.D_管道坡降_m = s.D_坡度千分之 * s.D_管段长度_m / 1000.0;
         }
 
@@ -185,7 +203,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             TDetailCalcData &s = list[0];
             s.D_综合径流系数 = s.D_支管汇水面积_ha > 0
                                    ? divide(s.D_本段径流系数 * s.D_本段汇水面积_ha + s.D_支管径流系数 * s.D_支管汇水面积_ha,
-                                            s.D_本段汇水面积_ha + s.D_支管汇水面积_ha)
+                                            s.D_本段汇水面积_ha + s.D_支管汇水面积_ha, noAreaText(QStringLiteral("平均径流系数")))
                                    : s.D_本段径流系数;
         }
         for (int i = 1; i < n; ++i) {
@@ -194,7 +212,8 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             s.D_综合径流系数 = divide(s.D_本段径流系数 * s.D_本段汇水面积_ha
                                           + list.at(i - 1).D_综合径流系数 * s.D_转输汇水面积_ha
                                           + s.D_支管径流系数 * s.D_支管汇水面积_ha,
-                                      s.D_本段汇水面积_ha + s.D_转输汇水面积_ha + s.D_支管汇水面积_ha);
+                                      s.D_本段汇水面积_ha + s.D_转输汇水面积_ha + s.D_支管汇水面积_ha,
+                                      noAreaText(QStringLiteral("平均径流系数")));
         }
 
         // 8. The first time of concentration is t1 as the field holds it now.
@@ -243,9 +262,12 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             const CalcOutcome o = engine.calculate(mainInputs);
             CpuState::clearUpperVectorState();
             if (o.status == CalcOutcome::Status::Error) {
+                // The formula failed with this segment's values: they are named with it.
                 out.status = DetailCalcOutcome::Status::Stopped;
                 out.failedRow = i;
-                out.message = segmentErrorMessage(number, o.message);
+                out.message = segmentErrorMessage(number, o.message)
+                              + QStringLiteral("（暴雨强度按[重现期]P=%1年、降雨历时t=%2分钟计算）")
+                                    .arg(Numbers::formatG(s.D_重现期_y), Numbers::formatG(s.D_汇流时间_min));
                 return out;
             }
             const QString reason = noIntensityReason(o);
@@ -270,7 +292,8 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             if (s.D_支管汇水面积_ha > 0)
                 Q += s.D_支管设计流量_ls;
             s.D_设计流量_ls = Q;
-            s.D_单位流量lsha = divide(Q, s.D_支管汇水面积_ha + s.D_本段汇水面积_ha + s.D_转输汇水面积_ha);
+            s.D_单位流量lsha = divide(Q, s.D_支管汇水面积_ha + s.D_本段汇水面积_ha + s.D_转输汇水面积_ha,
+                                      noAreaText(QStringLiteral("单位流量")));
             double ls = Q;
             double m3s = 0;
             double m3h = 0;
@@ -332,7 +355,11 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                 if (!r.success) {
                     out.status = DetailCalcOutcome::Status::Stopped;
                     out.failedRow = i;
-                    out.message = diameterMessage(number);
+                    // A material without a usable roughness or without diameters is named
+                    // with its field rather than taken for a flow beyond the largest pipe.
+                    const QString problem = PipeMaterialProblem(materials(material));
+                    out.message = problem.isEmpty() ? diameterMessage(number)
+                                                    : QStringLiteral("管段\"%1\"：").arg(number) + problem;
                     return out;
                 }
                 s.D_管径前缀 = r.prefix;
@@ -343,7 +370,8 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                 velocity = r.velocity;
             }
 
-            s.D_管内时间_min = divide(divide(s.D_管段长度_m, velocity), 60.0);
+            s.D_管内时间_min =
+                divide(s.D_管段长度_m, velocity, QStringLiteral("流速为0，算不出管内时间，请检查[坡度]")) / 60.0;
             if (i + 1 < n)
                 list[i + 1].D_汇流时间_min = s.D_汇流时间_min + s.D_管内时间_min;
         }

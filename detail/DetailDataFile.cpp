@@ -1,4 +1,6 @@
 #include "detail/DetailDataFile.h"
+
+#include <iterator>
 #include "common/MakerServer.h"
 
 #include "detail/DelimitedText.h"
@@ -145,6 +147,20 @@ int segmentLine(const Lines &lines, int j, int fileLineCount)
     return i;
 }
 
+// The name of field `pos` (1-based) of a segment text, as the segment's fields are called.
+QString segmentFieldName(int pos)
+{
+    static const char16_t *const names[] = {
+        u"管段长度",     u"本段汇水面积", u"转输汇水面积", u"重现期",     u"汇流时间",     u"管内时间",
+        u"暴雨强度",     u"本段径流系数", u"平均径流系数", u"单位流量",   u"附加流量",     u"设计流量",
+        u"管道材质",     u"粗糙系数",     u"沟底宽",       u"有效水深",   u"边坡系数",     u"管径前缀",
+        u"管径",         u"内径",         u"坡度",         u"流速",       u"排水能力",     u"管道坡降",
+        u"支管汇水面积", u"支管径流系数", u"支管设计流量", u"支管降雨历时"};
+    if (pos < 1 || pos > int(std::size(names)))
+        return {};
+    return QString::fromUtf16(names[pos - 1]);
+}
+
 // A segment text of `fieldCount` fields; `subject` names the segment in the messages.
 TDetailCalcData parseSegment(const QString &text, int fieldCount, const QString &subject)
 {
@@ -164,7 +180,7 @@ TDetailCalcData parseSegment(const QString &text, int fieldCount, const QString 
                                      .arg(pos == kMaterialField ? QStringLiteral("管道材质") : QStringLiteral("管径前缀")));
             (pos == kMaterialField ? d.D_管道材质 : d.D_管径前缀) = f;
         } else if (!readNumber(f, numbers[pos - 1]))
-            throw StormError(QStringLiteral("%1的第%2项“%3”不是数值").arg(subject).arg(pos).arg(f));
+            throw StormError(QStringLiteral("%1的第%2项[%3]“%4”不是数值").arg(subject).arg(pos).arg(segmentFieldName(pos), f));
     }
     return d;
 }

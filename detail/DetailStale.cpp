@@ -1,5 +1,7 @@
 #include "detail/DetailStale.h"
 
+#include "common/Numbers.h"
+
 #include <cmath>
 
 namespace {
@@ -9,7 +11,34 @@ bool nonZero(double v)
     return std::fabs(v) > 1e-12;
 }
 
+// Two texts of one number field: equal as numbers when both read as one, else as texts.
+bool sameValue(const QString &a, const QString &b)
+{
+    double x = 0;
+    double y = 0;
+    if (Numbers::parseNumber(a.trimmed(), &x) && Numbers::parseNumber(b.trimmed(), &y))
+        return x == y;
+    return a.trimmed() == b.trimmed();
+}
+
+bool hasZeroSlope(const DetailCalcList &list)
+{
+    for (const TDetailCalcData &s : list) {
+        if (std::fabs(s.D_坡度千分之) < 1e-12)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool SameResultsBasis(const DetailCalcBasis &then, const DetailCalcBasis &now, const DetailCalcList &list)
+{
+    return then.province == now.province && then.city == now.city && then.formulaChoice == now.formulaChoice
+           && then.showMainOnly == now.showMainOnly && then.byInner == now.byInner
+           && sameValue(then.stormTime, now.stormTime)
+           && (!hasZeroSlope(list) || sameValue(then.defaultSlope, now.defaultSlope));
+}
 
 DetailCalcBasis BasisOfInputs(const CalcRequest &inputs, const QString &formulaChoice)
 {
@@ -41,7 +70,7 @@ DetailResults ResultsState(const std::optional<DetailCalcStamp> &stamp, const De
 {
     if (!HasComputedResults(list))
         return DetailResults::None;
-    if (stamp && stamp->basis == now && stamp->segments == list)
+    if (stamp && stamp->segments == list && SameResultsBasis(stamp->basis, now, list))
         return DetailResults::Current;
     return DetailResults::Stale;
 }

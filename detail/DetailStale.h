@@ -2,13 +2,16 @@
 // Whether the computed columns of the segment table still belong to what is on screen.
 //
 // A chain calculation leaves a stamp: the main window's choices it was computed from
-// (province, city, the formula the user chose, P, t1, the default material and slope, the
-// inner-diameter option), the segments as the calculation left them, its kind and the
-// heading its workbook takes. Any later change of these (another city, another P, a
-// segment edited, added, moved or deleted, the calculation undone) makes the results
-// stale: the grid greys them with a note in the bottom bar, and saving, exporting and
-// printing ask to recalculate first, so a heading of one city never goes out over the
-// numbers of another.
+// (province, city, the formula the user chose, t1, the default slope, the inner-diameter
+// option), the segments as the calculation left them, its kind and the heading its workbook
+// takes. A later change of what the numbers depend on (another city, another t1, a segment
+// edited, added, moved or deleted, the calculation undone) makes the results stale: the grid
+// greys them with a note in the bottom bar, and saving, exporting and printing ask to
+// recalculate first, so a heading of one city never goes out over the numbers of another.
+//
+// The main window's P and material are only what a new segment starts with: every segment
+// carries its own, so changing them leaves the results current. The default slope matters
+// only to a segment whose slope is 0 (the calculation gives it the default).
 #include "calc/StormEngine.h"
 #include "detail/DetailCalcData.h"
 #include "detail/ExcelExport.h"
@@ -22,10 +25,10 @@ struct DetailCalcBasis {
     QString city;
     QString formulaChoice;  // the formula entry the user chose; empty when P and t choose it
     bool showMainOnly = false;
-    QString repeatYear;     // default P of the segments and the workbook's heading
+    QString repeatYear;     // P of new segments: no result depends on it
     QString stormTime;      // t1
-    QString material;       // default material
-    QString defaultSlope;
+    QString material;       // material of new segments: no result depends on it
+    QString defaultSlope;   // the slope of a segment whose slope is 0
     bool byInner = false;
 
     bool operator==(const DetailCalcBasis &other) const = default;
@@ -50,6 +53,11 @@ enum class DetailResults {
 
 // True when some segment carries a value only the calculation writes.
 bool HasComputedResults(const DetailCalcList &list);
+
+// Whether results computed with `then` still hold with `now` over the segments `list`: the
+// choices the chain's numbers depend on are equal (t1 and the default slope as numbers when
+// both read as one; the default slope only when a segment of `list` has slope 0).
+bool SameResultsBasis(const DetailCalcBasis &then, const DetailCalcBasis &now, const DetailCalcList &list);
 
 DetailResults ResultsState(const std::optional<DetailCalcStamp> &stamp, const DetailCalcBasis &now,
                            const DetailCalcList &list);

@@ -200,6 +200,11 @@ QString valueCell(int column, int row, const QString &text)
     return QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>").arg(ref).arg(kPlainStyle).arg(text);
 }
 
+QString seeNotes()
+{
+    return QStringLiteral("见计算说明");
+}
+
 bool nonZero(double value)
 {
     return std::fabs(value) > 1e-12;
@@ -401,7 +406,54 @@ QString DetailBookFormulaLine(const DetailBookPlan &plan)
         return plan.heading.formulaDisplay;
     if (const DetailSegmentFormula *shared = SharedSegmentFormula(formulas))
         return shared->display;
-    return QStringLiteral("见计算说明");
+    return seeNotes();
+}
+
+QString DetailBookReturnPeriodLine(const DetailBookPlan &plan)
+{
+    if (plan.segments.isEmpty())
+        return QStringLiteral("重现期P=%1年").arg(Numbers::formatG(plan.heading.returnPeriod));
+    const double first = plan.segments.first().D_重现期_y;
+    for (const TDetailCalcData &d : plan.segments) {
+        if (d.D_重现期_y != first)
+            return QStringLiteral("重现期P(年)：") + seeNotes();
+    }
+    return QStringLiteral("各管段重现期P=%1年").arg(Numbers::formatG(first));
+}
+
+QString DetailBookMaterials(const DetailBookPlan &plan)
+{
+    if (plan.segments.isEmpty())
+        return plan.heading.material;
+    QStringList names;
+    for (const TDetailCalcData &d : plan.segments) {
+        const QString name = d.D_管道材质.trimmed();
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    return names.join(QStringLiteral("、"));
+}
+
+QStringList DetailBookNotes(const DetailBookPlan &plan)
+{
+    if (plan.segments.isEmpty())
+        return {};
+    if (!DetailBookFormulaLine(plan).contains(seeNotes()) && !DetailBookReturnPeriodLine(plan).contains(seeNotes()))
+        return {};
+    QStringList lines;
+    const QList<DetailSegmentFormula> &formulas = plan.heading.segmentFormulas;
+    for (int i = 0; i < plan.segments.size(); ++i) {
+        QString line = QStringLiteral("管段%1：重现期P=%2年").arg(SegmentNumber(i + 1), Numbers::formatG(plan.segments.at(i).D_重现期_y));
+        if (i < formulas.size()) {
+            const DetailSegmentFormula &f = formulas.at(i);
+            if (!f.display.trimmed().isEmpty())
+                line += QStringLiteral("，暴雨强度公式：") + f.display.trimmed();
+            if (!f.source.trimmed().isEmpty())
+                line += QStringLiteral("（出处：%1）").arg(f.source.trimmed());
+        }
+        lines << line;
+    }
+    return lines;
 }
 
 QString ReviewSheetName()
@@ -442,10 +494,10 @@ QByteArray BuildDetailBook(const DetailBookPlan &plan, const QByteArray &templat
     // Shared strings: the heading's placeholders, then three strings per segment.
     QString shared = QString::fromUtf8(entries[sharedAt].data);
     shared.replace(QStringLiteral("<!--字符串数量31+3-->"), QString::number(31 + 3 * n));
-    shared.replace(QStringLiteral("<!--重现期-->"), xmlEscaped(Numbers::formatG(h.returnPeriod)));
+    shared.replace(QStringLiteral("<!--重现期-->"), xmlEscaped(DetailBookReturnPeriodLine(plan)));
     shared.replace(QStringLiteral("<!--暴雨强度公式-->"), xmlEscaped(DetailBookFormulaLine(plan)));
     shared.replace(QStringLiteral("<!--地区-->"), xmlEscaped(QStringLiteral("%1-%2   ").arg(h.province, h.city)));
-    shared.replace(QStringLiteral("<!--默认管材-->"), xmlEscaped(h.material));
+    shared.replace(QStringLiteral("<!--默认管材-->"), xmlEscaped(DetailBookMaterials(plan)));
     QString segmentStrings;
     segmentStrings.reserve(qsizetype(n) * (rowStrings.size() + 64));
     for (int i = 1; i <= n; ++i) {

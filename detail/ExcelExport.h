@@ -61,6 +61,20 @@ DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeadi
 // the reviewer's sheet lists different formulas.
 QString DetailBookFormulaLine(const DetailBookPlan &plan);
 
+// The return-period line of the headings: "各管段重现期P=3年" when every segment has the same
+// P, "重现期P(年)：见计算说明" when they differ (the sheet “计算说明” lists them); a plan
+// without segments names the heading's P ("重现期P=3年").
+QString DetailBookReturnPeriodLine(const DetailBookPlan &plan);
+
+// The materials the segments use, in table order, each once, joined by "、" (a plan without
+// segments: the heading's material).
+QString DetailBookMaterials(const DetailBookPlan &plan);
+
+// What "见计算说明" refers to where there is no sheet “计算说明” (the printed table): one line
+// per segment with its number, P, formula and the formula's source. Empty when the formula
+// line and the return-period line name them themselves.
+QStringList DetailBookNotes(const DetailBookPlan &plan);
+
 // The name of the reviewer's sheet.
 QString ReviewSheetName(); // "计算说明"
 

@@ -1,5 +1,7 @@
 #include "detail/SegmentRules.h"
 
+#include <cmath>
+
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Messages.h"
 #include "common/Numbers.h"
@@ -39,12 +41,14 @@ public:
     // No value of a segment is negative: a minus sign cannot be typed, but a text put in the
     // field otherwise (pasted, or a row of a loaded file) may carry one, and a negative
     // length, area, coefficient or flow would give negative flows down the chain.
+    // A ditch's roughness divides in Manning's formula: it must be above 0 as well.
     void read(SegmentField field, const QString &text, double &value)
     {
         if (m_failed)
             return;
         double v = 0;
-        if (!Numbers::parseNumber(text.trimmed(), &v) || v < 0) {
+        if (!Numbers::parseNumber(text.trimmed(), &v) || v < 0 || !std::isfinite(v)
+            || (field == SegmentField::Roughness && !(v > 0))) {
             m_failed = true;
             m_outcome.status = SegmentOutcome::Status::Invalid;
             m_outcome.field = field;

@@ -88,7 +88,7 @@ bool readSeries(const PipeMaterial &material, bool byInner, std::vector<Entry> &
 
 bool usableMaterial(const PipeMaterial &material, double filling)
 {
-    return material.roughness != 0 && std::isfinite(material.roughness) && filling > 0 && filling <= 1;
+    return UsableRoughness(material.roughness) && filling > 0 && filling <= 1;
 }
 
 PipeResult success(const SectionResult &s, const Entry &entry, const PipeMaterial &material)
@@ -224,6 +224,33 @@ DitchResult ditchSuccess(double depth, const SectionResult &s)
 }
 
 } // namespace
+
+bool UsableRoughness(double roughness)
+{
+    return roughness > 0 && std::isfinite(roughness);
+}
+
+QString PipeRoughnessText()
+{
+    return QStringLiteral("出错：[粗糙系数n]数值有误，粗糙系数必须是大于0的数！");
+}
+
+QString PipeMaterialProblem(const PipeMaterial &material)
+{
+    const QString name = material.name.trimmed();
+    // A material the catalogue does not know has no roughness either: its empty series is
+    // what the callers report.
+    if (name.isEmpty() || material.nominal.isEmpty())
+        return {};
+    if (!UsableRoughness(material.roughness)) {
+        QString shown = material.roughnessText.trimmed();
+        if (shown.isEmpty())
+            shown = Numbers::formatG(material.roughness);
+        return QStringLiteral("管道材质“%1”的粗糙系数n为“%2”，粗糙系数必须是大于0的数，请在“编辑管道参数”中修改")
+            .arg(name, shown);
+    }
+    return {};
+}
 
 SectionResult CircularSection(double diameterMm, double filling, double slopePermille, double roughness)
 {

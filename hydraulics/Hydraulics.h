@@ -13,6 +13,20 @@
 
 #include <QString>
 
+// Whether a Manning roughness can be used: a finite number above 0.
+bool UsableRoughness(double roughness);
+
+// The balloon of the pipe editor's roughness that is not a number above 0:
+// "出错：[粗糙系数n]数值有误，粗糙系数必须是大于0的数！"
+QString PipeRoughnessText();
+
+// Why no section of a known material (one with diameters) can be computed, in Chinese,
+// naming the material and the field: a roughness that is not a number above 0
+// ("管道材质“PVC-U排水管”的粗糙系数n为“0”，粗糙系数必须是大于0的数，请在“编辑管道参数”中修改").
+// Empty when the material can be sized; the callers say this instead of "no diameter
+// carries the flow".
+QString PipeMaterialProblem(const PipeMaterial &material);
+
 // The hydraulic quantities of one cross-section.
 struct SectionResult {
     double area = 0;      // A, m2

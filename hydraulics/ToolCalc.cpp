@@ -155,6 +155,13 @@ PipeToolOutcome PipeToolCalc(const PipeToolInput &input, const PipeMaterialSourc
 
     PipeToolOutcome o;
     o.flow = flow;
+    // A material that no section can be computed with is said as such, naming its field,
+    // rather than as a slope too small or a diameter too small.
+    if (const QString problem = PipeMaterialProblem(source(input.material)); !problem.isEmpty()) {
+        o.status = PipeToolOutcome::Status::SearchFailed;
+        o.message = problem;
+        return o;
+    }
     if (input.bySlope) {
         double slope = 0;
         if (!ReadToolValue(input.slopeText, &slope))

@@ -452,18 +452,18 @@ TablePrint tableOfDetail(const DetailCalcList &list, bool calcByInner, const Tit
     return t;
 }
 
-QStringList detailStormSubject(const QString &formulaDisplay, const QString &returnPeriod, const QString &t1,
-                               const QString &material)
+QStringList detailStormSubject(const QString &formulaLine, const QString &returnPeriodLine, const QString &t1,
+                               const QString &materials)
 {
     QStringList lines;
-    if (!formulaDisplay.trimmed().isEmpty())
-        lines << QStringLiteral("暴雨强度公式：") + formulaDisplay.trimmed();
-    if (!returnPeriod.trimmed().isEmpty())
-        lines << QStringLiteral("默认重现期P(年)：P=%1年").arg(returnPeriod.trimmed());
+    if (!formulaLine.trimmed().isEmpty())
+        lines << QStringLiteral("暴雨强度公式：") + formulaLine.trimmed();
+    if (!returnPeriodLine.trimmed().isEmpty())
+        lines << returnPeriodLine.trimmed();
     if (!t1.trimmed().isEmpty())
         lines << QStringLiteral("地面集水时间t1(分钟)：t1=%1").arg(t1.trimmed());
-    if (!material.trimmed().isEmpty())
-        lines << QStringLiteral("默认管材：") + material.trimmed();
+    if (!materials.trimmed().isEmpty())
+        lines << QStringLiteral("管材：") + materials.trimmed();
     return lines;
 }
 
@@ -552,6 +552,11 @@ int renderTable(const TablePrint &table, QPagedPaintDevice &device)
         y += rowH;
     }
     QStringList after{QString(), table.totals};
+    if (!table.notes.isEmpty()) {
+        after << QString() << QStringLiteral("[计算说明]");
+        for (const QString &line : table.notes)
+            after << QStringLiteral("  ") + line;
+    }
     if (!table.highlights.isEmpty()) {
         after << QString() << QStringLiteral("[规范校核]");
         for (const RuleChecks::CellFinding &h : table.highlights) {

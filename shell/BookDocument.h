@@ -90,6 +90,9 @@ struct TablePrint {
     QStringList subject;
     DetailGridTexts grid;          // header row and segment rows; hidden columns are left out
     QString totals;                // the totals bar as one line
+    // "[计算说明]" after the totals: what a subject line saying "见计算说明" refers to, one
+    // line per segment (DetailBookNotes); empty: no such section.
+    QStringList notes;
     QList<RuleChecks::CellFinding> highlights;
 };
 
@@ -97,11 +100,12 @@ struct TablePrint {
 TablePrint tableOfDetail(const DetailCalcList &list, bool calcByInner, const TitleBlock &title,
                          const QString &province, const QString &city);
 
-// The storm data the table was calculated with, as the workbook's heading gives them, for
-// the table's subject lines: "暴雨强度公式：…", "默认重现期P(年)：P=3年",
-// "地面集水时间t1(分钟)：t1=10", "默认管材：…". Empty values give no line.
-QStringList detailStormSubject(const QString &formulaDisplay, const QString &returnPeriod, const QString &t1,
-                               const QString &material);
+// The storm data the segments were calculated with, as the workbook's heading gives them,
+// for the table's subject lines: "暴雨强度公式：…" (the formula line, "见计算说明" when the
+// segments used different ones), the return-period line as it stands ("各管段重现期P=3年"),
+// "地面集水时间t1(分钟)：t1=10", "管材：…" (the segments' materials). Empty values give no line.
+QStringList detailStormSubject(const QString &formulaLine, const QString &returnPeriodLine, const QString &t1,
+                               const QString &materials);
 
 int renderTable(const TablePrint &table, QPagedPaintDevice &device);
 // A4 landscape PDF, written atomically.

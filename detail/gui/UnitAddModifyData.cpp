@@ -309,7 +309,8 @@ void TFormAddDetailData::cbb_PipeChange()
         StormEngine &engine = m_panel.host().engine;
         pipe = LoadPipeMaterial(engine.db(), engine.userPipesFile(), material);
     } catch (const StormError &e) {
-        Seam::error(this, Messages::errorText(e));
+        // Named: which material's diameters could not be read.
+        Seam::error(this, Messages::errorText(QStringLiteral("读取管道材质“%1”的管径失败：").arg(material) + e.message()));
         return;
     }
     cbb_Diameter->clear();

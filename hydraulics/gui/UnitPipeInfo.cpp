@@ -9,6 +9,8 @@
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
 #include "common/Messages.h"
+#include "common/Numbers.h"
+#include "hydraulics/Hydraulics.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -268,6 +270,13 @@ void TFormPipeInfo::Button1Click(int tag)
         }
         break;
     case TagSave:
+        // Manning's n divides: a roughness that is not a number above 0 is refused here,
+        // where it is entered, instead of failing every pipe of the material later.
+        if (double n = 0; !Numbers::parseNumber(edt_HW->text().trimmed(), &n) || !UsableRoughness(n)) {
+            edt_HW->setFocus();
+            Seam::showBalloon(edt_HW, QString(), PipeRoughnessText(), Seam::Icon::Error, 5000);
+            break;
+        }
         try {
             SavePipeMaterial(m_engine.userPipesFile(), cbb_Pipe->currentText(), nominalCells(), innerCells(),
                              edt_Pre->text(), edt_HW->text(), cbb_PipeType->currentText());

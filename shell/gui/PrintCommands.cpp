@@ -5,6 +5,8 @@
 #include "shell/BookFont.h"
 #include "common/gui/Seam.h"
 #include "common/Messages.h"
+#include "detail/ExcelExport.h"
+#include "detail/gui/DetailPanel.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QCheckBox>
@@ -273,10 +275,15 @@ QString runCommand(TFormStormCalc &window, const DetailCalcList *detail, Target 
     if (request.mode == 4) {
         BookDocument::TablePrint table = BookDocument::tableOfDetail(
             *detail, window.chk_CalcByInner->isChecked(), title, request.province, request.city);
-        // The storm data of the chain, as the workbook's heading gives them.
-        const TFormulaObject *formula = window.engine().currentFormula();
-        table.subject << BookDocument::detailStormSubject(formula ? formula->A_显示公式 : QString(), request.repeatYear,
-                                                          request.stormTime, request.material);
+        // The storm data the segments were calculated with, as the workbook's heading gives
+        // them: the main window's P and material are only what new segments start with.
+        DetailBookPlan plan = PlanDetailBook(window.Panel_CalcDetail->gridTexts(),
+                                             window.Panel_CalcDetail->bookHeading(), *detail);
+        // A table not yet calculated still names the P and materials of its segments.
+        plan.segments = *detail;
+        table.subject << BookDocument::detailStormSubject(DetailBookFormulaLine(plan), DetailBookReturnPeriodLine(plan),
+                                                          request.stormTime, DetailBookMaterials(plan));
+        table.notes = DetailBookNotes(plan);
         if (target == Target::Printer)
             return PrintTable(&window, table) ? QStringLiteral("printer") : QString();
         return ExportTablePdf(&window, table, proposedTableName(request));

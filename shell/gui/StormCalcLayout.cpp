@@ -288,7 +288,12 @@ void TFormStormCalc::layoutRows(int mode)
 
 void TFormStormCalc::restoreDetailSettings(const DetailFileSettings &s)
 {
-    // A loaded data file brings back the place and the inputs it was calculated with.
+    // A loaded data file (or a recovered table) brings back the place and the inputs it was
+    // calculated with. They are the detailed mode's: a table recovered while another mode
+    // was in use opens the detailed mode first, so no other mode's book is left showing
+    // inputs it was not calculated with.
+    if (currentMode() != 4)
+        RadioButton4->setChecked(true); // runs the mode switch
     const int province = cbb_Province->findText(s.province);
     if (province >= 0) {
         cbb_Province->setCurrentIndex(province);
@@ -306,4 +311,7 @@ void TFormStormCalc::restoreDetailSettings(const DetailFileSettings &s)
         cbb_Pipe->setCurrentIndex(material);
     chk_CalcByInner->setChecked(s.calcByInner);
     EditHengGuanPoDu->setText(s.defaultSlope);
+    // The rows follow the restored material (pipe or ditch) and the formula panel the
+    // restored P and t1.
+    cbb_PipeChange();
 }

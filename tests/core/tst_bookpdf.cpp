@@ -349,12 +349,12 @@ void TestBookPdf::detailTablePdf()
     TablePrint table = tableOfDetail(list, false, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), today()},
                                      QStringLiteral("测试省"), QStringLiteral("手动市"));
     // The storm data the chain was calculated with, as in the workbook's heading.
-    table.subject << detailStormSubject(QStringLiteral("q=2001(1+0.811lgP)/(t+8)^0.711"), QStringLiteral("3"),
+    table.subject << detailStormSubject(QStringLiteral("q=2001(1+0.811lgP)/(t+8)^0.711"), QStringLiteral("各管段重现期P=3年"),
                                         QStringLiteral("10"), QStringLiteral("钢筋混凝土管"));
     QCOMPARE(table.subject, (QStringList{QStringLiteral("地区：测试省-手动市"),
                                          QStringLiteral("暴雨强度公式：q=2001(1+0.811lgP)/(t+8)^0.711"),
-                                         QStringLiteral("默认重现期P(年)：P=3年"), QStringLiteral("地面集水时间t1(分钟)：t1=10"),
-                                         QStringLiteral("默认管材：钢筋混凝土管")}));
+                                         QStringLiteral("各管段重现期P=3年"), QStringLiteral("地面集水时间t1(分钟)：t1=10"),
+                                         QStringLiteral("管材：钢筋混凝土管")}));
     QCOMPARE(table.highlights.size(), 1);
     const QString file = m_dir.filePath(QStringLiteral("计算表.pdf"));
     writeTablePdf(table, file);

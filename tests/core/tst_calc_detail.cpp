@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "common/Numbers.h"
 #include <QtTest>
 #include <cmath>
 
@@ -13,6 +14,8 @@ class TestCalcDetail : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void pipeWithoutRoughnessNamesTheField_data();
+    void pipeWithoutRoughnessNamesTheField();
     void emptyTable();
     void transferredAreasAndTotals();
     void timesOfConcentration();
@@ -333,7 +336,10 @@ void TestCalcDetail::badDefaultSlopeIsAnError()
     r.hengGuanPoDu = QStringLiteral("abc");
     const DetailCalcOutcome o = CalcDetail(*m_engine, list, r, false, ChainMaterialSource(*m_engine));
     QCOMPARE(o.status, DetailCalcOutcome::Status::Error);
-    QCOMPARE(o.message, QStringLiteral("出错：'abc' is not a valid floating point value"));
+    // Said in Chinese, naming the segment that takes the default and the field by its caption.
+    QCOMPARE(o.message, QStringLiteral("管段\"1-2\"数据有误：出错：[%1]数值有误，请检查！")
+                            .arg(r.hengGuanPoDuCaption.chopped(1)));
+    QCOMPARE(o.failedRow, 0);
     QVERIFY(!o.redisplay());
 }
 
@@ -416,8 +422,48 @@ void TestCalcDetail::faultNamesTheSegment()
     const DetailCalcOutcome o = run(list);
     QCOMPARE(o.status, DetailCalcOutcome::Status::Error);
     QCOMPARE(o.failedRow, 1);
-    QCOMPARE(o.message, QStringLiteral("管段\"2-3\"出错：Invalid floating point operation"));
+    // Said in Chinese, naming the fields the average coefficient divides by.
+    QCOMPARE(o.message, QStringLiteral("管段\"2-3\"出错：[本段汇水面积]、转输面积和[支管汇水面积]之和为0，"
+                                       "算不出平均径流系数，请检查汇水面积"));
     QVERIFY(!o.redisplay());
+}
+
+void TestCalcDetail::pipeWithoutRoughnessNamesTheField_data()
+{
+    QTest::addColumn<double>("roughness");
+    QTest::addColumn<bool>("recalc");
+    QTest::newRow("0, initial") << 0.0 << false;
+    QTest::newRow("0, recalculation") << 0.0 << true;
+    QTest::newRow("negative") << -0.013 << false;
+}
+
+// The second segment's material has a roughness of 0 (a hand-edited user pipes file): the
+// stop names the segment, the material and the field, not a flow beyond the largest pipe.
+void TestCalcDetail::pipeWithoutRoughnessNamesTheField()
+{
+    QFETCH(double, roughness);
+    QFETCH(bool, recalc);
+    load(QStringLiteral("手动市"));
+    DetailCalcList list{pipe(100, 0.5), pipe(80, 0.3)};
+    list[0].D_管径mm = 400;
+    list[1].D_管道材质 = QStringLiteral("粗糙为零管");
+    list[1].D_管径mm = 400;
+    const PipeMaterialSource catalogue = ChainMaterialSource(*m_engine);
+    const PipeMaterialSource source = [&](const QString &name) {
+        PipeMaterial m = catalogue(QStringLiteral("钢筋混凝土管"));
+        if (name == QStringLiteral("粗糙为零管")) {
+            m.name = name;
+            m.roughness = roughness;
+            m.roughnessText = Numbers::formatG(roughness);
+        }
+        return m;
+    };
+    const DetailCalcOutcome o = CalcDetail(*m_engine, list, inputs(), recalc, source);
+    QCOMPARE(o.status, DetailCalcOutcome::Status::Stopped);
+    QCOMPARE(o.failedRow, 1);
+    QCOMPARE(o.message, QStringLiteral("管段\"2-3\"：管道材质“粗糙为零管”的粗糙系数n为“%1”，粗糙系数必须是大于0的数，"
+                                       "请在“编辑管道参数”中修改")
+                            .arg(Numbers::formatG(roughness)));
 }
 
 QTEST_MAIN(TestCalcDetail)

@@ -427,11 +427,11 @@ void TestDetailDataFile::badFiles_data()
     QTest::newRow("inner option no truth value") << v130 << setLine(7, QStringLiteral("按内径计算=maybe"))
                                                  << "数据文件第7行：“按内径计算”的值“maybe”不是逻辑值";
     QTest::newRow("segment field no number") << v130 << setField(11, 5, QStringLiteral("abc"))
-                                             << "数据文件第11行：管段2的第5项“abc”不是数值";
+                                             << "数据文件第11行：管段2的第5项[汇流时间]“abc”不是数值";
     QTest::newRow("empty number field") << v130 << setField(10, 1, QString())
-                                        << "数据文件第10行：管段1的第1项“”不是数值";
+                                        << "数据文件第10行：管段1的第1项[管段长度]“”不是数值";
     QTest::newRow("decimal comma") << v130 << setField(12, 28, QStringLiteral("0,5"))
-                                   << "数据文件第12行：管段3的第28项“0,5”不是数值";
+                                   << "数据文件第12行：管段3的第28项[支管降雨历时]“0,5”不是数值";
     QTest::newRow("too few fields") << v130
         << Mutation([](QStringList &l) { l[10] = l[10].left(l[10].lastIndexOf(QLatin1Char('|'))); })
         << "数据文件第11行：管段2应有28项数据，实有27项";
@@ -460,7 +460,7 @@ void TestDetailDataFile::badFiles_data()
     QTest::newRow("1.20 cut short") << v120 << removeLine(11)
                                     << "数据文件不完整：第11行之后缺少管段2的数据行“2=…”";
     QTest::newRow("1.20 field no number") << v120 << setField(12, 24, QStringLiteral("x"))
-                                          << "数据文件第12行：管段3的第24项“x”不是数值";
+                                          << "数据文件第12行：管段3的第24项[管道坡降]“x”不是数值";
 
     const QString v110 = QStringLiteral("v110.txt");
     QTest::newRow("1.10 list short of an item") << v110

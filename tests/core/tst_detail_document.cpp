@@ -361,13 +361,20 @@ void TestDetailDocument::calculationTotalsAndStale()
     QCOMPARE(m_doc->resultsState(), DetailResults::Current);
     QCOMPARE(stale.count(), 0);
 
-    // Another return period in the main window: stale once asked again.
+    // Another P of new segments changes no result: still current.
     m_basis.repeatYear = QStringLiteral("5");
+    m_doc->updateStale();
+    QCOMPARE(m_doc->resultsState(), DetailResults::Current);
+    QCOMPARE(stale.count(), 0);
+
+    // Another t1 in the main window: stale once asked again.
+    const QString t1 = m_basis.stormTime;
+    m_basis.stormTime = QStringLiteral("17");
     m_doc->updateStale();
     QCOMPARE(m_doc->resultsState(), DetailResults::Stale);
     QCOMPARE(stale.count(), 1);
     QCOMPARE(stale.last().value(0).toBool(), true);
-    m_basis.repeatYear = QStringLiteral("3");
+    m_basis.stormTime = t1;
     m_doc->updateStale();
     QCOMPARE(stale.count(), 2);
     QCOMPARE(stale.last().value(0).toBool(), false);

@@ -19,6 +19,8 @@ class TestEngine : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void roughnessZeroIsNamedInTheBook_data();
+    void roughnessZeroIsNamedInTheBook();
     void engineIsNeitherCopiedNorMoved();
     void engineNeedsAMeasure();
     void goldenBooksUnderAGuiApplication_data();
@@ -617,6 +619,38 @@ void TestEngine::modeBooks()
     o = e->calculate(r);
     QVERIFY(!o.showBook);
     QCOMPARE(e->allData().A_地面集水时间t1, 20.0);
+}
+
+void TestEngine::roughnessZeroIsNamedInTheBook_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("roof, one outlet") << 1;
+    QTest::newRow("roof, several outlets") << 2;
+    QTest::newRow("outdoor estimate") << 3;
+}
+
+// A material whose roughness is 0 (a hand-edited user pipes file) is named in the book with
+// that field, not as a flow beyond the material's largest diameter.
+void TestEngine::roughnessZeroIsNamedInTheBook()
+{
+    QFETCH(int, mode);
+    auto e = open();
+    const QString pipes = m_dir.filePath(QStringLiteral("zero-roughness.ini"));
+    {
+        QFile f(pipes);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[PVC-U雨水管]\r\nDiamter=300|400|500\r\nInnerDiamter=300|400|500\r\nPrefix=dn\r\n"
+                               "CrudeRadio=0\r\nPipeType=塑料管\r\n")
+                    .toUtf8()
+                    .prepend("\xEF\xBB\xBF"));
+    }
+    e->setUserPipesFile(pipes);
+    loadCity(*e, QStringLiteral("测试省"), QStringLiteral("手动市"));
+    const CalcOutcome o = e->calculate(request(QStringLiteral("手动市"), QStringLiteral("3"), QStringLiteral("5"), mode));
+    QCOMPARE(o.status, CalcOutcome::Status::Ok);
+    const QString named = QStringLiteral("  × 管道材质“PVC-U雨水管”的粗糙系数n为“0”，粗糙系数必须是大于0的数，请在“编辑管道参数”中修改\r\n");
+    QVERIFY2(o.book.contains(named), qPrintable(o.book));
+    QVERIFY2(!o.book.contains(QStringLiteral("超出该管材最大管径")), qPrintable(o.book));
 }
 
 QTEST_MAIN(TestEngine)

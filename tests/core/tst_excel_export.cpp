@@ -82,7 +82,7 @@ const QString kColumns = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
 QString placeLine(const QString &province, const QString &city, const QString &material)
 {
     return QStringLiteral("  地区: %1-%2   ").arg(province, city) + QStringLiteral("   ") + QStringLiteral("  ")
-        + QStringLiteral(" 默认管材: ") + material;
+        + QStringLiteral(" 管材: ") + material;
 }
 
 TDetailCalcData segment(double length, double area, const QString &material)
@@ -166,6 +166,8 @@ class TestExcelExport : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void headingNamesTheSegmentsP_data();
+    void headingNamesTheSegmentsP();
     void notices_data();
     void notices();
     void planCopiesExportedColumns();
@@ -295,7 +297,8 @@ void TestExcelExport::threeSegmentsOpenInARealReader()
 
     const QJsonArray head = book[QStringLiteral("heading")].toArray();
     QCOMPARE(head[0].toString(), QStringLiteral("排水管道计算表"));
-    QCOMPARE(head[4].toString(), QStringLiteral("  默认重现期P(年): P=2年  "));
+    // A plan without segments names the P of its heading.
+    QCOMPARE(head[4].toString(), QStringLiteral("  重现期P=2年  "));
     QCOMPARE(head[6].toString(), placeLine(QStringLiteral("广东"), QStringLiteral("广州"), QStringLiteral("钢筋混凝土管")));
     QCOMPARE(head[7].toString(), QStringLiteral("  暴雨强度公式: q=2424.17(1+0.533lgP)/(t+11.0)^0.668 "));
     QVERIFY(head[9].isNull());
@@ -657,13 +660,16 @@ void TestExcelExport::reviewerSheet()
     WriteDetailBook(path, plan);
 
     // The designed sheet and its strings are those of a book without the reviewer's sheet,
-    // but for the formula line.
+    // but for the formula line and the P and materials, which name the segments'.
     const QByteArray withReview = BuildDetailBook(plan, DetailBookTemplate());
     const QByteArray designed = BuildDetailBook(PlanDetailBook(gridOf(list), h), DetailBookTemplate());
     QCOMPARE(entryData(withReview, QStringLiteral("xl/worksheets/sheet1.xml")),
              entryData(designed, QStringLiteral("xl/worksheets/sheet1.xml")));
     const QString strings = QString::fromUtf8(entryData(designed, QStringLiteral("xl/sharedStrings.xml")))
-                                .replace(h.formulaDisplay, formulaLine);
+                                .replace(h.formulaDisplay, formulaLine)
+                                .replace(QStringLiteral(">  重现期P=2年  <"), QStringLiteral(">  各管段重现期P=2年  <"))
+                                .replace(QStringLiteral(" 管材: 钢筋混凝土管<"),
+                                         QStringLiteral(" 管材: 钢筋混凝土管、矩形明沟、梯形暗沟<"));
     QCOMPARE(QString::fromUtf8(entryData(withReview, QStringLiteral("xl/sharedStrings.xml"))), strings);
 
     // A real reader opens both sheets.
@@ -714,6 +720,52 @@ void TestExcelExport::reviewerSheet()
     QCOMPARE(rows[3].toArray()[9].toString(), QStringLiteral("无"));
     // The open ditch at 1.2 m/s meets every limit; 0.4 m wide at 2‰, its capacity too.
     QCOMPARE(ditch[9].toString(), QStringLiteral("无"));
+}
+
+void TestExcelExport::headingNamesTheSegmentsP_data()
+{
+    QTest::addColumn<double>("lastP"); // the third segment's P; the others have 2
+    QTest::addColumn<QString>("pLine");
+    QTest::addColumn<QString>("formulaLine");
+    QTest::newRow("one P") << 2.0 << "各管段重现期P=2年" << "q=2424.17(1+0.533lgP)/(t+11.0)^0.668";
+    QTest::newRow("two Ps") << 5.0 << "重现期P(年)：见计算说明" << "见计算说明";
+}
+
+// The heading names the P, the formula and the materials the segments were calculated
+// with, never the main window's defaults for new segments (P 5, HDPE in the heading).
+void TestExcelExport::headingNamesTheSegmentsP()
+{
+    QFETCH(double, lastP);
+    QFETCH(QString, pLine);
+    QFETCH(QString, formulaLine);
+    DetailCalcList list = threeSegments(QStringLiteral("钢筋混凝土管"));
+    list[2].D_重现期_y = lastP;
+    DetailBookHeading h = heading();
+    h.returnPeriod = 5;
+    h.material = QStringLiteral("HDPE双壁波纹管");
+    const DetailSegmentFormula a{QStringLiteral("q=2424.17(1+0.533lgP)/(t+11.0)^0.668"), QStringLiteral("甲")};
+    const DetailSegmentFormula b{QStringLiteral("q=1000(1+0.5lgP)/(t+10)^0.7"), QStringLiteral("乙")};
+    h.segmentFormulas = {a, a, lastP == 2.0 ? a : b};
+    const DetailBookPlan plan = PlanDetailBook(gridOf(list), h, list);
+    QCOMPARE(DetailBookReturnPeriodLine(plan), pLine);
+    QCOMPARE(DetailBookFormulaLine(plan), formulaLine);
+    QCOMPARE(DetailBookMaterials(plan), QStringLiteral("钢筋混凝土管、矩形明沟、梯形暗沟"));
+    const QString shared = QString::fromUtf8(entryData(BuildDetailBook(plan, DetailBookTemplate()),
+                                                        QStringLiteral("xl/sharedStrings.xml")));
+    QVERIFY(shared.contains(QStringLiteral(">  %1  <").arg(pLine)));
+    QVERIFY(!shared.contains(QStringLiteral("默认重现期")));
+    QVERIFY(!shared.contains(QStringLiteral("P=5年")));
+    QVERIFY(!shared.contains(QStringLiteral("HDPE")));
+    QVERIFY(shared.contains(QStringLiteral(" 管材: 钢筋混凝土管、矩形明沟、梯形暗沟<")));
+    // The printed table has no sheet “计算说明”: the same lines there, per segment.
+    const QStringList notes = DetailBookNotes(plan);
+    if (lastP == 2.0) {
+        QVERIFY(notes.isEmpty());
+    } else {
+        QCOMPARE(notes.size(), 3);
+        QCOMPARE(notes[0], QStringLiteral("管段1-2：重现期P=2年，暴雨强度公式：q=2424.17(1+0.533lgP)/(t+11.0)^0.668（出处：甲）"));
+        QCOMPARE(notes[2], QStringLiteral("管段3-4：重现期P=5年，暴雨强度公式：q=1000(1+0.5lgP)/(t+10)^0.7（出处：乙）"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExcelExport)

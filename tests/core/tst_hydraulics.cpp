@@ -85,6 +85,8 @@ Q_DECLARE_METATYPE(PipeMaterial)
 class TestHydraulics : public QObject {
     Q_OBJECT
 private slots:
+    void materialProblemNamesTheRoughness_data();
+    void materialProblemNamesTheRoughness();
     void fullPipeKnownValues();
     void halfFilledPipe();
     void nearlyFullPipeUsesPartialFormulas();
@@ -528,6 +530,30 @@ void TestHydraulics::ditchDepthAtStepBoundaries()
             QVERIFY(!fast.success || std::abs(std::lround(fast.depth * 1000) - step) <= 1);
         }
     }
+}
+
+void TestHydraulics::materialProblemNamesTheRoughness_data()
+{
+    QTest::addColumn<double>("roughness");
+    QTest::addColumn<QString>("problem");
+    const QString text = QStringLiteral(u"管道材质“test”的粗糙系数n为“%1”，粗糙系数必须是大于0的数，请在“编辑管道参数”中修改");
+    QTest::newRow("0") << 0.0 << text.arg(QStringLiteral("0"));
+    QTest::newRow("negative") << -0.013 << text.arg(QStringLiteral("-0.013"));
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << text.arg(Numbers::formatG(std::numeric_limits<double>::infinity()));
+    QTest::newRow("usable") << 0.013 << QString();
+}
+
+// A roughness that is no number above 0 is named with the material; every search of such a
+// material fails.
+void TestHydraulics::materialProblemNamesTheRoughness()
+{
+    QFETCH(double, roughness);
+    QFETCH(QString, problem);
+    const PipeMaterial m = material(QStringLiteral("300|400|500"), QStringLiteral("300|400|500"), roughness);
+    QCOMPARE(PipeMaterialProblem(m), problem);
+    QCOMPARE(UsableRoughness(roughness), problem.isEmpty());
+    QCOMPARE(SelectDiameter(m, false, 0.001, 1.0, 10).success, problem.isEmpty());
+    QCOMPARE(CapacityOfDiameter(m, false, 300, 1.0, 10).success, problem.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHydraulics)

@@ -175,7 +175,9 @@ void TestChineseTexts::segmentFaultInChinese()
     h.panel->btn_XiangSuan4->click();
     const Seam::Message m = Seam::lastMessage();
     QCOMPARE(m.icon, Seam::Icon::Error);
-    QCOMPARE(m.text, QStringLiteral("管段\"2-3\"出错：无效的浮点运算（结果不是数值）"));
+    // Said with the fields the average divides by, not as a fault of the arithmetic.
+    QCOMPARE(m.text, QStringLiteral("管段\"2-3\"出错：[本段汇水面积]、转输面积和[支管汇水面积]之和为0，"
+                                    "算不出平均径流系数，请检查汇水面积"));
     for (const Seam::Message &any : Seam::messages())
         QVERIFY2(!any.text.contains(QStringLiteral("floating point"), Qt::CaseInsensitive), qPrintable(any.text));
 }

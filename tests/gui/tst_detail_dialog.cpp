@@ -245,6 +245,11 @@ void TestDetailDialog::validation_data()
                                           << "edt_FlowSub" << "[支管设计流量]";
     QTest::newRow("negative additional flow") << "钢筋混凝土管" << false << QStringList{"edt_ZhuanFlow=-2"}
                                               << "edt_ZhuanFlow" << "[附加流量]";
+    // A ditch's roughness divides in Manning's formula: 0 is refused where it is entered.
+    QTest::newRow("ditch roughness 0") << "矩形明沟" << false << QStringList{"edt_GouCuCaoXiShu=0"}
+                                       << "edt_GouCuCaoXiShu" << "[粗糙系数]";
+    QTest::newRow("ditch roughness 0.000") << "梯形明沟" << false << QStringList{"edt_GouCuCaoXiShu=0.000"}
+                                           << "edt_GouCuCaoXiShu" << "[粗糙系数]";
     QTest::newRow("zero values are stored") << "钢筋混凝土管" << false
                                             << QStringList{"edt_WaterArea=0", "edt_ZhuanFlow=-0"} << "" << "";
 }

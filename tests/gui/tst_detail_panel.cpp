@@ -2,6 +2,7 @@
 // keys, the row operations with their confirmations, the data file, the workbook export
 // and the maximised window (F11).
 #include "tests/gui/DetailTestHost.h"
+#include "common/IniFile.h"
 
 #include "common/ZipArchive.h"
 #include "common/Numbers.h"
@@ -29,6 +30,8 @@ private slots:
     void rowTexts();
     void initialCalculationAndRecalculation();
     void stopShowsMessageAndRowsAbove();
+    void stopMessagesNameTheField_data();
+    void stopMessagesNameTheField();
     void emptyTableCalculation();
     void deleteRow();
     void deleteOnlySegment();
@@ -232,6 +235,54 @@ void TestDetailPanel::stopShowsMessageAndRowsAbove()
     QVERIFY(!h.cell(2, 21).isEmpty());
     QVERIFY(!h.cell(3, 16).isEmpty());
     QVERIFY(h.cell(3, 21).isEmpty());
+}
+
+void TestDetailPanel::stopMessagesNameTheField_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no area") << "area"
+                             << "管段\"2-3\"出错：[本段汇水面积]、转输面积和[支管汇水面积]之和为0，算不出平均径流系数，"
+                                "请检查汇水面积";
+    QTest::newRow("roughness 0") << "roughness"
+                                 << "管段\"1-2\"：管道材质“钢筋混凝土管”的粗糙系数n为“0”，粗糙系数必须是大于0的数，"
+                                    "请在“编辑管道参数”中修改";
+    QTest::newRow("default slope") << "slope" << "管段\"1-2\"数据有误：出错：[默认坡度(‰)]数值有误，请检查！";
+}
+
+// The stops of the chain say in Chinese which segment and which field: never an English
+// fault text, never a flow beyond the largest pipe for a material without roughness.
+void TestDetailPanel::stopMessagesNameTheField()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    const QString pipesFile = h.dir->filePath(QStringLiteral("zero.ini"));
+    if (fault == QLatin1String("area")) {
+        h.fill({DetailTestHost::pipe(100, 0), DetailTestHost::pipe(50, 0), DetailTestHost::pipe(80, 0.5)});
+    } else if (fault == QLatin1String("roughness")) {
+        IniFile ini(pipesFile);
+        const QString section = QStringLiteral("钢筋混凝土管");
+        ini.writeString(section, QStringLiteral("Diamter"), QStringLiteral("300|400|500|600"));
+        ini.writeString(section, QStringLiteral("InnerDiamter"), QStringLiteral("300|400|500|600"));
+        ini.writeString(section, QStringLiteral("Prefix"), QStringLiteral("d"));
+        ini.writeString(section, QStringLiteral("CrudeRadio"), QStringLiteral("0"));
+        ini.writeString(section, QStringLiteral("PipeType"), QStringLiteral("塑料管"));
+        ini.save();
+        h.engine->setUserPipesFile(pipesFile);
+        h.fill({DetailTestHost::pipe(100, 0.5), DetailTestHost::pipe(80, 0.3)});
+    } else {
+        h.inputs.hengGuanPoDu = QStringLiteral(".");
+        h.inputs.hengGuanPoDuCaption = QStringLiteral("默认坡度(‰)：");
+        h.fill({DetailTestHost::pipe(100, 0.5, 0)});
+    }
+    h.panel->btn_XiangSuan4->click();
+    h.engine->setUserPipesFile(h.dir->filePath(QStringLiteral("none.ini")));
+    QCOMPARE(Seam::messages().size(), 1);
+    const Seam::Message m = Seam::lastMessage();
+    QCOMPARE(m.title, QStringLiteral("错误"));
+    QCOMPARE(m.icon, Seam::Icon::Error);
+    QCOMPARE(m.text, message);
+    QVERIFY2(!m.text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))), qPrintable(m.text));
 }
 
 void TestDetailPanel::emptyTableCalculation()

@@ -90,6 +90,8 @@ private slots:
 
     void killedAfterEdit_data();
     void killedAfterEdit();
+    void recoveredInAnotherModeOpensTheDetailedMode_data();
+    void recoveredInAnotherModeOpensTheDetailedMode();
     void normalExitRemovesFile();
     void damagedFileIsNotOffered();
 
@@ -154,6 +156,75 @@ void TestDetailRecovery::killedAfterEdit()
     }
     w.reset();
     QVERIFY(!QFileInfo::exists(recoveryPath()));
+}
+
+void TestDetailRecovery::recoveredInAnotherModeOpensTheDetailedMode_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("restored") << true;
+    QTest::newRow("declined") << false;
+}
+
+// The last session ended in 屋面多斗重力流 (P 5, t 5, slope 10, PVC-U排水管) and left a
+// segment table whose settings are the detailed mode's (P 3.00, t1 10.00, slope 3.000,
+// 混凝土管). Restored, the table opens in the detailed mode with its settings; declined,
+// the roof mode keeps its inputs and its book. Either way the screen and the book agree.
+void TestDetailRecovery::recoveredInAnotherModeOpensTheDetailedMode()
+{
+    QFETCH(bool, accept);
+    writeOptions(QStringLiteral("[LASTDATA]\r\n省=甘肃\r\n市=平凉\r\n公式编号=0\r\n重现期=5\r\n降雨历时=5\r\n"
+                                "横管坡度=10\r\n悬吊管坡度=10\r\n管材序号=3\r\n计算类型序号=2\r\n"));
+    DetailFileSettings settings;
+    settings.province = QStringLiteral("甘肃");
+    settings.city = QStringLiteral("平凉");
+    settings.repeatYear = QStringLiteral("3.00");
+    settings.stormTime = QStringLiteral("10.00");
+    settings.pipeMaterial = QStringLiteral("混凝土管");
+    settings.defaultSlope = QStringLiteral("3.000");
+    TDetailCalcData segment = NewDetailCalcData();
+    segment.D_管段长度_m = 50;
+    segment.D_本段汇水面积_ha = 0.3;
+    segment.D_本段径流系数 = 0.6;
+    segment.D_重现期_y = 3;
+    segment.D_管道材质 = QStringLiteral("混凝土管");
+    segment.D_坡度千分之 = 3;
+    DetailRecoveryFile::write(recoveryPath(), settings, DetailCalcList{segment}, QStringLiteral("50.00"),
+                              QStringLiteral("0.3000"));
+
+    Seam::setNextAnswer(accept ? QMessageBox::Ok : QMessageBox::Cancel);
+    start();
+    QCOMPARE(Seam::messages().size(), 1);
+    QCOMPARE(Seam::messages().first().text, QStringLiteral("检测到上次未保存的详算数据，是否恢复？"));
+    DetailPanel *panel = w->Panel_CalcDetail;
+    if (accept) {
+        QCOMPARE(w->currentMode(), 4);
+        QVERIFY(w->RadioButton4->isChecked());
+        QVERIFY(panel->isVisible());
+        QVERIFY(!w->Memo_Result->isVisible());
+        QCOMPARE(panel->detailCalcList().size(), 1);
+        QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("3.00"));
+        QCOMPARE(w->EditStormTime->text(), QStringLiteral("10.00"));
+        QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("3.000"));
+        QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral("混凝土管"));
+        QCOMPARE(w->btn_StormTime->text(), QStringLiteral("地面集水t1(分钟)："));
+        // What the window reads is what it shows.
+        const CalcRequest request = w->readRequest();
+        QCOMPARE(request.mode, 4);
+        QCOMPARE(request.repeatYear, w->EditRepeatYear->text());
+        QCOMPARE(request.material, w->cbb_Pipe->currentText());
+    } else {
+        QCOMPARE(w->currentMode(), 2);
+        QVERIFY(panel->detailCalcList().isEmpty());
+        QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("5"));
+        QCOMPARE(w->EditStormTime->text(), QStringLiteral("5"));
+        QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("10"));
+        QVERIFY(w->cbb_Pipe->currentText() != QStringLiteral("混凝土管"));
+        // The book on screen is that of the inputs on screen.
+        const QString book = w->Memo_Result->toPlainText();
+        QVERIFY2(book.contains(QStringLiteral("重现期 P = 5年")), qPrintable(book));
+        QVERIFY2(book.contains(QStringLiteral("降雨历时 t = 5分钟")), qPrintable(book));
+        QVERIFY2(book.contains(w->cbb_Pipe->currentText()), qPrintable(book));
+    }
 }
 
 void TestDetailRecovery::normalExitRemovesFile()

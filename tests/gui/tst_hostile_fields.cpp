@@ -458,9 +458,10 @@ void TestHostileFields::segmentDialog(const QString &window, const QString &fiel
     const QString good = edit->text();
     const qsizetype before = m_detail.panel->detailCalcList().size();
 
-    // The dialog stores any number that is not negative; anything else gets the field's
-    // balloon.
-    const bool accepted = t.number && !(t.text.toDouble() < 0);
+    // The dialog stores any number that is not negative, and a ditch roughness only above 0
+    // (it divides in Manning's formula); anything else gets the field's balloon.
+    const bool roughness = field == QLatin1String("edt_GouCuCaoXiShu");
+    const bool accepted = t.number && !(t.text.toDouble() < 0) && (!roughness || t.text.toDouble() > 0);
     Seam::clearRecords();
     edit->setText(t.text);
     d->btn_Add->click();

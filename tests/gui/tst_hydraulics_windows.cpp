@@ -3,6 +3,7 @@
 // dialog seam, so no test waits on a modal window.
 #include "hydraulics/gui/UnitPipeCalc.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
+#include "common/IniFile.h"
 #include "common/gui/Seam.h"
 #include "tests/gui/HydraulicsTestSupport.h"
 
@@ -34,6 +35,8 @@ private slots:
     void pipeToolBalloons();
     void pipeToolSearchFailures_data();
     void pipeToolSearchFailures();
+    void pipeToolNamesUnusableRoughness_data();
+    void pipeToolNamesUnusableRoughness();
     void pipeToolBusyGuard();
     void pipeToolKeyFilter();
     void pipeToolEnterCalculatesEscapeCloses();
@@ -289,6 +292,46 @@ void TestHydraulicsWindows::pipeToolSearchFailures()
         QVERIFY(!before.isEmpty());
     QCOMPARE(w->lbl_RealFlow->text(), QString());
     QVERIFY(!w->IsCalcing);
+}
+
+void TestHydraulicsWindows::pipeToolNamesUnusableRoughness_data()
+{
+    QTest::addColumn<QString>("roughness"); // CrudeRadio as the user pipes file holds it
+    QTest::addColumn<bool>("bySlope");
+    QTest::newRow("0, diameter by slope") << "0" << true;
+    QTest::newRow("0, slope by diameter") << "0" << false;
+    QTest::newRow("negative") << "-0.013" << true;
+    QTest::newRow("no number") << "abc" << true;
+}
+
+// A material whose roughness is no number above 0 (a user pipes file edited by hand) is
+// named with that field, not reported as a slope or a diameter too small.
+void TestHydraulicsWindows::pipeToolNamesUnusableRoughness()
+{
+    QFETCH(QString, roughness);
+    QFETCH(bool, bySlope);
+    const QPointer<TFormPipeCalc> w = OpenPipeCalc(nullptr, *m_fx.engine, mainList(false), 1, QStringLiteral("10"), 150);
+    QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral(u"钢筋混凝土管"));
+    {
+        IniFile ini(m_fx.userFile());
+        const QString section = QStringLiteral(u"钢筋混凝土管");
+        ini.writeString(section, QStringLiteral("Diamter"), QStringLiteral("300|400|500|600"));
+        ini.writeString(section, QStringLiteral("InnerDiamter"), QStringLiteral("300|400|500|600"));
+        ini.writeString(section, QStringLiteral("Prefix"), QStringLiteral("d"));
+        ini.writeString(section, QStringLiteral("CrudeRadio"), roughness);
+        ini.writeString(section, QStringLiteral("PipeType"), QStringLiteral(u"塑料管"));
+        ini.save();
+    }
+    (bySlope ? w->rb_ByPoDu : w->rb_ByDiameter)->click();
+    Seam::clearRecords();
+    w->edt_Flow->setText(QStringLiteral("150"));
+    w->btn_Calc->click();
+    QCOMPARE(Seam::messages().size(), 1);
+    QCOMPARE(Seam::lastMessage().text,
+             QStringLiteral(u"管道材质“钢筋混凝土管”的粗糙系数n为“%1”，粗糙系数必须是大于0的数，请在“编辑管道参数”中修改")
+                 .arg(roughness));
+    QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Error);
+    QCOMPARE(w->lbl_RealFlow->text(), QString());
 }
 
 void TestHydraulicsWindows::pipeToolEnterCalculatesEscapeCloses()

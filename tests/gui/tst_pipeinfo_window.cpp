@@ -38,6 +38,8 @@ private slots:
     void editorKeepsStateBetweenOpenings();
     void savedMaterialOverridesNextCalculation();
     void enterSavesConcreteClass();
+    void editorRefusesUnusableRoughness_data();
+    void editorRefusesUnusableRoughness();
 
 private:
     Fixture m_fx;
@@ -313,4 +315,36 @@ void TestPipeInfoWindow::enterSavesConcreteClass()
 }
 
 QTEST_MAIN(TestPipeInfoWindow)
+// Manning's n divides: a roughness that is no number above 0 is refused where it is
+// entered, with a balloon at the field, and nothing is written.
+void TestPipeInfoWindow::editorRefusesUnusableRoughness_data()
+{
+    QTest::addColumn<QString>("roughness");
+    QTest::newRow("0") << "0";
+    QTest::newRow("0.000") << "0.000";
+    QTest::newRow("empty") << "";
+    QTest::newRow("lone point") << ".";
+}
+
+void TestPipeInfoWindow::editorRefusesUnusableRoughness()
+{
+    QFETCH(QString, roughness);
+    OpenPipeInfo(m_editor, nullptr, *m_fx.engine, mainList(false), 1);
+    TFormPipeInfo *w = m_editor;
+    w->edt_HW->setText(roughness);
+    w->Button6->click();
+    QVERIFY(Seam::messages().isEmpty() || Seam::lastMessage().text != QStringLiteral(u"保存成功"));
+    QCOMPARE(Seam::balloons().size(), 1);
+    QCOMPARE(Seam::lastBalloon().widgetName, QStringLiteral("edt_HW"));
+    QCOMPARE(Seam::lastBalloon().text, QStringLiteral(u"出错：[粗糙系数n]数值有误，粗糙系数必须是大于0的数！"));
+    QVERIFY(!QFileInfo::exists(userFile()) || IniFile(userFile()).sectionNames().isEmpty());
+
+    // A roughness above 0 saves.
+    w->edt_HW->setText(QStringLiteral("0.014"));
+    w->Button6->click();
+    QCOMPARE(Seam::lastMessage().text, QStringLiteral(u"保存成功"));
+    QCOMPARE(IniFile(userFile()).readString(QStringLiteral(u"钢筋混凝土管"), QStringLiteral("CrudeRadio")),
+             QStringLiteral("0.014"));
+}
+
 #include "tst_pipeinfo_window.moc"

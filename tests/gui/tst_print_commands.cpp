@@ -4,6 +4,9 @@
 #include "shell/gui/PrintCommands.h"
 #include "tests/gui/MainWindowFixture.h"
 
+#include "detail/gui/DetailPanel.h"
+#include "detail/gui/UnitAddModifyData.h"
+
 #include <QDialog>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,6 +23,8 @@ private slots:
     void exportedBookHoldsTheWindowsBook_data();
     void exportedBookHoldsTheWindowsBook();
     void detailedModeExportsTheTable();
+    void detailedModeHeadingNamesTheSegmentsP_data();
+    void detailedModeHeadingNamesTheSegmentsP();
     void calculationErrorIsReported();
     void printPreviewShowsThePages();
 
@@ -143,6 +148,7 @@ void TestPrintCommands::detailedModeExportsTheTable()
     d.D_管道材质 = QStringLiteral("钢筋混凝土管");
     d.D_管径mm = 300;
     d.D_流速_ms = 0.5;
+    d.D_重现期_y = 3;
     list << d;
     Seam::setNextFileName(pdfPath(QStringLiteral("表")));
     QCOMPARE(PrintCommands::ExportPdfClick(*w, &list), pdfPath(QStringLiteral("表.pdf")));
@@ -158,13 +164,74 @@ void TestPrintCommands::detailedModeExportsTheTable()
     QString shown = formula->A_显示公式;
     shown.remove(QRegularExpression(QStringLiteral("[ \\t]+")));
     QVERIFY2(text.contains(QStringLiteral("暴雨强度公式：") + shown), qPrintable(shown + QStringLiteral("\n") + text));
-    QVERIFY(text.contains(QStringLiteral("默认重现期P(年)：P=%1年").arg(w->EditRepeatYear->text())));
+    // P is the segments' (each carries its own), never the main window's default.
+    QVERIFY(text.contains(QStringLiteral("各管段重现期P=3年")));
+    QVERIFY(!text.contains(QStringLiteral("默认重现期")));
     QVERIFY(text.contains(QStringLiteral("地面集水时间t1(分钟)：t1=%1").arg(w->EditStormTime->text())));
     // The title block signs for the designer, the checker and the reviewer.
     for (const char16_t *label : {u"设计人", u"校对", u"审核"})
         QVERIFY2(text.contains(QString::fromUtf16(label)), qPrintable(QString::fromUtf16(label)));
     QVERIFY(text.contains(QStringLiteral("孙工")));
     QVERIFY(text.contains(QStringLiteral("周总")));
+}
+
+void TestPrintCommands::detailedModeHeadingNamesTheSegmentsP_data()
+{
+    QTest::addColumn<QString>("secondP"); // the second segment's P; the first has 3
+    QTest::addColumn<QString>("pLine");
+    QTest::newRow("one P") << "3" << "各管段重现期P=3年";
+    QTest::newRow("two Ps") << "10" << "重现期P(年)：见计算说明";
+}
+
+// The main window's P (5) and material are what new segments start with; the chain's PDF
+// names the P the segments were calculated with, and lists them per segment where they
+// differ.
+void TestPrintCommands::detailedModeHeadingNamesTheSegmentsP()
+{
+    QFETCH(QString, secondP);
+    QFETCH(QString, pLine);
+    start();
+    keepTitleBlock();
+    chooseMode(4);
+    selectCity(QStringLiteral("甘肃"), QStringLiteral("平凉"));
+    DetailPanel *panel = w->Panel_CalcDetail;
+    for (const QString &p : {QStringLiteral("3"), secondP}) {
+        panel->AddDetailRow();
+        TFormAddDetailData *d = panel->detailDialog();
+        d->edt_PipeLength->setText(QStringLiteral("100"));
+        d->edt_WaterArea->setText(QStringLiteral("5000"));
+        d->edt_RepeatYear->setText(p);
+        d->btn_Add->click();
+    }
+    panel->btn_XiangSuan1Click(4);
+    QCOMPARE(panel->resultsState(), DetailResults::Current);
+    // The defaults change after the calculation: the results stay current.
+    retype(w->EditRepeatYear, QStringLiteral("5"));
+    selectMaterial(QStringLiteral("HDPE双壁波纹管"));
+    QCOMPARE(panel->resultsState(), DetailResults::Current);
+    const QString material = panel->detailCalcList().first().D_管道材质;
+    QVERIFY(material != QStringLiteral("HDPE双壁波纹管"));
+
+    Seam::clearRecords();
+    Seam::setNextFileName(pdfPath(QStringLiteral("链")));
+    QCOMPARE(PrintCommands::ExportPdfClick(*w, &panel->detailCalcList()), pdfPath(QStringLiteral("链.pdf")));
+    QVERIFY(Seam::messages().isEmpty()); // nothing stale to recalculate
+    const QString text = pdfText(pdfPath(QStringLiteral("链.pdf")));
+    if (text.isEmpty())
+        QSKIP("pdftotext is not installed");
+    QVERIFY2(text.contains(pLine), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("P=5年")));
+    QVERIFY(!text.contains(QStringLiteral("默认重现期")));
+    QVERIFY2(text.contains(QStringLiteral("管材：") + material), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("HDPE")));
+    if (secondP == QLatin1String("3")) {
+        QVERIFY(!text.contains(QStringLiteral("[计算说明]")));
+    } else {
+        // What "见计算说明" refers to: each segment with its P.
+        QVERIFY(text.contains(QStringLiteral("[计算说明]")));
+        QVERIFY(text.contains(QStringLiteral("管段1-2：重现期P=3年")));
+        QVERIFY(text.contains(QStringLiteral("管段2-3：重现期P=10年")));
+    }
 }
 
 void TestPrintCommands::printPreviewShowsThePages()

@@ -83,10 +83,14 @@ private slots:
     void formulaPictureIsThePanel();
     void detailPanelFollowsRepeatYear_data();
     void detailPanelFollowsRepeatYear();
+    void detailPanelFollowsLoadedRepeatYear_data();
+    void detailPanelFollowsLoadedRepeatYear();
     void lookupBookNamesTheRow_data();
     void lookupBookNamesTheRow();
     void resultsGoStale_data();
     void resultsGoStale();
+    void defaultsOfNewSegmentsLeaveResultsCurrent_data();
+    void defaultsOfNewSegmentsLeaveResultsCurrent();
     void staleNoteKeepsTheLayout();
     void staleResultsAreRecalculatedBeforeOutput_data();
     void staleResultsAreRecalculatedBeforeOutput();
@@ -360,6 +364,53 @@ void TestWindowShownState::detailPanelFollowsRepeatYear()
     QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), numerator == QLatin1String("1000") ? 0 : 1);
 }
 
+void TestWindowShownState::detailPanelFollowsLoadedRepeatYear_data()
+{
+    QTest::addColumn<QString>("shownP"); // in the box before loading
+    QTest::addColumn<QString>("fileP");
+    QTest::addColumn<QString>("numerator");
+    QTest::newRow("1 then 3") << "1" << "3" << "2000";
+    QTest::newRow("3 then 1") << "3" << "1" << "1000";
+}
+
+// 载入数据 writes the file's P into the box after the city is chosen: the formula panel
+// follows the P the box then shows, not the one the box held before.
+void TestWindowShownState::detailPanelFollowsLoadedRepeatYear()
+{
+    QFETCH(QString, shownP);
+    QFETCH(QString, fileP);
+    QFETCH(QString, numerator);
+    start();
+    chooseMode(4);
+    selectCity(QStringLiteral("江苏"), QStringLiteral("南京"));
+    retype(w->EditRepeatYear, shownP);
+    DetailFileSettings settings;
+    settings.province = QStringLiteral("广东");
+    settings.city = congHua;
+    settings.repeatYear = fileP;
+    settings.stormTime = QStringLiteral("10");
+    settings.pipeMaterial = QStringLiteral("钢筋混凝土管");
+    settings.defaultSlope = QStringLiteral("3");
+    // The option as it stands: its change handler (which recalculates) does not run.
+    settings.calcByInner = w->chk_CalcByInner->isChecked();
+    TDetailCalcData segment = NewDetailCalcData();
+    segment.D_管段长度_m = 50;
+    segment.D_本段汇水面积_ha = 0.3;
+    segment.D_本段径流系数 = 0.6;
+    segment.D_重现期_y = 2;
+    segment.D_管道材质 = QStringLiteral("钢筋混凝土管");
+    segment.D_坡度千分之 = 3;
+    segment.D_管径mm = 400;
+    const QString file = m_dataDir->filePath(QStringLiteral("loaded.txt"));
+    SaveDetailData(file, settings, DetailCalcList{segment});
+    Seam::setNextFileName(file);
+    panel()->btn_XiangSuan1Click(3);
+    QCOMPARE(w->cbb_City->currentText(), congHua);
+    QCOMPARE(w->EditRepeatYear->text(), fileP + QStringLiteral(".00"));
+    QVERIFY2(w->PanelFormula->LabelFormulaTop->text().startsWith(numerator),
+             qPrintable(w->PanelFormula->LabelFormulaTop->text()));
+}
+
 void TestWindowShownState::lookupBookNamesTheRow_data()
 {
     QTest::addColumn<QString>("P");
@@ -430,9 +481,7 @@ void TestWindowShownState::resultsGoStale_data()
     QTest::newRow("province") << "province";
     QTest::newRow("city") << "city";
     QTest::newRow("formula choice") << "formula";
-    QTest::newRow("P") << "P";
     QTest::newRow("t1") << "t1";
-    QTest::newRow("default material") << "material";
     QTest::newRow("inner diameter") << "inner";
     QTest::newRow("a segment edited") << "segment";
 }
@@ -451,12 +500,8 @@ void TestWindowShownState::resultsGoStale()
         w->ComboBoxFormulaInCity->setCurrentIndex(1);
         w->engine().selectEntry(1);
         w->ComboBoxFormulaInCityChange();
-    } else if (change == QLatin1String("P")) {
-        retype(w->EditRepeatYear, QStringLiteral("5"));
     } else if (change == QLatin1String("t1")) {
         retype(w->EditStormTime, QStringLiteral("15"));
-    } else if (change == QLatin1String("material")) {
-        selectMaterial(QStringLiteral("HDPE双壁波纹管"));
     } else if (change == QLatin1String("inner")) {
         w->chk_CalcByInner->click();
     } else {
@@ -480,6 +525,49 @@ void TestWindowShownState::resultsGoStale()
         QVERIFY2(panel()->SG_DetailCalc->item(1, 16)->text() != before, qPrintable(before + QStringLiteral(" ") + w->Memo_Result->toPlainText()));
 }
 
+void TestWindowShownState::defaultsOfNewSegmentsLeaveResultsCurrent_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("P") << "P";
+    QTest::newRow("default material") << "material";
+    QTest::newRow("default slope") << "slope";
+}
+
+// The main window's P, material and slope are what a new segment starts with; each
+// segment of a calculated chain carries its own. Changing them changes no number, so the
+// results stay current, and a recalculation gives the same numbers.
+void TestWindowShownState::defaultsOfNewSegmentsLeaveResultsCurrent()
+{
+    QFETCH(QString, change);
+    detailTable(guangZhou);
+    QStringList before;
+    for (int c = 0; c < panel()->SG_DetailCalc->columnCount(); ++c)
+        before << panel()->SG_DetailCalc->item(1, c)->text();
+
+    if (change == QLatin1String("P"))
+        retype(w->EditRepeatYear, QStringLiteral("5"));
+    else if (change == QLatin1String("material"))
+        selectMaterial(QStringLiteral("HDPE双壁波纹管"));
+    else
+        retype(w->EditHengGuanPoDu, QStringLiteral("7"));
+    QCOMPARE(panel()->resultsState(), DetailResults::Current);
+    QVERIFY(!panel()->lbl_StaleNote->isVisibleTo(panel()));
+    QVERIFY(!computedCellsGrey());
+
+    panel()->btn_XiangSuan1Click(6);
+    QStringList after;
+    for (int c = 0; c < panel()->SG_DetailCalc->columnCount(); ++c)
+        after << panel()->SG_DetailCalc->item(1, c)->text();
+    QCOMPARE(after, before);
+
+    // A segment whose slope is 0 takes the default slope: then the default slope counts.
+    if (change == QLatin1String("slope")) {
+        panel()->detailCalcList()[0].D_坡度千分之 = 0;
+        panel()->RefreshDetailRows(1, 1);
+        panel()->btn_XiangSuan1Click(6);
+        QCOMPARE(panel()->resultsState(), DetailResults::Current);
+        QCOMPARE(panel()->SG_DetailCalc->item(0, 20)->text(), QStringLiteral("7.00"));
+    }
 // The note of stale results finds its room beside the totals: the window keeps its width
 // (and stores that one), and the totals keep theirs, so their numbers show whole.
 void TestWindowShownState::staleNoteKeepsTheLayout()
