@@ -1,5 +1,6 @@
 #include "cli/CliEngine.h"
 
+#include "calc/CityZones.h"
 #include "catalogue/Catalogue.h"
 #include "common/Paths.h"
 #include "common/StormError.h"
@@ -33,6 +34,8 @@ CityLoadResult CliEngine::loadCity(const QString &province, const QString &city,
     if (!m_engine.provinces().contains(province.trimmed()))
         throw StormError(QStringLiteral("没有这个省/直辖市：%1").arg(province));
     m_engine.loadCityList(province.trimmed());
+    if (const QStringList zones = CityZones::zonesOf(m_engine.cities(), city); !zones.isEmpty())
+        throw StormError(CityZones::refusal(province.trimmed(), city.trimmed(), zones));
     if (!m_engine.cities().contains(city.trimmed()))
         throw StormError(QStringLiteral("%1没有这个市/地：%2").arg(province, city));
     CityLoadResult r = m_engine.loadCity(province, city, showMainOnly);
