@@ -270,10 +270,17 @@ void TestDesignStormWindow::chartIsReadable()
 }
 
 // A formula that is not verified carries its status in the window, and a storm longer than
-// the formula is known for says so (杭州: single secondary source, no stated durations).
+// the formula is known for says so (the parameters of 杭州's formula, a single secondary
+// source with no stated durations).
 void TestDesignStormWindow::statusAndRangeInTheWindow()
 {
-    start();
+    const FixtureCatalogue catalogue(QHash<QString, QString>{
+        {QStringLiteral("storm.csv"),
+         QStringLiteral("id,province,city,type,a1,c,a1c,b,n,area,source,title,condition,hide,prior,status\n"
+                        "1,浙江,杭州,4642,57.694,,53.476,31.546,1.008,杭州市区,转引来源,总公式,,,1,secondary\n")},
+        {QStringLiteral("pipe.csv"), QString::fromUtf8(fixture::pipeCsv)},
+        {QStringLiteral("table_g.csv"), QString::fromUtf8(fixture::tableGCsv)}});
+    start(catalogue.path());
     selectCity(QStringLiteral("浙江"), QStringLiteral("杭州"));
     retype(w->EditRepeatYear, QStringLiteral("5"));
     w->findChild<QAction *>(QStringLiteral("menu_DesignStorm"))->trigger();
