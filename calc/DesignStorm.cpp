@@ -49,8 +49,7 @@ struct FormulaCurve {
             }
         } catch (const StormError &e) {
             throw StormError(QStringLiteral("暴雨强度公式在P=%1年、t=%2分钟处无法计算（%3）")
-                                 .arg(formatG(P), formatG(Numbers::roundDecimals(4, t)),
-                                      Messages::withoutErrorPrefix(e.message())));
+                                 .arg(formatG(P), formatG(t), Messages::withoutErrorPrefix(e.message())));
         }
         double q = 0, mmMin = 0, mmH = 0;
         switch (FormulaTypeBits::unitOf(formula.Formula_Type)) {
@@ -331,7 +330,11 @@ Outcome compute(StormEngine &engine, const Source &source, const Input &input)
         out.message = Messages::errorText(QStringLiteral("没有对应的公式"));
         return out;
     case CalcOutcome::Status::Error:
-        out.message = step.message.isEmpty() ? Messages::errorText(QStringLiteral("计算出错")) : step.message;
+        // One "出错：", then what failed and why.
+        out.message = Messages::errorText(QStringLiteral("暴雨强度公式在P=%1年、t=%2分钟处无法计算（%3）")
+                                              .arg(formatG(input.P), formatG(input.durationMin),
+                                                   step.message.isEmpty() ? QStringLiteral("计算出错")
+                                                                          : Messages::withoutErrorPrefix(step.message)));
         return out;
     }
     if (step.noFormula || step.lookedUp || !current) {

@@ -70,6 +70,7 @@ private slots:
     void badInputs();
     void cityRulesOnP();
     void noFormulaForDuration();
+    void formulaFailureHasOnePrefix();
     void swmmFileReadsBack_data();
     void swmmFileReadsBack();
     void rainDataFile();
@@ -100,7 +101,8 @@ void TestDesignStorm::initTestCase()
          QStringLiteral("id,province,city,type,a1,c,a1c,b,n,area,source,title,condition,hide,prior\n"
                         "1,甘肃,平凉,4369,1000,0.8,,8,0.7,,,总公式,,,1\n"
                         "2,海南,海口,4369,1000,0.8,,8,0.7,,,总公式,,,1\n"
-                        "3,测试省,长历时市,4369,1000,0,,8,0.7,,,长历时,T>180|T≤1440,,1\n")},
+                        "3,测试省,长历时市,4369,1000,0,,8,0.7,,,长历时,T>180|T≤1440,,1\n"
+                        "4,测试省,坏公式市,4369,1000x,0.8,,8,0.7,,,坏公式,,,1\n")},
         {QStringLiteral("autocity.csv"),
          QStringLiteral("autocityid,province,city,calc_type,deleted\n1,测试省,长历时市,2,\n")}});
 }
@@ -333,6 +335,18 @@ void TestDesignStorm::cityRulesOnP()
     QVERIFY(relativeGap(hk.storm.totalMm, expected) < 1e-12);
     QVERIFY2(hk.storm.formula.note.contains(QStringLiteral("重现期按海口市规定由3年换算为3.528年")),
              qPrintable(hk.storm.formula.note));
+}
+
+// A formula the evaluator cannot read: one "出错：", naming the formula, P, T and the cause
+// (it was "出错：出错：无法识别的数值!").
+void TestDesignStorm::formulaFailureHasOnePrefix()
+{
+    const DesignStorm::Outcome o =
+        stormOf(m_fixture->path(), QStringLiteral("测试省"), QStringLiteral("坏公式市"), {3, 120, 5, 0.4});
+    QVERIFY(!o.ok);
+    QVERIFY(!o.inputError);
+    QVERIFY2(o.message.startsWith(QStringLiteral("出错：暴雨强度公式在P=3年、t=120分钟处无法计算（")), qPrintable(o.message));
+    QCOMPARE(o.message.count(QStringLiteral("出错")), 1);
 }
 
 void TestDesignStorm::noFormulaForDuration()
