@@ -36,6 +36,42 @@ bool ReadCalcValue(const QString &text, const QString &label, const QString &cit
     return true;
 }
 
+QString RangeProblem(Quantity quantity, double value)
+{
+    struct Range {
+        const char16_t *name;
+        double min;
+        bool minIncluded;
+        double max;
+        const char16_t *unit;
+    };
+    Range r{u"", 0, false, 0, u""};
+    switch (quantity) {
+    case Quantity::RepeatYear: r = {u"重现期", 0.1, true, 1000, u"年"}; break;
+    case Quantity::Duration: r = {u"降雨历时", 0, false, 1440, u"分钟"}; break;
+    case Quantity::StormDuration: r = {u"降雨总历时", 0, false, 14400, u"分钟"}; break;
+    case Quantity::FlowK: r = {u"流量校正系数", 0, false, 10, u""}; break;
+    case Quantity::AreaM2: r = {u"汇水面积", 0, false, 1e10, u"m²"}; break;
+    case Quantity::AreaHa: r = {u"汇水面积", 0, false, 1e6, u"ha"}; break;
+    case Quantity::RunoffCoefficient: r = {u"综合径流系数", 0, false, 1, u""}; break;
+    case Quantity::Count: r = {u"数量", 0, false, 1000, u""}; break;
+    case Quantity::Slope: r = {u"坡度", 0, false, 1000, u"‰"}; break;
+    case Quantity::DitchWidth: r = {u"沟渠底宽", 0, false, 100, u"m"}; break;
+    case Quantity::Roughness: r = {u"粗糙系数", 0, false, 1, u""}; break;
+    case Quantity::SideSlope: r = {u"边坡系数", 0, false, 100, u""}; break;
+    case Quantity::Outflow: r = {u"排放流量", 0, false, 1e6, u"L/s"}; break;
+    case Quantity::Capture: r = {u"截流雨量", 0, false, 1000, u"mm"}; break;
+    }
+    const bool above = r.minIncluded ? value >= r.min : value > r.min;
+    if (std::isfinite(value) && above && value <= r.max)
+        return {};
+    const QString name = QString::fromUtf16(r.name);
+    const QString unit = QString::fromUtf16(r.unit);
+    if (r.minIncluded)
+        return QStringLiteral("%1须在%2～%3%4之间").arg(name, formatG(r.min), formatG(r.max), unit);
+    return QStringLiteral("%1须大于%2且不超过%3%4").arg(name, formatG(r.min), formatG(r.max), unit);
+}
+
 QString LabelFromCaption(const QString &caption)
 {
     return QLatin1Char('[') + caption.left(caption.size() - 1) + QLatin1Char(']');
@@ -72,6 +108,11 @@ double ReturnPeriodPM(double PE)
     if (!converged)
         qDebug().noquote() << QStringLiteral("警告: 计算PM未完全收敛, PE=%1").arg(PE, 0, 'f', 6);
     return Numbers::roundDecimals(3, PM);
+}
+
+QString PeriodConversionLine(const QString &cityName, double given, double converted)
+{
+    return QStringLiteral("重现期按%1规定由%2年换算为%3年").arg(cityName, formatG(given), formatG(converted));
 }
 
 void FillIntensityAndFlows(TAllData &d, int formulaType, double value, int mode)

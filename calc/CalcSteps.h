@@ -19,9 +19,37 @@ bool ReadCalcValue(const QString &text, const QString &label, const QString &cit
 // "[" + caption without its final character (the colon) + "]".
 QString LabelFromCaption(const QString &caption);
 
+// The physical ranges of the calculation inputs. A value outside its range gives
+// results that mean nothing (an area of 1E308 m² gives an infinite flow), so every
+// calculation of the program and the command line refuses it, naming the field.
+enum class Quantity {
+    RepeatYear,        // P, years: 0.1 … 1000
+    Duration,          // t, t1, minutes: above 0 … 1440
+    StormDuration,     // T of a design storm, minutes: above 0 … 14400
+    FlowK,             // k: above 0 … 10
+    AreaM2,            // F, m²: above 0 … 1E10 (1E6 ha)
+    AreaHa,            // F, ha: above 0 … 1E6
+    RunoffCoefficient, // ψ: above 0 … 1
+    Count,             // n: above 0 … 1000
+    Slope,             // ‰: above 0 … 1000
+    DitchWidth,        // m: above 0 … 100
+    Roughness,         // n: above 0 … 1
+    SideSlope,         // m: above 0 … 100
+    Outflow,           // Q′, L/s: above 0 … 1E6
+    Capture,           // D, mm: above 0 … 1000
+};
+
+// "" when the value lies in the range of the quantity, else the cause, e.g.
+// "重现期须在0.1～1000年之间" or "汇水面积须大于0且不超过1000000ha" (numbers "%g").
+QString RangeProblem(Quantity quantity, double value);
+
 // ReturnPeriodPM: solves ln PM − ln(PM − 1) = 1 / PE by Newton's method, rounded to 3
 // decimals (3 gives 3.528). Throws StormError("PE必须大于0") for PE not above 0.
 double ReturnPeriodPM(double PE);
+
+// The book line of a city's return-period conversion:
+// "重现期按海口市规定由2年换算为2.541年" (numbers "%g").
+QString PeriodConversionLine(const QString &cityName, double given, double converted);
 
 // DesignFlow steps 2 to 6 on the evaluated value: intensities by the formula's unit,
 // unit flow, total flow and (except in mode 4) the flow per pipe.

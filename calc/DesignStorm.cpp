@@ -3,6 +3,7 @@
 
 #include "calc/CalcSteps.h"
 #include "catalogue/AutoChoice.h"
+#include "catalogue/DataStatus.h"
 #include "catalogue/FormulaText.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
@@ -36,14 +37,19 @@ struct FormulaCurve {
     double intensityMmMin(double t) const
     {
         double value = 0;
-        if (rangeUsesT) {
-            TFormulaObject work;
-            QString scratch;
-            FormulaText::EvalRangeVariables(rangeSource, work, P, t, scratch);
-            FormulaText::BuildFormulaText(work);
-            value = FormulaText::Evaluate(work, P, t);
-        } else {
-            value = FormulaText::Evaluate(formula, P, t);
+        try {
+            if (rangeUsesT) {
+                TFormulaObject work;
+                QString scratch;
+                FormulaText::EvalRangeVariables(rangeSource, work, P, t, scratch);
+                FormulaText::BuildFormulaText(work);
+                value = FormulaText::Evaluate(work, P, t);
+            } else {
+                value = FormulaText::Evaluate(formula, P, t);
+            }
+        } catch (const StormError &e) {
+            throw StormError(QStringLiteral("暴雨强度公式在P=%1年、t=%2分钟处无法计算（%3）")
+                                 .arg(formatG(P), formatG(t), Messages::withoutErrorPrefix(e.message())));
         }
         double q = 0, mmMin = 0, mmH = 0;
         switch (FormulaTypeBits::unitOf(formula.Formula_Type)) {
@@ -71,37 +77,21 @@ bool mentionsT(const QString &text)
     return text.contains(QLatin1Char('t'), Qt::CaseInsensitive);
 }
 
-// The terms of the formula's condition that the storm's P or T do not meet.
+// The storm against the formula's stated validity: the terms of its condition that P or T
+// do not meet, and T past the longest duration the formula is known to cover.
 QStringList rangeWarnings(const QString &condition, double P, double T)
 {
-    QStringList periodTerms;
-    QStringList durationTerms;
-    const QStringList terms = condition.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    for (const QString &raw : terms) {
-        const QString term = raw.trimmed();
-        if (term.isEmpty())
-            continue;
-        bool holds = true;
-        try {
-            holds = AutoChoice::ConditionHolds(term, P, T);
-        } catch (const StormError &) {
-            continue; // a term the choice cannot read either: nothing to say about it
-        }
-        if (holds)
-            continue;
-        const QString upper = term.toUpper();
-        if (upper.contains(QLatin1Char('T')))
-            durationTerms << term;
-        if (upper.contains(QLatin1Char('P')))
-            periodTerms << term;
-    }
     QStringList out;
-    if (!durationTerms.isEmpty())
-        out << QStringLiteral("注意：降雨总历时T=%1分钟超出公式的适用历时（%2）")
-                   .arg(formatG(T), durationTerms.join(QStringLiteral("，")));
-    if (!periodTerms.isEmpty())
-        out << QStringLiteral("注意：重现期P=%1年超出公式的适用重现期（%2）")
-                   .arg(formatG(P), periodTerms.join(QStringLiteral("，")));
+    const QString unmet = AutoChoice::UnmetConditionText(condition, P, T, QStringLiteral("降雨总历时T"));
+    if (!unmet.isEmpty())
+        out << AutoChoice::outOfRangePrefix() + unmet;
+    const double longest = AutoChoice::LongestKnownDuration(condition);
+    if (T > longest && !unmet.contains(QStringLiteral("降雨总历时T")))
+        out << AutoChoice::outOfRangePrefix()
+                   + QStringLiteral("降雨总历时T=%1分钟超过公式所依据的最长降雨历时%2分钟%3，长历时的雨量为外推值")
+                         .arg(formatG(T), formatG(longest),
+                              condition.contains(QLatin1Char('T'), Qt::CaseInsensitive) ? QString()
+                                                                                        : QStringLiteral("（公式未注明适用历时，按编制历时5～180分钟计）"));
     return out;
 }
 
@@ -189,6 +179,8 @@ std::optional<InputError> checkInput(const Input &in, const QString &city)
     double P = 0;
     if (!std::isfinite(in.P) || !CalcSteps::ReadCalcValue(formatG(in.P), labelOf(Field::RepeatYear), city, &P))
         return refuse(Field::RepeatYear, {});
+    if (const QString problem = CalcSteps::RangeProblem(CalcSteps::Quantity::RepeatYear, in.P); !problem.isEmpty())
+        return refuse(Field::RepeatYear, problem);
     if (!std::isfinite(in.durationMin) || !(in.durationMin > 0))
         return refuse(Field::Duration, QStringLiteral("降雨总历时须大于0"));
     if (in.durationMin > maxDurationMin)
@@ -215,7 +207,11 @@ Storm build(const Input &input, const DepthCurve &depth)
     const int n = static_cast<int>(std::round(T / input.stepMin));
     storm.blockCount = n;
     storm.stepMin = T / n;
-    const double tp = r * T;
+    // Times are the decimal numbers the inputs stand for: r·T and the block edges k·T/n are
+    // taken to their 15 significant digits, so that an edge on the peak (r = 0.35, T = 180,
+    // Δt = 1: r·T = 62.99999999999999 in binary) is the peak itself.
+    const auto exact = [](double minutes) { return Numbers::roundDecimals(12, minutes); };
+    const double tp = exact(r * T);
     storm.peakMin = tp;
     storm.totalMm = depth(T);
     if (!std::isfinite(storm.totalMm) || storm.totalMm < 0)
@@ -226,7 +222,7 @@ Storm build(const Input &input, const DepthCurve &depth)
     QList<double> ends(n + 1);
     QList<double> sideDepth(n + 1);
     for (int k = 0; k <= n; ++k) {
-        const double s = k == n ? T : T * k / n;
+        const double s = k == n ? T : exact(T * k / n);
         ends[k] = s;
         if (k == 0 || k == n)
             sideDepth[k] = storm.totalMm;
@@ -295,7 +291,7 @@ Outcome compute(StormEngine &engine, const Source &source, const Input &input)
                                                 source.showMainOnly);
     } catch (const StormError &e) {
         step.status = CalcOutcome::Status::Error;
-        step.message = Messages::errorText(e);
+        step.message = Messages::errorTextOnce(e.message());
     }
     FormulaInfo info;
     info.province = source.province;
@@ -334,7 +330,11 @@ Outcome compute(StormEngine &engine, const Source &source, const Input &input)
         out.message = Messages::errorText(QStringLiteral("没有对应的公式"));
         return out;
     case CalcOutcome::Status::Error:
-        out.message = step.message.isEmpty() ? Messages::errorText(QStringLiteral("计算出错")) : step.message;
+        // One "出错：", then what failed and why.
+        out.message = Messages::errorText(QStringLiteral("暴雨强度公式在P=%1年、t=%2分钟处无法计算（%3）")
+                                              .arg(formatG(input.P), formatG(input.durationMin),
+                                                   step.message.isEmpty() ? QStringLiteral("计算出错")
+                                                                          : Messages::withoutErrorPrefix(step.message)));
         return out;
     }
     if (step.noFormula || step.lookedUp || !current) {
@@ -345,6 +345,7 @@ Outcome compute(StormEngine &engine, const Source &source, const Input &input)
     info.display = curve.formula.A_显示公式;
     info.source = curve.formula.A_source;
     info.condition = curve.formula.A_condition;
+    info.status = curve.formula.A_status;
     info.P = curve.P;
     const bool automatic = source.calcType >= 0 && !source.showMainOnly;
     if (automatic && source.calcType == 3)
@@ -354,13 +355,13 @@ Outcome compute(StormEngine &engine, const Source &source, const Input &input)
         info.note = QStringLiteral("公式按P=%1年、t=T=%2分钟自动选择").arg(formatG(curve.P), formatG(input.durationMin));
     if (curve.P != input.P)
         info.note += (info.note.isEmpty() ? QString() : QStringLiteral("；"))
-                     + QStringLiteral("重现期按该市规定换算为P=%1年").arg(formatG(curve.P));
+                     + CalcSteps::PeriodConversionLine(source.city + QStringLiteral("市"), input.P, curve.P);
     info.warnings = rangeWarnings(info.condition, curve.P, input.durationMin);
 
     try {
         out.storm = build(input, [&curve](double t) { return t > 0 ? curve.depthMm(t) : 0.0; });
     } catch (const StormError &e) {
-        out.message = Messages::errorText(e);
+        out.message = Messages::errorTextOnce(e.message());
         return out;
     }
     out.storm.formula = info;
@@ -368,7 +369,58 @@ Outcome compute(StormEngine &engine, const Source &source, const Input &input)
     return out;
 }
 
+// --- chart scales -------------------------------------------------------------------------
+
+AxisScale roundScale(double largest, int intervals)
+{
+    AxisScale scale;
+    if (!std::isfinite(largest) || !(largest > 0) || intervals < 1)
+        return scale;
+    const double raw = largest / intervals;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10 * power;
+    for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        if (m * power >= raw * (1 - 1e-12)) {
+            step = m * power;
+            break;
+        }
+    }
+    // The top: the first whole number of steps that is not below the data.
+    const double count = std::ceil(largest / step - 1e-9);
+    scale.step = step;
+    scale.top = std::max(1.0, count) * step;
+    return scale;
+}
+
+double timeLabelStep(const Storm &storm, int maxLabels)
+{
+    const double T = storm.input.durationMin;
+    const double dt = storm.stepMin;
+    if (!(dt > 0) || !(T > 0) || maxLabels < 1)
+        return T;
+    auto wholeBlocks = [dt](double minutes) {
+        const double blocks = minutes / dt;
+        return blocks >= 1 - 1e-9 && std::fabs(blocks - std::round(blocks)) < 1e-9;
+    };
+    static const double roundMinutes[] = {1, 2, 5, 10, 15, 20, 30, 60, 120, 180, 240, 360, 720, 1440, 2880, 4320, 7200, 14400};
+    for (const double m : roundMinutes) {
+        if (wholeBlocks(m) && T / m <= maxLabels + 1e-9)
+            return m;
+    }
+    // Δt itself is not a round number of minutes: every few blocks.
+    for (const int k : {1, 2, 4, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000}) {
+        if (T / (k * dt) <= maxLabels + 1e-9)
+            return k * dt;
+    }
+    return T;
+}
+
 // --- texts and files -------------------------------------------------------------------------
+
+QString statusLine(const Storm &storm)
+{
+    return DataStatus::bookLine(storm.formula.status);
+}
 
 QString inputSummary(const Storm &storm)
 {
@@ -388,6 +440,8 @@ QStringList headingLines(const Storm &storm)
         lines << QStringLiteral("公式：%1").arg(f.entry);
     if (!f.source.trimmed().isEmpty())
         lines << QStringLiteral("公式出处：%1").arg(f.source);
+    if (!statusLine(storm).isEmpty())
+        lines << statusLine(storm);
     if (!f.condition.trimmed().isEmpty())
         lines << QStringLiteral("适用条件：%1").arg(f.condition);
     if (!f.note.isEmpty())
@@ -439,6 +493,8 @@ QString toText(const Storm &storm)
 QStringList csvLines(const Storm &storm)
 {
     QStringList lines;
+    if (!statusLine(storm).isEmpty())
+        lines << QStringLiteral("# ") + statusLine(storm);
     lines << QStringLiteral("start_min,end_min,depth_mm,intensity_mm_h,intensity_l_s_ha,cumulative_mm");
     for (const Block &b : storm.blocks) {
         lines << QStringList{formatG(b.startMin),     formatG(b.endMin),        formatG(b.depthMm),
@@ -475,6 +531,8 @@ QStringList swmmInputLines(const Storm &storm, double areaHa)
     l << QStringLiteral("[TITLE]");
     l << QStringLiteral("芝加哥雨型设计暴雨 %1-%2 %3，总雨量%4mm")
              .arg(f.province, f.city, inputSummary(storm), formatG(Numbers::roundDecimals(3, storm.totalMm)));
+    if (!statusLine(storm).isEmpty())
+        l << statusLine(storm);
     l << QString();
     l << QStringLiteral("[OPTIONS]");
     l << QStringLiteral("FLOW_UNITS LPS");
@@ -526,6 +584,8 @@ QStringList swmmRainDataLines(const Storm &storm)
     if (step < 0 || step % 60 != 0)
         throw StormError(QStringLiteral("SWMM雨量数据文件以分钟记时，时间步长须为整分钟"));
     QStringList lines;
+    if (!statusLine(storm).isEmpty())
+        lines << QStringLiteral(";") + statusLine(storm);
     const QDateTime start = stormStart();
     for (int k = 0; k < storm.blocks.size(); ++k) {
         const QDateTime at = start.addSecs(step * k);

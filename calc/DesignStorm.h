@@ -83,6 +83,7 @@ struct FormulaInfo {
     QString display;     // the formula's display text
     QString source;
     QString condition;
+    FormulaStatus status = FormulaStatus::Verified; // the formula's data status
     double P = 0;        // the P the formula was evaluated with (after the city's rule)
     QString note;        // how the formula was chosen, when it is not the plain one
     QStringList warnings; // T past the formula's durations, P outside its return periods
@@ -127,26 +128,47 @@ struct Outcome {
 // storm. The engine's calculation record is overwritten; its selected entry is restored.
 Outcome compute(StormEngine &engine, const Source &source, const Input &input);
 
+// --- chart scales -------------------------------------------------------------------------
+
+// A value axis from 0: its top and the step between its labels. The step is 1, 2, 2.5 or 5
+// times a power of ten and the top a whole number of steps at or above the data.
+struct AxisScale {
+    double top = 1;
+    double step = 1;
+};
+// At most `intervals` steps up to the largest value `largest` (above 0; else 0…1).
+AxisScale roundScale(double largest, int intervals = 5);
+// The minutes between the labels of the time axis: a whole number of blocks, a round
+// number of minutes (1, 2, 5, 10, 15, 20, 30, 60, 120, … when Δt allows) and at most
+// `maxLabels` labels over T.
+double timeLabelStep(const Storm &storm, int maxLabels = 12);
+
 // --- texts and files ---------------------------------------------------------------------
 
 // The heading lines: city, formula, inputs, total, notes and warnings.
 QStringList headingLines(const Storm &storm);
+// The data status line of a formula that is not verified ("数据状态：…", the book's text),
+// else "". Every output of the storm carries it.
+QString statusLine(const Storm &storm);
 // "P=3年，T=120分钟，Δt=5分钟，r=0.4".
 QString inputSummary(const Storm &storm);
 // Heading and table for a terminal or the window (columns aligned, numbers rounded).
 QString toText(const Storm &storm);
 // The table as CSV: header start_min,end_min,depth_mm,intensity_mm_h,intensity_l_s_ha,
-// cumulative_mm and one line per block, numbers with 15 significant digits.
+// cumulative_mm and one line per block, numbers with 15 significant digits. A formula that
+// is not verified puts its status line before the header as a comment ("# 数据状态：…").
 QStringList csvLines(const Storm &storm);
 
 // The SWMM 5 input file: one INTENSITY rain gauge fed by the block intensities in mm/h with
 // the step Δt, one fully impervious subcatchment of areaHa draining to a free outfall, flow
-// units LPS, simulated until the runoff has drained. Throws StormError when Δt is not a
-// whole number of seconds or the area is not above 0.
+// units LPS, simulated until the runoff has drained. The status line of a formula that is
+// not verified is the title's second line. Throws StormError when Δt is not a whole number
+// of seconds or the area is not above 0.
 QStringList swmmInputLines(const Storm &storm, double areaHa);
 // The SWMM rain-gauge data file: "station year month day hour minute depth" per block,
-// depths in mm (a gauge of form VOLUME, unit MM). Throws StormError when Δt is not a whole
-// number of minutes.
+// depths in mm (a gauge of form VOLUME, unit MM). The status line of a formula that is not
+// verified is a comment line (";" + the line) before the data. Throws StormError when Δt is
+// not a whole number of minutes.
 QStringList swmmRainDataLines(const Storm &storm);
 // The station name of the data file and the start of the storm in both files.
 QString stationName();

@@ -1,4 +1,5 @@
 #include "calc/IdfTable.h"
+#include "catalogue/DataStatus.h"
 
 #include "catalogue/Catalogue.h"
 #include "common/ZipArchive.h"
@@ -70,6 +71,8 @@ Cell intensityAt(StormEngine &engine, const Query &query, double P, double t)
     const int used = engine.selectedEntry();
     if (used >= 0 && used < engine.formulaEntries().size())
         cell.formula = engine.formulaEntries().at(used).text;
+    if (const TFormulaObject *f = engine.currentFormula())
+        cell.status = f->A_status;
     // The automatic choice moves the selection; the next value starts from the same one.
     engine.selectEntry(selected);
 
@@ -118,8 +121,12 @@ Table compute(StormEngine &engine, const Query &query, const QList<double> &peri
     for (const double P : periods) {
         QList<Cell> row;
         row.reserve(durations.size());
-        for (const double t : durations)
+        for (const double t : durations) {
             row << intensityAt(engine, query, P, t);
+            const QString status = row.last().ok ? DataStatus::bookLine(row.last().status) : QString();
+            if (!status.isEmpty() && !table.statusLines.contains(status))
+                table.statusLines << status;
+        }
         table.cells << row;
     }
     return table;
@@ -218,6 +225,8 @@ QList<QStringList> allLines(const Table &table)
 {
     QList<QStringList> lines;
     lines << QStringList{titleLine(table)};
+    for (const QString &status : table.statusLines)
+        lines << QStringList{status};
     for (const Unit unit : allUnits()) {
         lines << QStringList{} << QStringList{blockTitle(unit)};
         lines << blockRows(table, unit);
@@ -298,6 +307,8 @@ QString toTsv(const Table &table)
 QString toAlignedText(const Table &table)
 {
     QString out = titleLine(table) + QLatin1Char('\n');
+    for (const QString &status : table.statusLines)
+        out += status + QLatin1Char('\n');
     for (const Unit unit : allUnits()) {
         out += QLatin1Char('\n') + blockTitle(unit) + QLatin1Char('\n');
         const QList<QStringList> rows = blockRows(table, unit);

@@ -42,6 +42,7 @@ struct Cell {
     double mmH = 0;              // mm/h
     bool lookedUp = false;       // read from the city's table instead of a formula
     QString formula;             // the formula list entry that gave the value
+    FormulaStatus status = FormulaStatus::Verified; // the data status of that formula
     QString reason;              // why there is no value
 };
 
@@ -51,6 +52,10 @@ struct Table {
     QList<double> periods;
     QList<double> durations;
     QList<QList<Cell>> cells;    // cells[period index][duration index]
+    // The data status lines of the formulas behind the values that are not verified
+    // ("数据状态：…", as the book writes them), each once; every text of the table
+    // carries them under its title.
+    QStringList statusLines;
     // The P that have at least one value (the curves the formula's conditions admit).
     QList<int> admittedPeriods() const;
 };

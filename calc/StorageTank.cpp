@@ -21,17 +21,13 @@ InputError refuse(Field field, const QString &reason)
     return InputError{field, Messages::balloonText(labelOf(field)), reason};
 }
 
-bool positive(double v)
-{
-    return std::isfinite(v) && v > 0;
-}
-
 std::optional<InputError> checkCommon(double areaHa, double psi)
 {
-    if (!positive(areaHa))
-        return refuse(Field::Area, QStringLiteral("汇水面积须大于0"));
-    if (!positive(psi) || psi > 1)
-        return refuse(Field::Psi, QStringLiteral("综合径流系数须大于0且不大于1"));
+    if (const QString problem = CalcSteps::RangeProblem(CalcSteps::Quantity::AreaHa, areaHa); !problem.isEmpty())
+        return refuse(Field::Area, problem);
+    if (const QString problem = CalcSteps::RangeProblem(CalcSteps::Quantity::RunoffCoefficient, psi);
+        !problem.isEmpty())
+        return refuse(Field::Psi, problem);
     return std::nullopt;
 }
 
@@ -82,8 +78,9 @@ std::optional<InputError> checkPeak(const PeakInput &input)
 {
     if (const auto e = checkCommon(input.areaHa, input.psi))
         return e;
-    if (!positive(input.outflowLs))
-        return refuse(Field::Outflow, QStringLiteral("排放流量须大于0"));
+    if (const QString problem = CalcSteps::RangeProblem(CalcSteps::Quantity::Outflow, input.outflowLs);
+        !problem.isEmpty())
+        return refuse(Field::Outflow, problem);
     if (input.efficiency)
         return checkEfficiency(*input.efficiency);
     return std::nullopt;
@@ -91,8 +88,9 @@ std::optional<InputError> checkPeak(const PeakInput &input)
 
 std::optional<InputError> checkPollution(const PollutionInput &input)
 {
-    if (!positive(input.captureMm))
-        return refuse(Field::Capture, QStringLiteral("截流雨量须大于0"));
+    if (const QString problem = CalcSteps::RangeProblem(CalcSteps::Quantity::Capture, input.captureMm);
+        !problem.isEmpty())
+        return refuse(Field::Capture, problem);
     if (const auto e = checkCommon(input.areaHa, input.psi))
         return e;
     if (!std::isfinite(input.beta) || input.beta < minBeta || input.beta > maxBeta)
@@ -100,8 +98,11 @@ std::optional<InputError> checkPollution(const PollutionInput &input)
     if (input.outflowLs.has_value() != input.efficiency.has_value())
         return refuse(input.outflowLs ? Field::Efficiency : Field::Outflow,
                       QStringLiteral("计算放空时间须同时给出排放流量和放空效率"));
-    if (input.outflowLs && !positive(*input.outflowLs))
-        return refuse(Field::Outflow, QStringLiteral("排放流量须大于0"));
+    if (input.outflowLs) {
+        if (const QString problem = CalcSteps::RangeProblem(CalcSteps::Quantity::Outflow, *input.outflowLs);
+            !problem.isEmpty())
+            return refuse(Field::Outflow, problem);
+    }
     if (input.efficiency)
         return checkEfficiency(*input.efficiency);
     return std::nullopt;
@@ -147,6 +148,8 @@ Result peakShaving(const DesignStorm::Storm &storm, const PeakInput &input)
             + crlf;
     if (!f.display.trimmed().isEmpty())
         book += QStringLiteral("      暴雨强度公式：%1").arg(f.display) + crlf;
+    if (!DesignStorm::statusLine(storm).isEmpty())
+        book += QStringLiteral("      ") + DesignStorm::statusLine(storm) + crlf;
     for (const QString &w : f.warnings)
         book += QStringLiteral("      ") + w + crlf;
     book += QStringLiteral("      总雨量H(T) = %1mm").arg(formatG(roundDecimals(3, storm.totalMm))) + crlf;

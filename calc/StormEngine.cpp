@@ -86,7 +86,7 @@ OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
     } catch (const StormError &e) {
         d->db.close();
         result.status = OpenCatalogueResult::Status::ConnectFailed;
-        result.message = Messages::errorText(e);
+        result.message = Messages::errorTextOnce(e.message());
         return result;
     }
 
@@ -103,7 +103,7 @@ OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
         // message as a catalogue that cannot be opened at all.
         d->db.close();
         result.status = OpenCatalogueResult::Status::ConnectFailed;
-        result.message = Messages::errorText(e);
+        result.message = Messages::errorTextOnce(e.message());
         return result;
     }
     names << d->userLines.provincesOfUserFile();

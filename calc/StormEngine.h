@@ -80,6 +80,7 @@ struct CalcOutcome {
     Status status = Status::Ok;
     CalcField field = CalcField::None;
     QString balloon;
+    QString balloonReason;   // InputError: why, for the command line ("" for no number)
     QString message;
     QString book;            // CalcBook
     bool showBook = false;   // false in mode 4 and for input errors

@@ -11,7 +11,6 @@
 #include "common/Numbers.h"
 #include "common/StormError.h"
 
-#include <QDebug>
 #include <cmath>
 
 using Numbers::formatG;
@@ -19,6 +18,26 @@ using Numbers::formatG;
 namespace {
 const QString crlf = QStringLiteral("\r\n");
 const QString noFormulaText = QStringLiteral("没有对应的公式");
+
+CalcSteps::Quantity quantityOf(CalcField field)
+{
+    using CalcSteps::Quantity;
+    switch (field) {
+    case CalcField::RepeatYear: return Quantity::RepeatYear;
+    case CalcField::StormTime: return Quantity::Duration;
+    case CalcField::FlowK: return Quantity::FlowK;
+    case CalcField::FlowArea: return Quantity::AreaM2;
+    case CalcField::RunoffCoefficient: return Quantity::RunoffCoefficient;
+    case CalcField::PipeNum: return Quantity::Count;
+    case CalcField::HengGuanPoDu:
+    case CalcField::XuanDiaoGuanPoDu: return Quantity::Slope;
+    case CalcField::GouKuan: return Quantity::DitchWidth;
+    case CalcField::GouCuCaoXiShu: return Quantity::Roughness;
+    case CalcField::BianPoXiShu: return Quantity::SideSlope;
+    case CalcField::None: break;
+    }
+    return Quantity::Count;
+}
 } // namespace
 
 CalcOutcome StormEngine::calculate(const CalcRequest &request)
@@ -37,10 +56,13 @@ CalcOutcome StormEngine::calculate(const CalcRequest &request)
 
     auto read = [&](const QString &text, const QString &label, CalcField field, double &target) {
         double v = 0;
-        if (!CalcSteps::ReadCalcValue(text, label, request.city, &v)) {
+        const bool number = CalcSteps::ReadCalcValue(text, label, request.city, &v);
+        const QString problem = number ? CalcSteps::RangeProblem(quantityOf(field), v) : QString();
+        if (!number || !problem.isEmpty()) {
             out.status = CalcOutcome::Status::InputError;
             out.field = field;
             out.balloon = Messages::balloonText(label);
+            out.balloonReason = problem;
             return false;
         }
         target = v;
@@ -147,22 +169,21 @@ CalcOutcome StormEngine::Impl::finish(CalcOutcome &out, bool showMainOnly)
 
     out.showBook = mode != 4;
     try {
+        QString conversion;
         if (a.Province == QStringLiteral("海南") && a.City == QStringLiteral("海口")) {
             const double given = a.A_重现期;
             a.A_重现期 = CalcSteps::ReturnPeriodPM(given);
-            if (!loggedPeriodCorrections.contains(given)) {
-                if (loggedPeriodCorrections.size() >= 1000)
-                    loggedPeriodCorrections.clear();
-                loggedPeriodCorrections.insert(given);
-                qDebug().noquote() << QStringLiteral("海南海口, 修正重现期=%1").arg(a.A_重现期, 0, 'f', 6);
-            }
+            // The book says why its P is not the one typed (the value is the city's rule).
+            conversion = CalcSteps::PeriodConversionLine(QStringLiteral("海口市"), given, a.A_重现期);
         }
         book = QStringLiteral("计算过程：") + crlf;
         book.reserve(4096);
+        if (!conversion.isEmpty())
+            book += conversion + crlf;
         formulaStep(showMainOnly);
     } catch (const StormError &e) {
         out.status = CalcOutcome::Status::Error;
-        out.message = Messages::errorText(e);
+        out.message = Messages::errorTextOnce(e.message());
     } catch (const std::exception &e) {
         out.status = CalcOutcome::Status::Error;
         out.message = Messages::errorText(QString::fromUtf8(e.what()));
@@ -224,6 +245,11 @@ void StormEngine::Impl::designFlow()
     if (mode == 4)
         return;
     CalcSteps::AppendFormulaHeader(book, *current);
+    // A formula used outside its stated conditions (a manual choice) still computes, but the
+    // book says so under the conditions.
+    const QString unmet = AutoChoice::UnmetConditionText(current->A_condition, all.A_重现期, all.A_降雨历时);
+    if (!unmet.isEmpty())
+        book += QStringLiteral("      ") + AutoChoice::outOfRangePrefix() + unmet + crlf;
     const SizeDrainage::Sources sources{
         [this](const QString &name) { return sizing.material(db, userPipesFile, name); },
         [this](const QString &type, double flow) { return sizing.riser(db, type, flow); }};

@@ -38,9 +38,6 @@ struct StormEngine::Impl {
     // The formula step alone (calculateIntensity): k, ψ and F are not inputs, so a book of a
     // looked-up intensity names no flow.
     bool intensityOnly = false;
-    // The return periods whose Haikou correction was written to the debug output: each is
-    // written once, not at every calculation (a key release, a self-test sweep).
-    QSet<double> loggedPeriodCorrections;
 
     // The city's autocity row: whether there is one, its id and calc_type.
     struct AutoRow {

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace AutoChoice {
@@ -115,6 +116,51 @@ bool ConditionHolds(const QString &condition, double P, double t)
             ++held;
     }
     return held == parsed.terms.size();
+}
+
+QString outOfRangePrefix()
+{
+    return QStringLiteral("超出公式适用范围：");
+}
+
+QString UnmetConditionText(const QString &condition, double P, double t, const QString &durationName)
+{
+    QStringList periodTerms;
+    QStringList durationTerms;
+    for (const QString &raw : condition.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QString term = raw.trimmed();
+        if (term.isEmpty())
+            continue;
+        const ParsedCondition parsed = parseCondition(term);
+        if (parsed.always || !parsed.error.isNull() || parsed.terms.size() != 1)
+            continue;
+        const ParsedCondition::Term &one = parsed.terms.first();
+        if (one.pOp != Op::None && !test(one.pOp, P, one.number))
+            periodTerms << term;
+        if (one.tOp != Op::None && !test(one.tOp, t, one.number))
+            durationTerms << term;
+    }
+    QStringList parts;
+    if (!periodTerms.isEmpty())
+        parts << QStringLiteral("重现期P=%1年不满足%2").arg(Numbers::formatG(P), periodTerms.join(QStringLiteral("、")));
+    if (!durationTerms.isEmpty())
+        parts << QStringLiteral("%1=%2分钟不满足%3")
+                     .arg(durationName, Numbers::formatG(t), durationTerms.join(QStringLiteral("、")));
+    return parts.join(QStringLiteral("；"));
+}
+
+double LongestKnownDuration(const QString &condition)
+{
+    double longest = -1;
+    for (const QString &raw : condition.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const ParsedCondition parsed = parseCondition(raw.trimmed());
+        if (parsed.always || !parsed.error.isNull() || parsed.terms.size() != 1)
+            continue;
+        const ParsedCondition::Term &one = parsed.terms.first();
+        if (one.tOp == Op::Le || one.tOp == Op::Lt || one.tOp == Op::Eq)
+            longest = std::max(longest, one.number);
+    }
+    return longest > 0 ? longest : 180.0;
 }
 
 double ConditionP(const QString &condition)

@@ -12,6 +12,21 @@ namespace AutoChoice {
 // with the conversion error when a term's number cannot be read.
 bool ConditionHolds(const QString &condition, double P, double t);
 
+// The stated validity of a formula against the P and t of a calculation: the terms of its
+// condition that P or t do not meet, as "重现期P=1年不满足P≥2；降雨历时t=3分钟不满足T≥5"
+// ("" when every term holds, when the condition is empty, or when a term cannot be read:
+// the choice reports that one itself). `durationName` names t ("降雨历时t", "降雨总历时T").
+QString UnmetConditionText(const QString &condition, double P, double t,
+                           const QString &durationName = QStringLiteral("降雨历时t"));
+
+// The longest duration in minutes that a formula is known to cover: the largest number of
+// its "T≤", "T<" and "T=" terms, else 180 (the formulas are fitted to durations of 5 to
+// 180 minutes unless their conditions say otherwise).
+double LongestKnownDuration(const QString &condition);
+
+// The start of every text that says so: "超出公式适用范围：".
+QString outOfRangePrefix();
+
 // The P of a formula whose condition is the single term "P=<number>": the condition
 // without its first two characters, read as a number. Throws StormError otherwise.
 double ConditionP(const QString &condition);

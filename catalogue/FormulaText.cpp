@@ -5,6 +5,7 @@
 #include "catalogue/UnitFormula.h"
 #include "common/Numbers.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace FormulaText {
@@ -138,6 +139,28 @@ QString numberText(double value)
     Slot &slot = kept[(bits ^ (bits >> 29) ^ (bits >> 52)) & 3];
     if (!slot.used || slot.bits != bits) {
         slot.text = Numbers::formatG(value);
+        // The evaluator reads plain decimals only: a value that "%g" writes with an
+        // exponent (below 0.00001, from 1E15 up) is written with the same 15 significant
+        // digits in full instead, the decimal point moved by the exponent.
+        const qsizetype e = slot.text.indexOf(QLatin1Char('E'));
+        if (e > 0 && std::isfinite(value)) {
+            QString mantissa = slot.text.left(e);
+            const int exponent = slot.text.mid(e + 1).toInt();
+            const bool negative = mantissa.startsWith(QLatin1Char('-'));
+            if (negative)
+                mantissa.remove(0, 1);
+            const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+            const QString digits = QString(mantissa).remove(QLatin1Char('.'));
+            const qsizetype at = (point < 0 ? mantissa.size() : point) + exponent; // digits before the point
+            QString plain;
+            if (at <= 0)
+                plain = QStringLiteral("0.") + QString(-at, QLatin1Char('0')) + digits;
+            else if (at >= digits.size())
+                plain = digits + QString(at - digits.size(), QLatin1Char('0'));
+            else
+                plain = digits.left(at) + QLatin1Char('.') + digits.mid(at);
+            slot.text = negative ? QLatin1Char('-') + plain : plain;
+        }
         slot.bits = bits;
         slot.used = true;
     }

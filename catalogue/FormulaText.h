@@ -16,7 +16,8 @@ struct Captions {
     QString unit;
 };
 
-// The shortest decimal text with up to 15 significant digits (as P and t are put in).
+// The shortest decimal text with up to 15 significant digits (as P and t are put in),
+// never in exponent form: the evaluator reads plain decimals only.
 QString numberText(double value);
 
 // EvalParamExpression: the value text ("###0.#####") of one parameter expression for P

@@ -1,5 +1,6 @@
 #include "cli/CliEngine.h"
 
+#include "calc/CityZones.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueNames.h"
 #include "common/Paths.h"
@@ -51,6 +52,12 @@ QString CliEngine::resolveCity(const QString &province, const QString &city)
 CityLoadResult CliEngine::loadCity(const QString &provinceTyped, const QString &cityTyped, bool showMainOnly)
 {
     const QString province = resolveProvince(provinceTyped);
+    // A city that the catalogue gives per zone names no zone ("广州", "广州市"): the zones are
+    // listed instead of taking one nobody chose.
+    const QStringList cities = m_engine.loadCityList(province);
+    for (const QString &name : {cityTyped.trimmed(), CatalogueNames::baseName(cityTyped)})
+        if (const QStringList zones = CityZones::zonesOf(cities, name); !zones.isEmpty())
+            throw StormError(CityZones::refusal(province, name, zones));
     const QString city = resolveCity(province, cityTyped);
     CityLoadResult r = m_engine.loadCity(province, city, showMainOnly);
     if (!r.noticeBox.isEmpty())

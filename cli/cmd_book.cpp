@@ -21,7 +21,7 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
                                       QStringLiteral("--project"),    QStringLiteral("--designer")};
     const CliArgs a = parseCliArgs(args, valueOptions, {QStringLiteral("--main-only"), QStringLiteral("--checks")});
     if (a.positional.size() != 2)
-        throw StormError(QStringLiteral("用法：book PROVINCE CITY --mode 1|2|3 [选项]"));
+        throw StormError(QStringLiteral("用法：book 省 市 --mode 1|2|3 [选项]"));
     const QString modeText = a.value(QStringLiteral("--mode"), QStringLiteral("1"));
     const int mode = modeText == QLatin1String("1") ? 1 : modeText == QLatin1String("2") ? 2 : modeText == QLatin1String("3") ? 3 : 0;
     if (mode == 0)
@@ -75,7 +75,8 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
     const CalcOutcome o = cli.engine().calculate(r);
     switch (o.status) {
     case CalcOutcome::Status::InputError:
-        throw StormError(o.balloon);
+        throw StormError(o.balloonReason.isEmpty() ? o.balloon
+                                                   : o.balloon + QStringLiteral("（") + o.balloonReason + QStringLiteral("）"));
     case CalcOutcome::Status::Refused:
         throw StormError(o.message);
     case CalcOutcome::Status::Error:
@@ -100,7 +101,7 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
 }
 
 STORM_CLI_COMMAND(QStringLiteral("book"),
-                  QStringLiteral("book PROVINCE CITY --mode 1|2|3 [--formula N] [-P …] [-t …] [--F …] [--psi …] [--k …] "
-                                 "[--n …] [--slope …] [--slope2 …] [--material NAME] [--by-inner 0|1] [--width …] "
-                                 "[--roughness …] [--side-slope …] [--main-only] [--checks] [--pdf FILE [--project …] [--designer …]]"),
+                  QStringLiteral("book 省 市 --mode 1|2|3 [--formula 序号] [-P …] [-t …] [--F …] [--psi …] [--k …] "
+                                 "[--n …] [--slope …] [--slope2 …] [--material 管材] [--by-inner 0|1] [--width …] "
+                                 "[--roughness …] [--side-slope …] [--main-only] [--checks] [--pdf 文件 [--project …] [--designer …]]"),
                   runBook);

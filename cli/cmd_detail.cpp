@@ -4,6 +4,7 @@
 // With levels (--levels, or the level lines of a 1.40 file) the invert levels and depths
 // follow the grid, and --profile writes the profile drawing.
 #include "calc/CalcModes.h"
+#include "calc/CityZones.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
 #include "common/Messages.h"
@@ -25,8 +26,8 @@ namespace {
 
 QString usage()
 {
-    return QStringLiteral("detail FILE [--initial | --recalc] [--province P] [--city C] [--export OUT.xlsx] "
-                          "[--save OUT.txt] [--save-130 OUT.txt] [--levels LEVELS.txt] [--profile OUT.pdf|OUT.svg] "
+    return QStringLiteral("detail 文件 [--initial | --recalc] [--province P] [--city C] [--export 输出.xlsx] "
+                          "[--save 输出.txt] [--save-130 输出.txt] [--levels 标高.txt] [--profile 输出.pdf|输出.svg] "
                           "[--findings]");
 }
 
@@ -61,6 +62,9 @@ void loadPlace(CliEngine &cli, const DetailFileSettings &settings, const CliArgs
             city.clear();
     }
     const QStringList cities = engine.loadCityList(province);
+    // A city the catalogue now gives per zone: no zone is taken without being named.
+    if (const QStringList zones = CityZones::zonesOf(cities, city); !zones.isEmpty())
+        throw StormError(CityZones::refusal(province, city, zones));
     if (!cities.contains(city)) {
         if (a.has(cityOption))
             throw StormError(QStringLiteral("%1没有这个市/地：%2").arg(province, city));

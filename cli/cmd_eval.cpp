@@ -18,4 +18,4 @@ int runEval(const QStringList &words, QTextStream &out, QTextStream &)
 
 } // namespace
 
-STORM_CLI_COMMAND(QStringLiteral("eval"), QStringLiteral("eval EXPR"), runEval);
+STORM_CLI_COMMAND(QStringLiteral("eval"), QStringLiteral("eval 表达式"), runEval);

@@ -2,6 +2,7 @@
 // and parameters and evaluates it for a return period P and a duration t.
 #include "catalogue/FormulaText.h"
 #include "cli/CliCommand.h"
+#include "cli/CliOutput.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
 
@@ -48,8 +49,10 @@ int runFormula(const QStringList &words, QTextStream &out, QTextStream &)
     formula.n = quotient ? args.value(QStringLiteral("--n")) : requiredValue(args, QStringLiteral("--n"));
     requiredValue(args, QStringLiteral("-P"));
     requiredValue(args, QStringLiteral("-t"));
-    const double P = cliNumber(args, QStringLiteral("-P"));
-    const double t = cliNumber(args, QStringLiteral("-t"));
+    const double P = readRangedValue(args.value(QStringLiteral("-P")), QStringLiteral("[重现期P]"), QString(),
+                                     CalcSteps::Quantity::RepeatYear);
+    const double t = readRangedValue(args.value(QStringLiteral("-t")), QStringLiteral("[降雨历时t(分钟)]"), QString(),
+                                     CalcSteps::Quantity::Duration);
 
     // As in the main calculation: range variables first, into a scratch record.
     TFormulaObject work;

@@ -34,7 +34,7 @@ int runPipe(const QStringList &args, QTextStream &out, QTextStream &)
 {
     const CliArgs a = parseCliArgs(args, {optFlow, optUnit, optSlope, optDiameter, optByInner});
     if (a.positional.size() != 1 || !a.has(optFlow) || a.has(optSlope) == a.has(optDiameter))
-        throw StormError(QStringLiteral(u"用法：pipe MATERIAL --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) "
+        throw StormError(QStringLiteral(u"用法：pipe 管材 --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) "
                                         u"[--by-inner 0|1]"));
     ToolCalc::PipeToolInput input;
     input.material = a.positional.at(0);
@@ -72,7 +72,7 @@ int runDitch(const QStringList &args, QTextStream &out, QTextStream &)
     const CliArgs a = parseCliArgs(args, {optWidth, optRoughness, optGradient, optSideSlope, optDepth, optFlow, optUnit});
     if (a.positional.size() != 1 || !a.has(optWidth) || !a.has(optRoughness) || !a.has(optGradient)
         || a.has(optDepth) == a.has(optFlow))
-        throw StormError(QStringLiteral(u"用法：ditch KIND --width B --roughness N --gradient J [--side-slope M] "
+        throw StormError(QStringLiteral(u"用法：ditch 沟渠样式 --width B --roughness N --gradient J [--side-slope M] "
                                         u"(--depth H | --flow Q [--unit L/s|m3/s|m3/h])"));
     ToolCalc::DitchToolInput input;
     input.kind = a.positional.at(0);
@@ -114,10 +114,10 @@ int runMaterials(const QStringList &args, QTextStream &out, QTextStream &)
 } // namespace
 
 STORM_CLI_COMMAND(QStringLiteral("pipe"),
-                  QStringLiteral("pipe MATERIAL --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) [--by-inner 0|1]"),
+                  QStringLiteral("pipe 管材 --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) [--by-inner 0|1]"),
                   runPipe);
 STORM_CLI_COMMAND(QStringLiteral("ditch"),
-                  QStringLiteral("ditch KIND --width B --roughness N --gradient J [--side-slope M] "
+                  QStringLiteral("ditch 沟渠样式 --width B --roughness N --gradient J [--side-slope M] "
                                  "(--depth H | --flow Q [--unit L/s|m3/s|m3/h])"),
                   runDitch);
 STORM_CLI_COMMAND(QStringLiteral("materials"), QStringLiteral("materials"), runMaterials);

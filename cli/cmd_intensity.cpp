@@ -12,16 +12,13 @@ static int runIntensity(const QStringList &args, QTextStream &out, QTextStream &
     const CliArgs a = parseCliArgs(args, {QStringLiteral("-P"), QStringLiteral("-t"), QStringLiteral("--formula")},
                                    {QStringLiteral("--main-only")});
     if (a.positional.size() != 2 || !a.has(QStringLiteral("-P")) || !a.has(QStringLiteral("-t")))
-        throw StormError(QStringLiteral("用法：intensity PROVINCE CITY -P P -t T [--formula N] [--main-only]"));
+        throw StormError(QStringLiteral("用法：intensity 省 市 -P P -t T [--formula 序号] [--main-only]"));
     const QString province = a.positional.at(0).trimmed();
     const QString city = a.positional.at(1).trimmed();
-    double P = 0;
-    double t = 0;
-    if (!CalcSteps::ReadCalcValue(a.value(QStringLiteral("-P")), QStringLiteral("[重现期P]"), city, &P))
-        throw StormError(Messages::balloonText(QStringLiteral("[重现期P]")));
-    const QString tLabel = QStringLiteral("[降雨历时t(分钟)]");
-    if (!CalcSteps::ReadCalcValue(a.value(QStringLiteral("-t")), tLabel, city, &t))
-        throw StormError(Messages::balloonText(tLabel));
+    const double P = readRangedValue(a.value(QStringLiteral("-P")), QStringLiteral("[重现期P]"), city,
+                                     CalcSteps::Quantity::RepeatYear);
+    const double t = readRangedValue(a.value(QStringLiteral("-t")), QStringLiteral("[降雨历时t(分钟)]"), city,
+                                     CalcSteps::Quantity::Duration);
 
     CliEngine cli;
     const CliEngine::CityChoice choice = cli.chooseCity(a, province, city, err);
@@ -68,4 +65,4 @@ static int runIntensity(const QStringList &args, QTextStream &out, QTextStream &
 }
 
 STORM_CLI_COMMAND(QStringLiteral("intensity"),
-                  QStringLiteral("intensity PROVINCE CITY -P P -t T [--formula N] [--main-only]"), runIntensity);
+                  QStringLiteral("intensity 省 市 -P P -t T [--formula 序号] [--main-only]"), runIntensity);

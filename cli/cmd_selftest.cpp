@@ -35,4 +35,4 @@ static int runSelftest(const QStringList &args, QTextStream &out, QTextStream &)
     return errors == 0 ? 0 : 1;
 }
 
-STORM_CLI_COMMAND(QStringLiteral("selftest"), QStringLiteral("selftest [--out FILE]"), runSelftest);
+STORM_CLI_COMMAND(QStringLiteral("selftest"), QStringLiteral("selftest [--out 文件]"), runSelftest);

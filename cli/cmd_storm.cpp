@@ -13,12 +13,12 @@
 namespace {
 
 const QString stormUsage = QStringLiteral(
-    "storm PROVINCE CITY -P P --duration T --step DT [--peak R] [--formula N] [--main-only] [--csv] "
-    "[--swmm OUT.inp] [--dat OUT.dat] [--area HA]");
+    "storm 省 市 -P P --duration 总历时 --step 步长 [--peak r] [--formula 序号] [--main-only] [--csv] "
+    "[--swmm 输出.inp] [--dat 输出.dat] [--area 面积ha]");
 const QString storageUsage = QStringLiteral(
-    "storage PROVINCE CITY -P P --duration T --step DT [--peak R] [--formula N] [--main-only] --area F_HA --psi PSI "
-    "--outflow Q_L_S [--efficiency E] | storage --capture D --area F_HA --psi PSI --beta B "
-    "[--outflow Q_L_S --efficiency E]");
+    "storage 省 市 -P P --duration 总历时 --step 步长 [--peak r] [--formula 序号] [--main-only] --area 面积ha --psi ψ "
+    "--outflow 排放流量L/s [--efficiency η] | storage --capture 截流雨量mm --area 面积ha --psi ψ --beta β "
+    "[--outflow 排放流量L/s --efficiency η]");
 
 const QStringList stormValueOptions = {QStringLiteral("-P"),      QStringLiteral("--duration"),
                                        QStringLiteral("--step"),  QStringLiteral("--peak"),
@@ -77,9 +77,9 @@ int runStorm(const QStringList &args, QTextStream &out, QTextStream &err)
     double area = 1;
     if (a.has(QStringLiteral("--area"))) {
         area = cliNumber(a, QStringLiteral("--area"));
-        if (!(area > 0))
-            throw StormError(Messages::balloonText(StorageTank::labelOf(StorageTank::Field::Area))
-                             + QStringLiteral("（汇水面积须大于0）"));
+        const QString problem = CalcSteps::RangeProblem(CalcSteps::Quantity::AreaHa, area);
+        if (!problem.isEmpty())
+            throw StormError(refusedLine(StorageTank::labelOf(StorageTank::Field::Area), problem));
     }
     const DesignStorm::Storm storm = stormFromArgs(a, err);
 

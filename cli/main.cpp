@@ -67,7 +67,7 @@ double cliNumber(const CliArgs &args, const QString &name)
 static void printHelp(QTextStream &out)
 {
     out << "stormcalc-cli " << STORM_VERSION_TEXT << " - 暴雨强度公式计算\n\n";
-    out << "Usage: stormcalc-cli COMMAND [ARGS]\n\nCommands:\n";
+    out << "用法：stormcalc-cli 命令 [参数]\n\n命令：\n";
     auto commands = cliCommands();
     std::sort(commands.begin(), commands.end(), [](const CliCommand &a, const CliCommand &b) { return a.name < b.name; });
     for (const CliCommand &c : commands)
@@ -106,8 +106,18 @@ private:
 
 } // namespace
 
+// Debug lines are the developer's (the program writes them to the debugger): they never
+// reach the user's terminal. Warnings and errors still do.
+static void dropDebugLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(dropDebugLines);
     // The book's columns are measured in the window's font, so the program needs the
     // font system of a GUI application, but never a display.
     PrivateRuntimeFolder runtime;

@@ -18,6 +18,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -74,7 +75,7 @@ bool StormWindowEngine::open(const StormWindowSource &source, QString *message)
         m_engine = std::move(engine);
         return true;
     } catch (const StormError &e) {
-        *message = Messages::errorText(e);
+        *message = Messages::errorTextOnce(e.message());
         return false;
     }
 }
@@ -139,10 +140,13 @@ TFormDesignStorm::TFormDesignStorm(QWidget *parent) : QWidget(parent, Qt::Window
     layout->addLayout(top);
 
     auto *split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("split_Storm"));
     chartView = new QChartView(new QChart, split);
     chartView->setObjectName(QStringLiteral("chartView"));
     chartView->setRenderHint(QPainter::Antialiasing);
-    chartView->setMinimumHeight(240);
+    chartView->setMinimumHeight(320);
+    chartView->chart()->setMargins(QMargins(4, 4, 4, 4));
+    chartView->chart()->legend()->setAlignment(Qt::AlignBottom);
     grid_Storm = new QTableWidget(split);
     grid_Storm->setObjectName(QStringLiteral("grid_Storm"));
     grid_Storm->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -153,6 +157,10 @@ TFormDesignStorm::TFormDesignStorm(QWidget *parent) : QWidget(parent, Qt::Window
                                            QStringLiteral("雨强(L/(s·ha))"), QStringLiteral("累计雨量(mm)")});
     split->addWidget(chartView);
     split->addWidget(grid_Storm);
+    // The chart takes the height the window gives: three parts of four, the table the rest.
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    split->setSizes({3000, 1000});
     layout->addWidget(split, 1);
 
     for (QLineEdit *edit : {EditRepeatYear, EditDuration, EditStep, EditPeak})
@@ -164,6 +172,15 @@ TFormDesignStorm::TFormDesignStorm(QWidget *parent) : QWidget(parent, Qt::Window
 }
 
 TFormDesignStorm::~TFormDesignStorm() = default;
+
+void TFormDesignStorm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 QChart *TFormDesignStorm::chart() const
 {
@@ -251,7 +268,12 @@ void TFormDesignStorm::showStorm()
                            .arg(Numbers::formatG(Numbers::roundDecimals(3, s.totalMm)),
                                 Numbers::formatG(Numbers::roundDecimals(4, s.peakMin)))
                            .arg(s.blockCount));
-    lbl_Warning->setText(f.warnings.join(QLatin1Char('\n')));
+    // The formula's data status and what lies outside its stated validity, in red.
+    QStringList warnings;
+    if (!DesignStorm::statusLine(s).isEmpty())
+        warnings << DesignStorm::statusLine(s);
+    warnings << f.warnings;
+    lbl_Warning->setText(warnings.join(QLatin1Char('\n')));
 
     grid_Storm->setRowCount(static_cast<int>(s.blocks.size()));
     for (int k = 0; k < s.blocks.size(); ++k) {
@@ -281,7 +303,7 @@ void TFormDesignStorm::showStorm()
     double maxIntensity = 0;
     for (const DesignStorm::Block &b : s.blocks) {
         *set << b.intensityMmH;
-        categories << Numbers::formatG(Numbers::roundDecimals(4, b.endMin));
+        categories << QString::number(categories.size() + 1);
         maxIntensity = std::max(maxIntensity, b.intensityMmH);
     }
     auto *bars = new QBarSeries;
@@ -291,33 +313,48 @@ void TFormDesignStorm::showStorm()
     auto *cumulative = new QLineSeries;
     cumulative->setObjectName(QStringLiteral("seriesCumulative"));
     cumulative->setName(QStringLiteral("累计雨量(mm)"));
-    for (int k = 0; k < s.blocks.size(); ++k)
-        cumulative->append(k + 0.5, s.blocks.at(k).cumulativeMm);
+    cumulative->append(0, 0);
+    for (const DesignStorm::Block &b : s.blocks)
+        cumulative->append(b.endMin, b.cumulativeMm);
     c->addSeries(bars);
     c->addSeries(cumulative);
 
-    auto *axisX = new QBarCategoryAxis;
-    axisX->setTitleText(QStringLiteral("时间(min)"));
-    axisX->append(categories);
-    // Long storms: label only every n-th block.
-    if (categories.size() > 24)
-        axisX->setLabelsVisible(false);
+    // The bars stand on a category axis of the blocks, which is not drawn: the time axis in
+    // minutes below it labels every few blocks. Value axes run in round steps from 0.
+    auto roundAxis = [](QValueAxis *axis, const DesignStorm::AxisScale &scale) {
+        axis->setRange(0, scale.top);
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        axis->setTickInterval(scale.step);
+        axis->setLabelFormat(QStringLiteral("%g"));
+    };
+    auto *axisBlocks = new QBarCategoryAxis;
+    axisBlocks->setObjectName(QStringLiteral("axisBlocks"));
+    axisBlocks->append(categories);
+    axisBlocks->setVisible(false);
+    auto *axisTime = new QValueAxis;
+    axisTime->setObjectName(QStringLiteral("axisTime"));
+    axisTime->setTitleText(QStringLiteral("时间(min)"));
+    axisTime->setRange(0, s.input.durationMin);
+    axisTime->setTickType(QValueAxis::TicksDynamic);
+    axisTime->setTickAnchor(0);
+    axisTime->setTickInterval(DesignStorm::timeLabelStep(s));
+    axisTime->setLabelFormat(QStringLiteral("%g"));
     auto *axisIntensity = new QValueAxis;
+    axisIntensity->setObjectName(QStringLiteral("axisIntensity"));
     axisIntensity->setTitleText(QStringLiteral("雨强(mm/h)"));
-    axisIntensity->setRange(0, maxIntensity * 1.05);
+    roundAxis(axisIntensity, DesignStorm::roundScale(maxIntensity));
     auto *axisDepth = new QValueAxis;
+    axisDepth->setObjectName(QStringLiteral("axisDepth"));
     axisDepth->setTitleText(QStringLiteral("累计雨量(mm)"));
-    axisDepth->setRange(0, s.totalMm * 1.05);
-    auto *axisLineX = new QValueAxis;
-    axisLineX->setRange(0, s.blocks.size());
-    axisLineX->setVisible(false);
-    c->addAxis(axisX, Qt::AlignBottom);
-    c->addAxis(axisLineX, Qt::AlignBottom);
+    roundAxis(axisDepth, DesignStorm::roundScale(s.totalMm));
+    c->addAxis(axisBlocks, Qt::AlignBottom);
+    c->addAxis(axisTime, Qt::AlignBottom);
     c->addAxis(axisIntensity, Qt::AlignLeft);
     c->addAxis(axisDepth, Qt::AlignRight);
-    bars->attachAxis(axisX);
+    bars->attachAxis(axisBlocks);
     bars->attachAxis(axisIntensity);
-    cumulative->attachAxis(axisLineX);
+    cumulative->attachAxis(axisTime);
     cumulative->attachAxis(axisDepth);
 
     btn_ExportCsv->setEnabled(true);

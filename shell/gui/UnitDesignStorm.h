@@ -14,6 +14,7 @@
 
 class QChart;
 class QChartView;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -80,6 +81,10 @@ public:
     void btn_ExportCsvClick();
     void btn_ExportSwmmClick();
     void btn_ExportDatClick();
+
+protected:
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showStorm();

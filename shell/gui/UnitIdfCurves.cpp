@@ -9,6 +9,7 @@
 #include "common/Messages.h"
 #include "shell/gui/UnitStormCalc.h"
 
+#include <QKeyEvent>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -150,6 +151,15 @@ TFormIdfCurves::TFormIdfCurves(QWidget *parent) : QWidget(parent, Qt::Window)
 }
 
 TFormIdfCurves::~TFormIdfCurves() = default;
+
+void TFormIdfCurves::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 bool TFormIdfCurves::setSource(const IdfCurveSource &source)
 {

@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -79,6 +80,10 @@ public:
     // throws StormError naming the file when it cannot.
     void saveChart(const QString &fileName) const;
     void saveTable(const QString &fileName) const;
+
+protected:
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refreshChart();

@@ -6,6 +6,7 @@
 #include "common/Messages.h"
 #include "shell/gui/UnitStormCalc.h"
 
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,6 +95,15 @@ TFormStorageTank::TFormStorageTank(QWidget *parent) : QWidget(parent, Qt::Window
 }
 
 TFormStorageTank::~TFormStorageTank() = default;
+
+void TFormStorageTank::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void TFormStorageTank::updateVisibility()
 {
@@ -198,6 +208,13 @@ void TFormStorageTank::calculate()
         }
         result = StorageTank::peakShaving(outcome.storm, input);
     } else {
+        // The emptying time needs Q′ and η together: with only one of them given (the window
+        // opens with Q′ filled and η empty) V is computed and the emptying time left out.
+        const bool emptying = outflow.has_value() && efficiency.has_value();
+        if (!emptying) {
+            outflow.reset();
+            efficiency.reset();
+        }
         const StorageTank::PollutionInput input{*capture, *area, *psi, *beta, outflow, efficiency};
         if (const auto e = StorageTank::checkPollution(input)) {
             showError(fieldOf(e->field), e->text);

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -41,6 +42,10 @@ public:
     QLineEdit *EditBeta = nullptr;
     QLineEdit *EditEfficiency = nullptr;
     QPlainTextEdit *Memo_Result = nullptr;
+
+protected:
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void updateVisibility();

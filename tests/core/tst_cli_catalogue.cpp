@@ -59,7 +59,7 @@ private slots:
     void bookNumbers();
     void intensityOfLookupNamesNoFlow();
     void lookupBookOfModeThreeHasItsFlow();
-    void selftestWritesEachCorrectionOnce();
+    void haikouConversionInTheBookOnly();
 };
 
 void TestCliCatalogue::lists_data()
@@ -120,7 +120,7 @@ void TestCliCatalogue::refusals_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no formula for P and t") << QStringList{"intensity", "广东", "广州(中心城区)", "-P", "2", "-t", "2000"}
+    QTest::newRow("no formula for P and t") << QStringList{"intensity", "广东", "广州(中心城区)", "-P", "200", "-t", "10"}
                                             << "没有对应的公式";
     QTest::newRow("bad P") << QStringList{"intensity", "上海", "上海", "-P", "0", "-t", "10"}
                            << "出错：[重现期P]数值有误，请检查！";
@@ -343,10 +343,10 @@ void TestCliCatalogue::lookupBookOfModeThreeHasItsFlow()
     QVERIFY(book.contains(QStringLiteral("=12.28(L/s)")));
 }
 
-// The Haikou return-period correction goes to the debug output once per return period, not
-// once per calculation of the self-test's sweep (P 1 to 20 and 25 to 50 by 5: 26 values,
-// each over t = 1 to 120).
-void TestCliCatalogue::selftestWritesEachCorrectionOnce()
+// The Haikou return-period conversion is said in the book and nowhere else: the self-test's
+// sweep (P 1 to 20 and 25 to 50 by 5, each over t = 1 to 120) writes no debug line to
+// standard error, even with Qt's debug output switched on.
+void TestCliCatalogue::haikouConversionInTheBookOnly()
 {
     QTemporaryDir files;
     const QString userFile = files.filePath(QStringLiteral("formulas.txt"));
@@ -358,15 +358,15 @@ void TestCliCatalogue::selftestWritesEachCorrectionOnce()
     const CliResult r = runIsolated({"selftest", "--out", files.filePath(QStringLiteral("testResult.txt"))}, userFile,
                                     {}, {QStringLiteral("QT_LOGGING_RULES=default.debug=true")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err.left(2000)));
-    QStringList corrections;
-    for (const QString &line : r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.contains(QStringLiteral("海南海口, 修正重现期=")))
-            corrections << line;
-    }
-    QCOMPARE(corrections.size(), 26);
-    QCOMPARE(QSet<QString>(corrections.cbegin(), corrections.cend()).size(), 26);
-    // P = 3 is corrected to 3.528.
-    QVERIFY(corrections.contains(QStringLiteral("海南海口, 修正重现期=3.528000")));
+    QVERIFY2(!r.err.contains(QStringLiteral("修正重现期")), qPrintable(r.err.left(2000)));
+
+    // The book of P = 2 says why it computes with 2.541 (ReturnPeriodPM(2): ln PM − ln(PM − 1)
+    // = 0.5 gives PM = e^0.5/(e^0.5 − 1) = 2.5415, python3), and standard error stays empty.
+    const CliResult book = runIsolated({"book", "海南", "海口", "--mode", "1", "-P", "2", "-t", "5"}, userFile, {},
+                                       {QStringLiteral("QT_LOGGING_RULES=default.debug=true")});
+    QVERIFY2(book.exitCode == 0, qPrintable(book.out + book.err));
+    QVERIFY2(book.out.contains(QStringLiteral("计算过程：\n重现期按海口市规定由2年换算为2.541年\n")), qPrintable(book.out));
+    QVERIFY2(book.err.isEmpty(), qPrintable(book.err));
 }
 
 QTEST_MAIN(TestCliCatalogue)

@@ -406,7 +406,7 @@ void TestCliDetail::refusals_data()
     QTest::newRow("no file") << QStringList{"detail", "missing.txt"} << "文件不存在";
     QTest::newRow("not a data file") << QStringList{"detail", "foreign.txt"} << "该文件不是室外详细计算数据文件！！";
     QTest::newRow("both variants") << QStringList{"detail", "data.txt", "--initial", "--recalc"} << "--initial";
-    QTest::newRow("no file named") << QStringList{"detail"} << "用法：detail FILE";
+    QTest::newRow("no file named") << QStringList{"detail"} << "用法：detail 文件";
     QTest::newRow("damaged segment") << QStringList{"detail", "damaged.txt"} << "";
 }
 
@@ -499,6 +499,18 @@ void TestCliDetail::placeOptions_data()
                                               << "上海没有这个市/地：广州(中心城区)；上海的城市有：上海";
     QTest::newRow("option without a value") << columnFile(true) << QStringList{"--province"} << "" << ""
                                             << "选项 --province 缺少数值";
+    // 广州 is given per zone now (the zones differ by several per cent): a file saved for 广州,
+    // or --city 广州, names no zone; none is taken for it.
+    const QString zones = QStringLiteral("广东-广州的暴雨强度公式按分区给出，请用 --city 指定分区：广州(从化区)、广州(番禺区)、"
+                                         "广州(花都区)、广州(黄埔区)、广州(增城区)、广州(中心城区)");
+    QTest::newRow("a file of a city now given per zone") << keyedFile("1.30", "广东", "广州", 28, chain()) << QStringList{}
+                                                         << "" << "" << zones;
+    QTest::newRow("--city of a city now given per zone") << keyedFile("1.30", "上海", "上海", 28, chain())
+                                                         << QStringList{"--province", "广东", "--city", "广州"} << ""
+                                                         << "" << zones;
+    QTest::newRow("the zone named for such a file") << keyedFile("1.30", "广东", "广州", 28, chain())
+                                                    << QStringList{"--city", "广州(中心城区)"} << "广东"
+                                                    << "广州(中心城区)" << "";
 }
 
 void TestCliDetail::placeOptions()

@@ -65,10 +65,12 @@ private slots:
     void buildFromKnownCurve();
     void tableCityUsesItsFormula();
     void warnsOutsideTheFormulasRange();
+    void warnsPastTheLongestKnownDuration();
     void badInputs_data();
     void badInputs();
     void cityRulesOnP();
     void noFormulaForDuration();
+    void formulaFailureHasOnePrefix();
     void swmmFileReadsBack_data();
     void swmmFileReadsBack();
     void rainDataFile();
@@ -76,6 +78,13 @@ private slots:
     void cliStormCsvAndFiles();
     void cliBadInputsWriteNothing_data();
     void cliBadInputsWriteNothing();
+    void peakOnABlockEdge_data();
+    void peakOnABlockEdge();
+    void cliStormOnOrdinaryInputs();
+    void roundChartScales_data();
+    void roundChartScales();
+    void statusInEveryOutput();
+    void verifiedOutputsCarryNoStatus();
 
 private:
     QTemporaryDir m_dir;
@@ -92,7 +101,8 @@ void TestDesignStorm::initTestCase()
          QStringLiteral("id,province,city,type,a1,c,a1c,b,n,area,source,title,condition,hide,prior\n"
                         "1,甘肃,平凉,4369,1000,0.8,,8,0.7,,,总公式,,,1\n"
                         "2,海南,海口,4369,1000,0.8,,8,0.7,,,总公式,,,1\n"
-                        "3,测试省,长历时市,4369,1000,0,,8,0.7,,,长历时,T>180|T≤1440,,1\n")},
+                        "3,测试省,长历时市,4369,1000,0,,8,0.7,,,长历时,T>180|T≤1440,,1\n"
+                        "4,测试省,坏公式市,4369,1000x,0.8,,8,0.7,,,坏公式,,,1\n")},
         {QStringLiteral("autocity.csv"),
          QStringLiteral("autocityid,province,city,calc_type,deleted\n1,测试省,长历时市,2,\n")}});
 }
@@ -223,12 +233,35 @@ void TestDesignStorm::warnsOutsideTheFormulasRange()
         stormOf(m_catalogue, QStringLiteral("广东"), QStringLiteral("广州(中心城区)"), {1.5, 240, 10, 0.4}, true);
     QVERIFY2(o.ok, qPrintable(o.message));
     const QString all = o.storm.formula.warnings.join(QLatin1Char('\n'));
-    QVERIFY2(all.contains(QStringLiteral("T=240分钟超出公式的适用历时（T≤180）")), qPrintable(all));
-    QVERIFY2(all.contains(QStringLiteral("P=1.5年超出公式的适用重现期（P≥2）")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("超出公式适用范围：重现期P=1.5年不满足P≥2；降雨总历时T=240分钟不满足T≤180")),
+             qPrintable(all));
+    // The heading, and so the window and the terminal, says it.
+    QVERIFY(DesignStorm::headingLines(o.storm).join(QLatin1Char('\n')).contains(all));
     const DesignStorm::Outcome inRange =
         stormOf(m_catalogue, QStringLiteral("广东"), QStringLiteral("广州(中心城区)"), {5, 120, 10, 0.4}, true);
     QVERIFY(inRange.ok);
     QVERIFY(inRange.storm.formula.warnings.isEmpty());
+}
+
+// A formula that names no duration is known for the durations it was fitted to, 5 to 180
+// minutes: 杭州's 24-hour storm says it is extrapolated, its 3-hour storm says nothing.
+// 武汉's formula is stated up to T≤1440: a 24-hour storm is within it.
+void TestDesignStorm::warnsPastTheLongestKnownDuration()
+{
+    const DesignStorm::Outcome day =
+        stormOf(m_catalogue, QStringLiteral("浙江"), QStringLiteral("杭州"), {5, 1440, 10, 0.4});
+    QVERIFY2(day.ok, qPrintable(day.message));
+    const QString all = day.storm.formula.warnings.join(QLatin1Char('\n'));
+    QVERIFY2(all.startsWith(QStringLiteral("超出公式适用范围：降雨总历时T=1440分钟超过公式所依据的最长降雨历时180分钟")),
+             qPrintable(all));
+    const DesignStorm::Outcome three =
+        stormOf(m_catalogue, QStringLiteral("浙江"), QStringLiteral("杭州"), {5, 180, 10, 0.4});
+    QVERIFY(three.ok);
+    QVERIFY(three.storm.formula.warnings.isEmpty());
+    const DesignStorm::Outcome wuhan =
+        stormOf(m_catalogue, QStringLiteral("湖北"), QStringLiteral("武汉"), {5, 1440, 10, 0.4});
+    QVERIFY2(wuhan.ok, qPrintable(wuhan.message));
+    QVERIFY(wuhan.storm.formula.warnings.isEmpty());
 }
 
 void TestDesignStorm::badInputs_data()
@@ -252,6 +285,8 @@ void TestDesignStorm::badInputs_data()
     QTest::newRow("P zero") << "0" << "120" << "5" << "0.4" << "上海" << int(Field::RepeatYear);
     QTest::newRow("P negative") << "-2" << "120" << "5" << "0.4" << "上海" << int(Field::RepeatYear);
     QTest::newRow("P 1 in 成都") << "1" << "120" << "5" << "0.4" << "成都" << int(Field::RepeatYear);
+    QTest::newRow("P tiny") << "1e-20" << "120" << "5" << "0.4" << "上海" << int(Field::RepeatYear);
+    QTest::newRow("P past 1000 years") << "1001" << "120" << "5" << "0.4" << "上海" << int(Field::RepeatYear);
 }
 
 void TestDesignStorm::badInputs()
@@ -298,7 +333,20 @@ void TestDesignStorm::cityRulesOnP()
     QCOMPARE(hk.storm.formula.P, 3.528);
     const double expected = 0.006 * 1000 * (1 + 0.8 * std::log10(3.528)) / std::pow(68.0, 0.7) * 60;
     QVERIFY(relativeGap(hk.storm.totalMm, expected) < 1e-12);
-    QVERIFY(hk.storm.formula.note.contains(QStringLiteral("P=3.528年")));
+    QVERIFY2(hk.storm.formula.note.contains(QStringLiteral("重现期按海口市规定由3年换算为3.528年")),
+             qPrintable(hk.storm.formula.note));
+}
+
+// A formula the evaluator cannot read: one "出错：", naming the formula, P, T and the cause
+// (it was "出错：出错：无法识别的数值!").
+void TestDesignStorm::formulaFailureHasOnePrefix()
+{
+    const DesignStorm::Outcome o =
+        stormOf(m_fixture->path(), QStringLiteral("测试省"), QStringLiteral("坏公式市"), {3, 120, 5, 0.4});
+    QVERIFY(!o.ok);
+    QVERIFY(!o.inputError);
+    QVERIFY2(o.message.startsWith(QStringLiteral("出错：暴雨强度公式在P=3年、t=120分钟处无法计算（")), qPrintable(o.message));
+    QCOMPARE(o.message.count(QStringLiteral("出错")), 1);
 }
 
 void TestDesignStorm::noFormulaForDuration()
@@ -481,7 +529,7 @@ void TestDesignStorm::cliStormCsvAndFiles()
     QVERIFY(text.out.contains(QStringLiteral("总雨量H(T)=67.393mm")));
     QVERIFY(text.out.contains(QRegularExpression(QStringLiteral("\\n10\\s+45\\s+50\\s+12\\.819\\s+153\\.83\\s+427\\.30\\s+32\\.781\\n"))));
     QVERIFY(text.out.contains(QRegularExpression(QStringLiteral("\\n合计\\s+0\\s+120\\s+67\\.393\\s"))));
-    QVERIFY(runCli({"--help"}).out.contains(QStringLiteral("storm PROVINCE CITY -P P --duration T --step DT")));
+    QVERIFY(runCli({"--help"}).out.contains(QStringLiteral("storm 省 市 -P P --duration 总历时 --step 步长")));
 }
 
 void TestDesignStorm::cliBadInputsWriteNothing_data()
@@ -495,6 +543,12 @@ void TestDesignStorm::cliBadInputsWriteNothing_data()
     QTest::newRow("r") << QStringList{"-P", "3", "--duration", "120", "--step", "5", "--peak", "1"}
                        << "出错：[雨峰位置系数r]数值有误，请检查！（雨峰位置系数须在0.1～0.9之间）";
     QTest::newRow("P") << QStringList{"-P", "0", "--duration", "120", "--step", "5"} << "出错：[重现期P]数值有误，请检查！";
+    // P = 1E-20 gave "出错：出错：无法识别的数值!": one prefix, the field and the cause.
+    QTest::newRow("P tiny") << QStringList{"-P", "1e-20", "--duration", "120", "--step", "5"}
+                            << "出错：[重现期P]数值有误，请检查！（重现期须在0.1～1000年之间）";
+    // An area of 1E308 ha gave V = INF in the SWMM file.
+    QTest::newRow("area") << QStringList{"-P", "3", "--duration", "120", "--step", "5", "--area", "1e308"}
+                          << "出错：[汇水面积F(ha)]数值有误，请检查！（汇水面积须大于0且不超过1000000ha）";
     QTest::newRow("data file needs whole minutes")
         << QStringList{"-P", "3", "--duration", "10", "--step", "0.5"} << "SWMM雨量数据文件以分钟记时，时间步长须为整分钟";
 }
@@ -514,6 +568,151 @@ void TestDesignStorm::cliBadInputsWriteNothing()
     QVERIFY(!QFile::exists(inp));
     QVERIFY(!QFile::exists(dat));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+// Every r from 0.1 to 0.9 by 0.05 with T from 60 to 1440 minutes and steps of 0.5, 1 and 5
+// minutes: the storm succeeds, no block is negative, and the blocks add up to H(T). r·T is
+// often a block edge that binary arithmetic misses by 1E-14 (r = 0.35, T = 180: 62.99999999999999),
+// which once reached the evaluator as "7.105427357601e-15" and failed.
+// H(T) is computed here from the published formula of 上海, q = 1600(1 + 0.846 lg P)/(t + 7)^0.656
+// L/(s·ha), i = 0.006·q mm/min, H = i·T; for P = 3, T = 180 python3 gives 78.42829933874451.
+void TestDesignStorm::peakOnABlockEdge_data()
+{
+    QTest::addColumn<double>("T");
+    QTest::addColumn<double>("dt");
+    for (const double T : {60.0, 120.0, 180.0, 360.0, 720.0, 1440.0}) {
+        for (const double dt : {0.5, 1.0, 5.0}) {
+            if (T / dt > DesignStorm::maxBlocks)
+                continue;
+            QTest::addRow("T=%g dt=%g", T, dt) << T << dt;
+        }
+    }
+}
+
+void TestDesignStorm::peakOnABlockEdge()
+{
+    QFETCH(double, T);
+    QFETCH(double, dt);
+    const double P = 3;
+    const double H = 0.006 * 1600 * (1 + 0.846 * std::log10(P)) / std::pow(T + 7, 0.656) * T;
+    if (T == 180)
+        QVERIFY(relativeGap(H, 78.42829933874451) < 1e-13);
+    PrivateEngine engine(PrivateEngine::Source{m_catalogue, QStringLiteral("/nonexistent/f.txt"),
+                                               QStringLiteral("/nonexistent/p.ini")},
+                         BookText::fixedEstimate());
+    const CityLoadResult load = engine.loadCity(QStringLiteral("上海"), QStringLiteral("上海"), false, -1);
+    DesignStorm::Source source;
+    source.province = QStringLiteral("上海");
+    source.city = QStringLiteral("上海");
+    source.formulaEntry = engine.engine().selectedEntry();
+    source.calcType = load.calcType;
+    for (int k = 0; k <= 16; ++k) {
+        const double r = (10 + 5 * k) / 100.0;
+        const DesignStorm::Outcome o = DesignStorm::compute(engine.engine(), source, {P, T, dt, r});
+        QVERIFY2(o.ok, qPrintable(QStringLiteral("r=%1: %2").arg(r).arg(o.message)));
+        const DesignStorm::Storm &s = o.storm;
+        QCOMPARE(s.blockCount, static_cast<int>(std::lround(T / dt)));
+        double sum = 0;
+        for (const DesignStorm::Block &b : s.blocks) {
+            QVERIFY(b.depthMm >= 0);
+            sum += b.depthMm;
+        }
+        QVERIFY2(relativeGap(sum, H) < 1e-9, qPrintable(QStringLiteral("r=%1: %2 against %3").arg(r).arg(sum).arg(H)));
+        QVERIFY(relativeGap(s.blocks.last().cumulativeMm, H) < 1e-9);
+        QVERIFY(relativeGap(s.totalMm, H) < 1e-12);
+        // The peak block holds r·T.
+        const DesignStorm::Block &peak = s.blocks.at(s.peakBlock);
+        QVERIFY(peak.startMin <= r * T + 1e-9 && r * T - 1e-9 <= peak.endMin);
+    }
+}
+
+void TestDesignStorm::cliStormOnOrdinaryInputs()
+{
+    for (const char *step : {"1", "0.5"}) {
+        const CliResult r = runCli({"storm", "上海", "上海", "-P", "3", "--duration", "180", "--step", step, "--peak", "0.35"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.err.isEmpty());
+        QVERIFY2(r.out.contains(QStringLiteral("总雨量H(T)=78.428mm")), qPrintable(r.out.left(800)));
+    }
+}
+
+// Round axis scales: at most five steps of 1, 2, 2.5 or 5 × 10^k up to a whole number of
+// steps at or above the data; time labels every few blocks on round minutes.
+void TestDesignStorm::roundChartScales_data()
+{
+    QTest::addColumn<double>("largest");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("step");
+    QTest::newRow("depth 63.4") << 63.447 << 80.0 << 20.0;
+    QTest::newRow("depth 76.4 (was 80.2 / 40.1)") << 76.4 << 80.0 << 20.0;
+    QTest::newRow("intensity 156.5") << 156.52 << 200.0 << 50.0;
+    QTest::newRow("exactly 100") << 100.0 << 100.0 << 20.0;
+    QTest::newRow("small") << 0.37 << 0.4 << 0.1;
+    QTest::newRow("nothing") << 0.0 << 1.0 << 1.0;
+}
+
+void TestDesignStorm::roundChartScales()
+{
+    QFETCH(double, largest);
+    QFETCH(double, top);
+    QFETCH(double, step);
+    const DesignStorm::AxisScale s = DesignStorm::roundScale(largest);
+    QVERIFY(std::fabs(s.top - top) < 1e-12);
+    QVERIFY(std::fabs(s.step - step) < 1e-12);
+
+    DesignStorm::Storm storm;
+    storm.input.durationMin = 120;
+    storm.stepMin = 5;
+    QCOMPARE(DesignStorm::timeLabelStep(storm), 10.0);
+    storm.input.durationMin = 1440;
+    storm.stepMin = 1;
+    QCOMPARE(DesignStorm::timeLabelStep(storm), 120.0);
+    storm.input.durationMin = 180;
+    storm.stepMin = 0.5;
+    QCOMPARE(DesignStorm::timeLabelStep(storm), 15.0);
+    storm.input.durationMin = 84;
+    storm.stepMin = 7; // no round minute is a whole number of 7-minute blocks under 12 labels but 7 itself
+    QCOMPARE(DesignStorm::timeLabelStep(storm), 7.0);
+}
+
+// 杭州's formula is a single secondary source: the terminal table, the CSV, the SWMM input
+// file, the rain-gauge data file and the storage book all carry the book's status line.
+void TestDesignStorm::statusInEveryOutput()
+{
+    const QString status = QStringLiteral("数据状态：单一转引资料，未经核对原文，设计前请核对当地最新发布文本");
+    const QString inp = m_dir.filePath(QStringLiteral("hz.inp"));
+    const QString dat = m_dir.filePath(QStringLiteral("hz.dat"));
+    const CliResult r = runCli({"storm", "浙江", "杭州", "-P", "3", "--duration", "120", "--step", "5", "--swmm", inp,
+                                "--dat", dat});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(status + QLatin1Char('\n')), qPrintable(r.out.left(800)));
+    const QStringList inpLines = TextFile::read(inp).lines;
+    QCOMPARE(inpLines.at(0), QStringLiteral("[TITLE]"));
+    QCOMPARE(inpLines.at(2), status);
+    QVERIFY(inpLines.at(3).isEmpty());
+    const QStringList datLines = TextFile::read(dat).lines;
+    QCOMPARE(datLines.size(), 25);
+    QCOMPARE(datLines.first(), QStringLiteral(";") + status);
+    QVERIFY(datLines.at(1).startsWith(QStringLiteral("STA01 2024 1 1 0 0 ")));
+    const CliResult csv = runCli({"storm", "浙江", "杭州", "-P", "3", "--duration", "120", "--step", "5", "--csv"});
+    QVERIFY(csv.out.startsWith(QStringLiteral("# ") + status + QStringLiteral("\nstart_min,")));
+    const CliResult tank = runCli({"storage", "浙江", "杭州", "-P", "3", "--duration", "120", "--step", "5", "--area", "2",
+                                   "--psi", "0.9", "--outflow", "100"});
+    QVERIFY2(tank.exitCode == 0, qPrintable(tank.err));
+    QVERIFY(tank.out.contains(QStringLiteral("      ") + status + QLatin1Char('\n')));
+    const CliResult idf = runCli({"idf", "浙江", "杭州", "--P", "2,5", "--t", "5,10"});
+    QVERIFY2(idf.exitCode == 0, qPrintable(idf.err));
+    QVERIFY(idf.out.section(QLatin1Char('\n'), 1, 1).contains(status));
+}
+
+// A verified formula's outputs carry no status line (上海).
+void TestDesignStorm::verifiedOutputsCarryNoStatus()
+{
+    const CliResult r = runCli({"storm", "上海", "上海", "-P", "3", "--duration", "120", "--step", "5", "--csv"});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.out.startsWith(QStringLiteral("start_min,")));
+    const CliResult t = runCli({"storm", "上海", "上海", "-P", "3", "--duration", "120", "--step", "5"});
+    QVERIFY(!t.out.contains(QStringLiteral("数据状态")));
 }
 
 QTEST_MAIN(TestDesignStorm)

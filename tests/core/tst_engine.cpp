@@ -447,6 +447,9 @@ void TestEngine::haikouConvertsP()
     QCOMPARE(o.status, CalcOutcome::Status::Ok);
     QCOMPARE(e->allData().A_重现期, 3.528);
     QVERIFY(o.book.contains(QStringLiteral("重现期 P = 3.528年")));
+    // The book says where 3.528 comes from, right after its first line.
+    QVERIFY2(o.book.startsWith(QStringLiteral("计算过程：\r\n重现期按海口市规定由3年换算为3.528年\r\n")),
+             qPrintable(o.book));
 }
 
 void TestEngine::rangeVariables()
@@ -611,7 +614,11 @@ void TestEngine::modeBooks()
     QVERIFY(!o.book.contains(QStringLiteral("[立管计算]")));
 
     r.material = QStringLiteral("梯形明沟");
-    r.flowArea = QStringLiteral("1e15"); // beyond 1000 m of depth
+    // Beyond 1000 m of depth: the largest area the calculation takes (1E10 m²) on a slope of
+    // 1E-9 ‰ with roughness 1 (an area of 1E15 m² is refused now).
+    r.flowArea = QStringLiteral("10000000000");
+    r.hengGuanPoDu = QStringLiteral("0.000000001");
+    r.gouCuCaoXiShu = QStringLiteral("1");
     o = e->calculate(r);
     QVERIFY(o.book.contains(QStringLiteral("[明沟计算]\r\n  × 雨水流量超出该管材最大管径排水能力！！\r\n  × 请增加管道数量或减少汇水面积\r\n\r\n")));
 

@@ -1,4 +1,5 @@
 #include "catalogue/FormulaText.h"
+#include "catalogue/UnitFormula.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
 #include "tests/common/CliRunner.h"
@@ -59,6 +60,8 @@ private slots:
     void bottom1Width();
     void buildRepeatedAndChanged();
     void numberTextAgainAndAgain();
+    void numberTextIsPlain_data();
+    void numberTextIsPlain();
     void substitutePt_data();
     void substitutePt();
     void evaluate_data();
@@ -404,10 +407,43 @@ void TestFormulaText::numberTextAgainAndAgain()
     const QList<double> values = {5, 10, 3.7, 10.2, 0.1 + 0.2, -0.0, 0.0, 1e-7, 2.5e300, 5, 3.7, qInf(), 10,
                                   1.0 / 3.0, 5, 0.3, 10.2, 120, 1, 2, 3, 4, 5, 6, 7, 8, 3.7, -2.5, 10};
     for (int round = 0; round < 3; ++round) {
-        for (const double v : values)
-            QCOMPARE(numberText(v), Numbers::formatG(v));
+        for (const double v : values) {
+            // Values "%g" writes with an exponent come out in full (see numberTextIsPlain).
+            const QString expected = v == 1e-7      ? QStringLiteral("0.0000001")
+                                     : v == 2.5e300 ? QStringLiteral("25") + QString(299, QLatin1Char('0'))
+                                                    : Numbers::formatG(v);
+            QCOMPARE(numberText(v), expected);
+        }
     }
     QCOMPARE(numberText(qQNaN()), QStringLiteral("NAN"));
+}
+
+// A number put into a formula text never takes an exponent form, which the evaluator
+// cannot read: a storm's block edge 7.105427357601e-15 min from its peak is written in full
+// and the expression evaluates. Expected texts written by hand from the 15 significant digits.
+void TestFormulaText::numberTextIsPlain_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("edge next to the peak") << 7.105427357601002e-15 << "0.000000000000007105427357601";
+    QTest::newRow("1e-5") << 1e-5 << "0.00001";
+    QTest::newRow("1.5e-6") << 1.5e-6 << "0.0000015";
+    QTest::newRow("negative") << -2.25e-9 << "-0.00000000225";
+    QTest::newRow("1e15") << 1e15 << "1000000000000000";
+    QTest::newRow("plain stays") << 63.0 << "63";
+}
+
+void TestFormulaText::numberTextIsPlain()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(numberText(value), text);
+    QVERIFY(!numberText(value).contains(QLatin1Char('E'), Qt::CaseInsensitive));
+    // The evaluator reads it: t in 1000/(t+8)^0.7 at t = value.
+    const double expected = 1000.0 / std::pow(value + 8.0, 0.7);
+    if (value > 0 && value < 1)
+        QVERIFY(std::fabs(TFormula().Calc(SubstitutePt(QStringLiteral("1000/(T+8)^0.7"), 2, value)) - expected)
+                < 1e-9 * expected);
 }
 
 void TestFormulaText::buildEdgeCases_data()
@@ -745,7 +781,7 @@ void TestFormulaText::cliErrors_data()
     QTest::newRow("missing n") << with("--n", QString()) << "--n";
     QTest::newRow("missing P") << with("-P", QString()) << "-P";
     QTest::newRow("missing t") << with("-t", QString()) << "-t";
-    QTest::newRow("bad t") << with("-t", "x") << "-t";
+    QTest::newRow("bad t") << with("-t", "x") << "出错：[降雨历时t(分钟)]数值有误，请检查！";
     QTest::newRow("evaluator error") << with("--c", "abc") << "出错：无法识别的数值!";
     QTest::newRow("range variable error")
         << QStringList{"formula", "--type", "4369", "--a1", "(1+Q)", "--b", "(8)", "--n", "(0.7)", "-P", "5", "-t", "10"}

@@ -40,7 +40,7 @@ void TestToolCalcCli::cliPipeAndDitch_data()
         << QStringLiteral(u"没有这种管道材质：矩形明沟\n");
     QTest::newRow("pipe slope and diameter")
         << QStringList{QStringLiteral("pipe"), rc, "--flow", "10", "--slope", "10", "--diameter", "d300"} << 1 << ""
-        << QStringLiteral(u"用法：pipe MATERIAL --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) "
+        << QStringLiteral(u"用法：pipe 管材 --flow Q [--unit L/s|m3/s|m3/h] (--slope S | --diameter D) "
                           u"[--by-inner 0|1]\n");
     QTest::newRow("pipe bad unit") << QStringList{QStringLiteral("pipe"), rc, "--flow", "10", "--unit", "gpm", "--slope", "10"}
                                    << 1 << "" << QStringLiteral(u"流量单位有误：gpm（可用 L/s、m3/s、m3/h）\n");

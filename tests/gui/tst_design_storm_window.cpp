@@ -5,15 +5,19 @@
 #include "common/Numbers.h"
 #include "common/TextFile.h"
 #include "shell/gui/UnitDesignStorm.h"
+#include "shell/gui/UnitIdfCurves.h"
 #include "shell/gui/UnitStorageTank.h"
 #include "tests/gui/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
 #include <QTableWidget>
+#include <QValueAxis>
 #include <cmath>
 
 class TestDesignStormWindow : public QObject, public MainWindowFixture {
@@ -26,6 +30,10 @@ private slots:
     void exportsThroughTheDialog();
     void refusedInputsEmptyTheWindow();
     void storageTankWindow();
+    void chartIsReadable();
+    void statusAndRangeInTheWindow();
+    void pollutionControlOpensWithoutError();
+    void escapeClosesTheWindows();
 
 private:
     TFormDesignStorm *openStorm();
@@ -74,8 +82,11 @@ void TestDesignStormWindow::opensFromMenuAndDraws()
     QCOMPARE(set->count(), 24);
     for (int k = 0; k < 24; ++k)
         QCOMPARE(set->at(k), storm->blocks.at(k).intensityMmH);
-    QCOMPARE(line->count(), 24);
-    QVERIFY(std::fabs(line->at(23).y() - 63.44722639578176) < 1e-9);
+    // The cumulative curve starts at 0 and has a point at every block's end, in minutes.
+    QCOMPARE(line->count(), 25);
+    QCOMPARE(line->at(0), QPointF(0, 0));
+    QCOMPARE(line->at(24).x(), 120.0);
+    QVERIFY(std::fabs(line->at(24).y() - 63.44722639578176) < 1e-9);
     QVERIFY(!form->chartView->grab().isNull());
 
     // The window is kept and follows the main window's choice when opened again.
@@ -207,6 +218,137 @@ void TestDesignStormWindow::storageTankWindow()
     form->EditEfficiency->setText(QStringLiteral("0.1"));
     QCOMPARE(Seam::lastBalloon().text, fixture::balloonText(QStringLiteral("放空效率η")));
     QVERIFY(!form->volume());
+}
+
+// The chart takes most of the window's height, its axes step in round numbers, the time
+// axis is in minutes with a label every few blocks, and its titles are written in full.
+void TestDesignStormWindow::chartIsReadable()
+{
+    TFormDesignStorm *form = openStorm();
+    QVERIFY(form && form->storm());
+    form->resize(960, 680);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QApplication::processEvents();
+    // The plot area is most of the chart view, and the chart view most of the window below
+    // the inputs (it was about 60 pixels high at any window size).
+    const int small = form->chartView->height();
+    QVERIFY2(small >= 320, qPrintable(QString::number(small)));
+    QVERIFY2(form->chart()->plotArea().height() > 0.5 * small, qPrintable(QString::number(form->chart()->plotArea().height())));
+    form->resize(960, 1000);
+    QApplication::processEvents();
+    QVERIFY2(form->chartView->height() >= small + 200, qPrintable(QString::number(form->chartView->height())));
+    QVERIFY(form->chartView->height() > 2 * form->grid_Storm->height());
+
+    // P = 3, T = 120, Δt = 5: H = 63.447 mm, the largest block 156.52 mm/h (python3 from the
+    // formula of 北京, see opensFromMenuAndDraws): at most five steps of 1, 2, 2.5 or 5 × 10^k.
+    auto axis = [form](const char *name) { return form->chart()->findChild<QValueAxis *>(QLatin1String(name)); };
+    QValueAxis *time = axis("axisTime");
+    QValueAxis *intensity = axis("axisIntensity");
+    QValueAxis *depth = axis("axisDepth");
+    QVERIFY(time && intensity && depth);
+    QCOMPARE(time->titleText(), QStringLiteral("时间(min)"));
+    QCOMPARE(intensity->titleText(), QStringLiteral("雨强(mm/h)"));
+    QCOMPARE(depth->titleText(), QStringLiteral("累计雨量(mm)"));
+    QCOMPARE(time->min(), 0.0);
+    QCOMPARE(time->max(), 120.0);
+    QCOMPARE(time->tickType(), QValueAxis::TicksDynamic);
+    QCOMPARE(time->tickInterval(), 10.0); // 12 labels over 120 minutes, every 2 blocks
+    QCOMPARE(depth->max(), 80.0);         // 63.447 in steps of 20 (it was 66.6, labelled 80.2 / 40.1)
+    QCOMPARE(depth->tickInterval(), 20.0);
+    QCOMPARE(intensity->tickInterval(), 50.0);
+    QCOMPARE(intensity->max(), 200.0);
+    // The category axis of the bars is not drawn: no elided block labels.
+    auto *blocks = form->chart()->findChild<QBarCategoryAxis *>(QStringLiteral("axisBlocks"));
+    QVERIFY(blocks);
+    QVERIFY(!blocks->isVisible());
+
+    // A day in steps of a minute: labels every two hours.
+    form->EditDuration->setText(QStringLiteral("1440"));
+    form->EditStep->setText(QStringLiteral("1"));
+    QVERIFY(form->storm());
+    QCOMPARE(axis("axisTime")->tickInterval(), 120.0);
+}
+
+// A formula that is not verified carries its status in the window, and a storm longer than
+// the formula is known for says so (the parameters of 杭州's formula, a single secondary
+// source with no stated durations).
+void TestDesignStormWindow::statusAndRangeInTheWindow()
+{
+    const FixtureCatalogue catalogue(QHash<QString, QString>{
+        {QStringLiteral("storm.csv"),
+         QStringLiteral("id,province,city,type,a1,c,a1c,b,n,area,source,title,condition,hide,prior,status\n"
+                        "1,浙江,杭州,4642,57.694,,53.476,31.546,1.008,杭州市区,转引来源,总公式,,,1,secondary\n")},
+        {QStringLiteral("pipe.csv"), QString::fromUtf8(fixture::pipeCsv)},
+        {QStringLiteral("table_g.csv"), QString::fromUtf8(fixture::tableGCsv)}});
+    start(catalogue.path());
+    selectCity(QStringLiteral("浙江"), QStringLiteral("杭州"));
+    retype(w->EditRepeatYear, QStringLiteral("5"));
+    w->findChild<QAction *>(QStringLiteral("menu_DesignStorm"))->trigger();
+    auto *form = w->findChild<TFormDesignStorm *>(QStringLiteral("FormDesignStorm"));
+    QVERIFY(form && form->storm());
+    QVERIFY2(form->lbl_Warning->text().startsWith(
+                 QStringLiteral("数据状态：单一转引资料，未经核对原文，设计前请核对当地最新发布文本")),
+             qPrintable(form->lbl_Warning->text()));
+    QVERIFY(!form->lbl_Warning->text().contains(QStringLiteral("超出公式适用范围")));
+    form->EditDuration->setText(QStringLiteral("1440"));
+    QVERIFY(form->storm());
+    QVERIFY2(form->lbl_Warning->text().contains(QStringLiteral("超出公式适用范围：降雨总历时T=1440分钟")),
+             qPrintable(form->lbl_Warning->text()));
+
+    // The storage window's book carries the status as well.
+    w->findChild<QAction *>(QStringLiteral("menu_StorageTank"))->trigger();
+    auto *tank = w->findChild<TFormStorageTank *>(QStringLiteral("FormStorageTank"));
+    QVERIFY(tank && tank->volume());
+    QVERIFY2(tank->Memo_Result->toPlainText().contains(QStringLiteral("数据状态：单一转引资料，未经核对原文")),
+             qPrintable(tank->Memo_Result->toPlainText()));
+}
+
+// 径流污染控制 opens with Q′ filled and η empty: V is computed, the emptying time waits for
+// both (it opened with the balloon "出错：[放空效率η]数值有误").
+void TestDesignStormWindow::pollutionControlOpensWithoutError()
+{
+    start();
+    selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
+    retype(w->EditFlowArea, QStringLiteral("20000"));
+    w->findChild<QAction *>(QStringLiteral("menu_StorageTank"))->trigger();
+    auto *form = w->findChild<TFormStorageTank *>(QStringLiteral("FormStorageTank"));
+    QVERIFY(form);
+    Seam::clearRecords();
+    form->rb_Pollution->setChecked(true);
+    QVERIFY(!form->EditOutflow->text().isEmpty());
+    QVERIFY(form->EditEfficiency->text().isEmpty());
+    QVERIFY(Seam::balloons().isEmpty());
+    // V = 10·D·F·ψ·β = 10·10·2·0.9·1.2 = 216 m³ with the window's D = 10, β = 1.2, ψ = 0.9.
+    QVERIFY(form->volume().has_value());
+    QCOMPARE(*form->volume(), 216.0);
+    const QString book = form->Memo_Result->toPlainText();
+    QVERIFY2(book.endsWith(QStringLiteral("V=216 m3\n")), qPrintable(book));
+    QVERIFY(!book.contains(QStringLiteral("放空时间")));
+    // η given: the emptying time, t0 = 216/(3600·0.1·0.5) = 1.2 h with Q′ = 100 L/s.
+    form->EditEfficiency->setText(QStringLiteral("0.5"));
+    QVERIFY(form->Memo_Result->toPlainText().contains(QStringLiteral("=1.2(h)")));
+}
+
+void TestDesignStormWindow::escapeClosesTheWindows()
+{
+    TFormDesignStorm *storm = openStorm();
+    QVERIFY(storm && storm->isVisible());
+    QTest::keyClick(storm->EditDuration, Qt::Key_Escape);
+    QVERIFY(!storm->isVisible());
+
+    w->findChild<QAction *>(QStringLiteral("menu_StorageTank"))->trigger();
+    auto *tank = w->findChild<TFormStorageTank *>(QStringLiteral("FormStorageTank"));
+    QVERIFY(tank && tank->isVisible());
+    QTest::keyClick(tank->EditArea, Qt::Key_Escape);
+    QVERIFY(!tank->isVisible());
+
+    QAction *idf = w->findChild<QAction *>(QStringLiteral("menu_IdfCurves"));
+    QVERIFY(idf);
+    idf->trigger();
+    auto *curves = w->findChild<TFormIdfCurves *>();
+    QVERIFY(curves && curves->isVisible());
+    QTest::keyClick(curves, Qt::Key_Escape);
+    QVERIFY(!curves->isVisible());
 }
 
 QTEST_MAIN(TestDesignStormWindow)
