@@ -1,6 +1,9 @@
 #include "calc/StorageFormulas.h"
 
 #include "calc/StorageTank.h"
+#include "calc/StormEngine.h"
+#include "catalogue/FormulaText.h"
+#include "common/StormError.h"
 #include "common/Numbers.h"
 
 #include <cmath>
@@ -144,6 +147,68 @@ QString pollutionRainfallNote(double mm)
     if (mm >= 4 && mm <= 8)
         return {};
     return QStringLiteral("径流污染控制的设计降雨量%1mm不在规范给出的4～8mm之间").arg(g(mm));
+}
+
+SettledFormula settleFormula(StormEngine &engine, const QString &province, const QString &city, double P,
+                             double tMin, bool showMainOnly)
+{
+    SettledFormula s;
+    const CalcOutcome o = engine.calculateFormulaIntensity(province, city, P, tMin, showMainOnly);
+    if (o.status == CalcOutcome::Status::InputError) {
+        s.why = o.balloon + (o.balloonReason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(o.balloonReason));
+        return s;
+    }
+    if (o.status != CalcOutcome::Status::Ok || o.noFormula) {
+        s.why = o.message.isEmpty() ? QStringLiteral("没有对应P=%1年、t=%2分钟的公式").arg(g(P), g(tMin)) : o.message;
+        return s;
+    }
+    const TFormulaObject *f = engine.currentFormula();
+    if (!f) {
+        s.why = QStringLiteral("没有对应P=%1年、t=%2分钟的公式").arg(g(P), g(tMin));
+        return s;
+    }
+    s.qLSha = engine.allData().A_暴雨强度_LSha;
+    s.display = f->A_显示公式;
+    if (f->a1.trimmed() == QLatin1String("@")) {
+        s.why = notApplicableText(QStringLiteral("公式是用户写的表达式"));
+        return s;
+    }
+    QString b = f->b;
+    QString n = f->n;
+    try {
+        TFormulaObject work;
+        QString book;
+        if (FormulaText::EvalRangeVariables(*f, work, P, tMin, book)) {
+            b = work.b;
+            n = work.n;
+        }
+    } catch (const StormError &e) {
+        s.why = e.message();
+        return s;
+    }
+    s.bn = plainBN(b, n);
+    if (!s.bn)
+        s.why = notApplicableText(QStringLiteral("参数b=“%1”、n=“%2”不是数值").arg(b, n));
+    if (!(s.qLSha > 0) || !std::isfinite(s.qLSha)) {
+        s.bn.reset();
+        s.why = QStringLiteral("暴雨强度q不是大于0的数值");
+    }
+    return s;
+}
+
+QString comparisonText(double massBalanceM3, double standardM3)
+{
+    QString text = QStringLiteral("两种方法的比较：") + crlf;
+    text += QStringLiteral("      设计暴雨逐时段质量平衡 V=%1m3，规范调蓄容积公式 V=%2m3")
+                .arg(g(Numbers::roundDecimals(2, massBalanceM3)), g(Numbers::roundDecimals(2, standardM3)));
+    if (standardM3 > 0)
+        text += QStringLiteral("，前者为后者的%1倍").arg(g(Numbers::roundDecimals(2, massBalanceM3 / standardM3)));
+    text += crlf;
+    text += QStringLiteral("      质量平衡把整场设计暴雨每个时段的来水都与恒定的排放流量相减并累计，不计管渠汇流对洪峰的削减，"
+                           "也假定排放一开始就达到Q′，所得容积偏大，可作上限；")
+            + crlf;
+    text += QStringLiteral("      规范公式按汇流历时t内的来水过程线与出流比α推得，本计算采用规范公式的结果。") + crlf;
+    return text;
 }
 
 std::optional<InputError> checkCombined(const CombinedInput &input)

@@ -13,6 +13,8 @@
 // Inputs outside the ranges that the standard gives (β 1.1–1.5, η 0.3–0.9, a pollution
 // control rainfall of 4–8 mm) are computed, and the book says that they lie outside.
 #include <QString>
+
+class StormEngine;
 #include <QStringList>
 #include <optional>
 
@@ -57,6 +59,22 @@ struct BN {
 std::optional<BN> plainBN(const QString &b, const QString &n);
 // "暴雨强度公式不是q=A(1+ClgP)/(t+b)^n的形式，规范的调蓄容积公式不适用：…"
 QString notApplicableText(const QString &why);
+
+// The formula that the calculation settles for P and t (the city's rules and automatic
+// choice included; a table city gets its formula by the conditions), its b and n, and the
+// intensity q(P, t). `why` tells why the standard's formula does not apply when bn is none.
+struct SettledFormula {
+    std::optional<BN> bn;
+    double qLSha = 0;
+    QString display;
+    QString why;          // notApplicableText(...) or the calculation's failure
+};
+SettledFormula settleFormula(StormEngine &engine, const QString &province, const QString &city, double P,
+                             double tMin, bool showMainOnly);
+
+// The paragraph that compares the two peak-shaving volumes: which one the book takes and
+// why they differ.
+QString comparisonText(double massBalanceM3, double standardM3);
 
 // Overflow control of a combined sewer.
 struct CombinedInput {

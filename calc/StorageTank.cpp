@@ -1,4 +1,6 @@
 #include "calc/StorageTank.h"
+
+#include "calc/StorageFormulas.h"
 #include "common/Messages.h"
 
 #include "calc/CalcSteps.h"
@@ -157,6 +159,9 @@ Result peakShaving(const DesignStorm::Storm &storm, const PeakInput &input)
     book += QStringLiteral("      综合径流系数ψ = %1").arg(formatG(input.psi)) + crlf;
     book += QStringLiteral("      排放流量 Q′ = %1L/s = %2m3/s").arg(formatG(input.outflowLs), formatG(outflowM3s)) + crlf;
     book += QStringLiteral("计算 ： ") + crlf;
+    book += QStringLiteral("      方法：设计暴雨逐时段质量平衡，不计管渠汇流对洪峰的削减，所得容积偏大，可作上限"
+                           "（规范的调蓄容积公式另见“削峰调蓄（规范公式）”）")
+            + crlf;
     book += QStringLiteral("      各时段进流量 Qin = ψ*F*i/360 (m3/s)，i为时段平均雨强(mm/h)") + crlf;
     book += QStringLiteral("      最大进流量 Qin = %1(m3/s)").arg(formatG(roundDecimals(4, result.peakInflowM3s))) + crlf;
     if (result.overBlocks > 0)
@@ -190,6 +195,8 @@ Result pollutionControl(const PollutionInput &input)
     book += QStringLiteral("      汇水面积 F = %1ha").arg(formatG(input.areaHa)) + crlf;
     book += QStringLiteral("      综合径流系数ψ = %1").arg(formatG(input.psi)) + crlf;
     book += QStringLiteral("      安全系数β = %1").arg(formatG(input.beta)) + crlf;
+    if (const QString note = StorageFormulas::pollutionRainfallNote(input.captureMm); !note.isEmpty())
+        book += QStringLiteral("      注意：") + note + crlf;
     if (input.outflowLs)
         book += QStringLiteral("      排放流量 Q′ = %1L/s = %2m3/s").arg(formatG(*input.outflowLs), formatG(*input.outflowLs / 1000.0))
                 + crlf;

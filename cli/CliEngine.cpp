@@ -42,6 +42,11 @@ QString CliEngine::resolveProvince(const QString &province)
 QString CliEngine::resolveCity(const QString &province, const QString &city)
 {
     const QStringList cities = m_engine.loadCityList(province);
+    // A city that the catalogue gives per zone names no zone ("广州", "广州市"): the zones are
+    // listed instead of taking one nobody chose.
+    for (const QString &name : {city.trimmed(), CatalogueNames::baseName(city)})
+        if (const QStringList zones = CityZones::zonesOf(cities, name); !zones.isEmpty())
+            throw StormError(CityZones::refusal(province, name, zones));
     const CatalogueNames::Match m = CatalogueNames::match(city, cities);
     if (m.name.isEmpty())
         throw StormError(province + CatalogueNames::notFoundText(QStringLiteral("没有这个市/地"), city, cities,
@@ -52,12 +57,6 @@ QString CliEngine::resolveCity(const QString &province, const QString &city)
 CityLoadResult CliEngine::loadCity(const QString &provinceTyped, const QString &cityTyped, bool showMainOnly)
 {
     const QString province = resolveProvince(provinceTyped);
-    // A city that the catalogue gives per zone names no zone ("广州", "广州市"): the zones are
-    // listed instead of taking one nobody chose.
-    const QStringList cities = m_engine.loadCityList(province);
-    for (const QString &name : {cityTyped.trimmed(), CatalogueNames::baseName(cityTyped)})
-        if (const QStringList zones = CityZones::zonesOf(cities, name); !zones.isEmpty())
-            throw StormError(CityZones::refusal(province, name, zones));
     const QString city = resolveCity(province, cityTyped);
     CityLoadResult r = m_engine.loadCity(province, city, showMainOnly);
     if (!r.noticeBox.isEmpty())

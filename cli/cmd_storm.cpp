@@ -4,6 +4,8 @@
 #include "calc/CalcSteps.h"
 #include "common/Messages.h"
 #include "calc/DesignStorm.h"
+#include "calc/RunoffCapture.h"
+#include "calc/StorageFormulas.h"
 #include "calc/StorageTank.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
@@ -18,7 +20,11 @@ const QString stormUsage = QStringLiteral(
 const QString storageUsage = QStringLiteral(
     "storage 省 市 -P P --duration 总历时 --step 步长 [--peak r] [--formula 序号] [--main-only] --area 面积ha --psi ψ "
     "--outflow 排放流量L/s [--efficiency η] | storage --capture 截流雨量mm --area 面积ha --psi ψ --beta β "
-    "[--outflow 排放流量L/s --efficiency η]");
+    "[--outflow 排放流量L/s --efficiency η]"
+    " | storage 省 市 -P P --standard -t 降雨历时 [--formula 序号] [--main-only] --area 面积ha --psi ψ --outflow 排放流量L/s "
+    "[--duration 总历时 --step 步长 [--peak r]] | storage --combined --ti 调蓄时间h --n 截流倍数 --n0 原截流倍数 "
+    "--dry-flow 旱流污水量L/s --beta β | storage --source (--rainfall 设计降雨量mm | --rain 日雨量.csv --rate 控制率%) "
+    "--area 面积ha --psi 雨量径流系数");
 
 const QStringList stormValueOptions = {QStringLiteral("-P"),      QStringLiteral("--duration"),
                                        QStringLiteral("--step"),  QStringLiteral("--peak"),
@@ -104,19 +110,104 @@ int runStorm(const QStringList &args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
+// The standard's peak-shaving formula: the formula settled for P and t gives b, n and q.
+StorageFormulas::PeakResult standardPeak(const CliArgs &a, QTextStream &err, const StorageTank::PeakInput &peak)
+{
+    double P = 0;
+    if (!Numbers::parseNumber(a.value(QStringLiteral("-P")).trimmed(), &P))
+        throw StormError(Messages::balloonText(QStringLiteral("重现期P")));
+    const double t = cliNumber(a, QStringLiteral("-t"));
+    CliEngine cli;
+    const CliEngine::CityChoice choice = cli.chooseCity(a, a.positional.at(0).trimmed(), a.positional.at(1).trimmed(), err);
+    const StorageFormulas::SettledFormula settled =
+        StorageFormulas::settleFormula(cli.engine(), choice.province, choice.city, P, t, choice.showMainOnly);
+    if (!settled.bn)
+        throw StormError(settled.why);
+    StorageFormulas::PeakInput input;
+    input.b = settled.bn->b;
+    input.n = settled.bn->n;
+    input.tMin = t;
+    input.qLSha = settled.qLSha;
+    input.areaHa = peak.areaHa;
+    input.psi = peak.psi;
+    input.outflowLs = peak.outflowLs;
+    input.formulaText = settled.display;
+    if (const auto error = StorageFormulas::checkPeak(input))
+        throw StormError(error->line());
+    return StorageFormulas::peakShaving(input);
+}
+
+// Source control: H typed, or read from the capture curve of a daily record at a rate.
+StorageFormulas::Result sourceControl(const CliArgs &a)
+{
+    StorageFormulas::SourceInput input;
+    input.areaHa = requiredNumber(a, QStringLiteral("--area"), storageUsage);
+    input.psi = requiredNumber(a, QStringLiteral("--psi"), storageUsage);
+    if (a.has(QStringLiteral("--rainfall")) == a.has(QStringLiteral("--rain"))
+        || a.has(QStringLiteral("--rain")) != a.has(QStringLiteral("--rate")))
+        throw StormError(QStringLiteral("用法：") + storageUsage);
+    if (a.has(QStringLiteral("--rainfall"))) {
+        input.rainfallMm = cliNumber(a, QStringLiteral("--rainfall"));
+    } else {
+        const double rate = cliNumber(a, QStringLiteral("--rate"));
+        if (const auto error = RunoffCapture::checkRatePercent(rate))
+            throw StormError(error->line());
+        const QString file = a.value(QStringLiteral("--rain"));
+        const RunoffCapture::Record record = RunoffCapture::readRecord(file);
+        const RunoffCapture::Curve curve = RunoffCapture::buildCurve(record);
+        if (curve.isEmpty())
+            throw StormError(QStringLiteral("日雨量资料“%1”中没有日雨量大于2mm的降雨日，无法求控制率").arg(file));
+        input.rainfallMm = Numbers::roundDecimals(2, RunoffCapture::depthOfRate(curve, rate / 100));
+        input.rainfallFrom = QStringLiteral("年径流总量控制率%1%，由日雨量资料“%2”（%3—%4年）求得")
+                                 .arg(Numbers::formatG(rate), file)
+                                 .arg(record.years.first())
+                                 .arg(record.years.last());
+    }
+    if (const auto error = StorageFormulas::checkSource(input))
+        throw StormError(error->line());
+    return StorageFormulas::sourceControl(input);
+}
+
 int runStorage(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    const CliArgs a = parseCliArgs(args,
-                                   stormValueOptions + QStringList{QStringLiteral("--area"), QStringLiteral("--psi"),
-                                                                   QStringLiteral("--outflow"),
-                                                                   QStringLiteral("--efficiency"),
-                                                                   QStringLiteral("--capture"), QStringLiteral("--beta")},
-                                   {QStringLiteral("--main-only")});
+    const CliArgs a = parseCliArgs(
+        args,
+        stormValueOptions + QStringList{QStringLiteral("--area"),     QStringLiteral("--psi"),   QStringLiteral("--outflow"),
+                                        QStringLiteral("--efficiency"), QStringLiteral("--capture"),
+                                        QStringLiteral("--beta"),     QStringLiteral("-t"),      QStringLiteral("--ti"),
+                                        QStringLiteral("--n"),        QStringLiteral("--n0"),    QStringLiteral("--dry-flow"),
+                                        QStringLiteral("--rainfall"), QStringLiteral("--rain"),  QStringLiteral("--rate")},
+        {QStringLiteral("--main-only"), QStringLiteral("--standard"), QStringLiteral("--combined"), QStringLiteral("--source")});
     auto optionalNumber = [&a](const QString &name) -> std::optional<double> {
         if (!a.has(name))
             return std::nullopt;
         return cliNumber(a, name);
     };
+    const int kinds = int(a.has(QStringLiteral("--capture"))) + int(a.has(QStringLiteral("--combined")))
+                      + int(a.has(QStringLiteral("--source"))) + int(a.has(QStringLiteral("--standard")));
+    if (kinds > 1)
+        throw StormError(QStringLiteral("用法：") + storageUsage);
+
+    if (a.has(QStringLiteral("--combined"))) {
+        if (!a.positional.isEmpty())
+            throw StormError(QStringLiteral("用法：") + storageUsage);
+        StorageFormulas::CombinedInput input;
+        input.tiH = requiredNumber(a, QStringLiteral("--ti"), storageUsage);
+        input.n = requiredNumber(a, QStringLiteral("--n"), storageUsage);
+        input.n0 = requiredNumber(a, QStringLiteral("--n0"), storageUsage);
+        input.dryFlowLs = requiredNumber(a, QStringLiteral("--dry-flow"), storageUsage);
+        input.beta = requiredNumber(a, QStringLiteral("--beta"), storageUsage);
+        if (const auto error = StorageFormulas::checkCombined(input))
+            throw StormError(error->line());
+        printBook(out, StorageFormulas::combinedOverflow(input).book);
+        return 0;
+    }
+    if (a.has(QStringLiteral("--source"))) {
+        if (!a.positional.isEmpty())
+            throw StormError(QStringLiteral("用法：") + storageUsage);
+        printBook(out, sourceControl(a).book);
+        return 0;
+    }
 
     StorageTank::Result result;
     if (a.has(QStringLiteral("--capture"))) {
@@ -132,6 +223,30 @@ int runStorage(const QStringList &args, QTextStream &out, QTextStream &err)
         if (const auto error = StorageTank::checkPollution(input))
             throw StormError(error->line());
         result = StorageTank::pollutionControl(input);
+    } else if (a.has(QStringLiteral("--standard"))) {
+        // The standard's formula; with a design storm given too, the mass balance beside it.
+        const bool withStorm = a.has(QStringLiteral("--duration")) || a.has(QStringLiteral("--step"));
+        if (a.positional.size() != 2 || !a.has(QStringLiteral("-P")) || !a.has(QStringLiteral("-t"))
+            || a.has(QStringLiteral("--beta"))
+            || (withStorm && !(a.has(QStringLiteral("--duration")) && a.has(QStringLiteral("--step")))))
+            throw StormError(QStringLiteral("用法：") + storageUsage);
+        StorageTank::PeakInput peak;
+        peak.areaHa = requiredNumber(a, QStringLiteral("--area"), storageUsage);
+        peak.psi = requiredNumber(a, QStringLiteral("--psi"), storageUsage);
+        peak.outflowLs = requiredNumber(a, QStringLiteral("--outflow"), storageUsage);
+        if (const auto error = StorageTank::checkPeak(peak))
+            throw StormError(error->line());
+        const StorageFormulas::PeakResult standard = standardPeak(a, err, peak);
+        QString book = standard.book;
+        if (withStorm) {
+            const DesignStorm::Storm storm = stormFromArgs(a, err);
+            const StorageTank::Result balance = StorageTank::peakShaving(storm, peak);
+            // The comparison stands before the last line, which stays the volume taken.
+            const qsizetype last = book.lastIndexOf(QStringLiteral("V="));
+            book.insert(last, StorageFormulas::comparisonText(balance.volumeM3, standard.volumeM3));
+        }
+        printBook(out, book);
+        return 0;
     } else {
         if (a.positional.size() != 2 || !a.has(QStringLiteral("-P")) || !a.has(QStringLiteral("--duration"))
             || !a.has(QStringLiteral("--step")) || a.has(QStringLiteral("--beta")))

@@ -7,7 +7,9 @@
 //             ti = 2.5, n = 5, n0 = 3, Qdr = 120, β = 1.5: 3240 m³
 //   source: H = 25 mm, ψ = 0.6, F = 2 ha: 300 m³; H = 22.375, ψ = 0.85, F = 3.2: 608.6 m³
 #include "calc/StorageFormulas.h"
+#include "tests/common/CliRunner.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestStorageFormulas : public QObject
@@ -29,6 +31,8 @@ private slots:
     void sourceByHand();
     void rangeNotes_data();
     void rangeNotes();
+    void commandLine_data();
+    void commandLine();
 };
 
 namespace {
@@ -209,6 +213,88 @@ void TestStorageFormulas::rangeNotes()
     QFETCH(QString, note);
     QFETCH(bool, empty);
     QCOMPARE(note.isEmpty(), empty);
+}
+
+// The command line: each formula's last line, and the book's words that say which method
+// was taken. 上海 P = 3, t = 30 min (q = 1600(1 + 0.846 lg 3)/37^0.656 = 210.2020 L/(s·ha),
+// python): Qmax = 0.9·210.2020·2 = 378.3636 L/s, α = 0.264296, V = 391.6687 m³. Ten days of
+// 1 … 50 mm at 75 % give H = 22.375, shown and used as 22.38 mm: V = 10·22.38·0.6·2 = 268.56 m³.
+void TestStorageFormulas::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<QString>("part");
+    QTest::newRow("combined")
+        << QStringList{QStringLiteral("--combined"), QStringLiteral("--ti"), QStringLiteral("1"), QStringLiteral("--n"),
+                       QStringLiteral("4"), QStringLiteral("--n0"), QStringLiteral("2"), QStringLiteral("--dry-flow"),
+                       QStringLiteral("50"), QStringLiteral("--beta"), QStringLiteral("1.2")}
+        << 0 << QStringLiteral("V=432 m3") << QStringLiteral("=3600*1*(4-2)*0.05*1.2");
+    QTest::newRow("source from a rate")
+        << QStringList{QStringLiteral("--source"), QStringLiteral("--rain"), QStringLiteral("@ten"), QStringLiteral("--rate"),
+                       QStringLiteral("75"), QStringLiteral("--area"), QStringLiteral("2"), QStringLiteral("--psi"),
+                       QStringLiteral("0.6")}
+        << 0 << QStringLiteral("V=268.56 m3") << QStringLiteral("设计降雨量 H = 22.38mm（年径流总量控制率75%");
+    QTest::newRow("source typed")
+        << QStringList{QStringLiteral("--source"), QStringLiteral("--rainfall"), QStringLiteral("25"), QStringLiteral("--area"),
+                       QStringLiteral("2"), QStringLiteral("--psi"), QStringLiteral("0.6")}
+        << 0 << QStringLiteral("V=300 m3") << QStringLiteral("=10*25*0.6*2");
+    QTest::newRow("standard peak shaving")
+        << QStringList{QStringLiteral("上海"), QStringLiteral("上海"), QStringLiteral("-P"), QStringLiteral("3"),
+                       QStringLiteral("--standard"), QStringLiteral("-t"), QStringLiteral("30"), QStringLiteral("--area"),
+                       QStringLiteral("2"), QStringLiteral("--psi"), QStringLiteral("0.9"), QStringLiteral("--outflow"),
+                       QStringLiteral("100")}
+        << 0 << QStringLiteral("V=391.67 m3") << QStringLiteral("出流比 α = Q′/Qmax = 0.2643");
+    QTest::newRow("standard beside the mass balance")
+        << QStringList{QStringLiteral("上海"), QStringLiteral("上海"), QStringLiteral("-P"), QStringLiteral("3"),
+                       QStringLiteral("--standard"), QStringLiteral("-t"), QStringLiteral("30"), QStringLiteral("--area"),
+                       QStringLiteral("2"), QStringLiteral("--psi"), QStringLiteral("0.9"), QStringLiteral("--outflow"),
+                       QStringLiteral("100"), QStringLiteral("--duration"), QStringLiteral("120"), QStringLiteral("--step"),
+                       QStringLiteral("5")}
+        << 0 << QStringLiteral("V=391.67 m3") << QStringLiteral("本计算采用规范公式的结果");
+    QTest::newRow("mass balance says what it is")
+        << QStringList{QStringLiteral("上海"), QStringLiteral("上海"), QStringLiteral("-P"), QStringLiteral("3"),
+                       QStringLiteral("--duration"), QStringLiteral("120"), QStringLiteral("--step"), QStringLiteral("5"),
+                       QStringLiteral("--area"), QStringLiteral("2"), QStringLiteral("--psi"), QStringLiteral("0.9"),
+                       QStringLiteral("--outflow"), QStringLiteral("100")}
+        << 0 << QStringLiteral("V=562.91 m3") << QStringLiteral("方法：设计暴雨逐时段质量平衡");
+    QTest::newRow("pollution rainfall outside 4-8 mm")
+        << QStringList{QStringLiteral("--capture"), QStringLiteral("10"), QStringLiteral("--area"), QStringLiteral("2"),
+                       QStringLiteral("--psi"), QStringLiteral("0.9"), QStringLiteral("--beta"), QStringLiteral("1.2")}
+        << 0 << QStringLiteral("V=216 m3") << QStringLiteral("注意：径流污染控制的设计降雨量10mm不在规范给出的4～8mm之间");
+    QTest::newRow("combined, n not above n0")
+        << QStringList{QStringLiteral("--combined"), QStringLiteral("--ti"), QStringLiteral("1"), QStringLiteral("--n"),
+                       QStringLiteral("2"), QStringLiteral("--n0"), QStringLiteral("2"), QStringLiteral("--dry-flow"),
+                       QStringLiteral("50"), QStringLiteral("--beta"), QStringLiteral("1.2")}
+        << 1 << QString() << QStringLiteral("[调蓄后截流倍数n]应大于系统原截流倍数n0=2");
+    QTest::newRow("two kinds at once")
+        << QStringList{QStringLiteral("--combined"), QStringLiteral("--source")} << 1 << QString() << QStringLiteral("用法：");
+}
+
+void TestStorageFormulas::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, lastLine);
+    QFETCH(QString, part);
+    QTemporaryDir dir;
+    const QString ten = dir.filePath(QStringLiteral("ten.csv"));
+    {
+        QFile f(ten);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("2001-06-01,1\n2001-06-02,2\n2001-06-03,3\n2001-06-04,5\n2001-06-05,8\n2001-06-06,10\n"
+                "2001-06-07,15\n2001-06-08,20\n2001-06-09,30\n2001-06-10,50\n");
+    }
+    args.replaceInStrings(QStringLiteral("@ten"), ten);
+    const CliResult r = runCli(QStringList{QStringLiteral("storage")} + args);
+    QCOMPARE(r.exitCode, exitCode);
+    if (exitCode == 0) {
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.last().trimmed(), lastLine);
+        QVERIFY2(r.out.contains(part), qPrintable(r.out));
+    } else {
+        QVERIFY2(r.err.contains(part), qPrintable(r.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStorageFormulas)
