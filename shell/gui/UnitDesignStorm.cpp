@@ -90,6 +90,17 @@ DesignStorm::Outcome StormWindowEngine::compute(const DesignStorm::Input &input)
     return DesignStorm::compute(m_engine->engine(), m_source, input);
 }
 
+StorageFormulas::SettledFormula StormWindowEngine::settle(double P, double tMin)
+{
+    if (!m_engine) {
+        StorageFormulas::SettledFormula none;
+        none.why = QStringLiteral("没有选择城市");
+        return none;
+    }
+    return StorageFormulas::settleFormula(m_engine->engine(), m_source.province, m_source.city, P, tMin,
+                                          m_source.showMainOnly);
+}
+
 // --- window ---------------------------------------------------------------------------------
 
 TFormDesignStorm::TFormDesignStorm(QWidget *parent) : QWidget(parent, Qt::Window)

@@ -6,6 +6,7 @@
 // periods do not cover the storm, and the exports (CSV, SWMM input file, SWMM rain-gauge
 // data file). The window calculates on an engine of its own over a copy of the catalogue.
 #include "calc/DesignStorm.h"
+#include "calc/StorageFormulas.h"
 #include "calc/IdfTable.h"
 
 #include <QWidget>
@@ -40,6 +41,9 @@ public:
     bool isOpen() const { return m_engine != nullptr; }
     // The storm for the input; the outcome tells a refused input or a failure.
     DesignStorm::Outcome compute(const DesignStorm::Input &input);
+    // The formula settled for P and t, with its b, n and intensity (the standard's storage
+    // formula); `why` when there is none.
+    StorageFormulas::SettledFormula settle(double P, double tMin);
     const QString &city() const { return m_source.city; }
 
 private:

@@ -1,5 +1,6 @@
 #include "shell/gui/UnitStorageTank.h"
 
+#include "calc/StorageFormulas.h"
 #include "calc/StorageTank.h"
 #include "common/Numbers.h"
 #include "common/gui/Seam.h"
@@ -8,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,9 +50,20 @@ TFormStorageTank::TFormStorageTank(QWidget *parent) : QWidget(parent, Qt::Window
     rb_PeakShaving->setObjectName(QStringLiteral("rb_PeakShaving"));
     rb_Pollution = new QRadioButton(QStringLiteral("径流污染控制"), this);
     rb_Pollution->setObjectName(QStringLiteral("rb_Pollution"));
+    rb_Standard = new QRadioButton(QStringLiteral("削峰调蓄（规范公式）"), this);
+    rb_Standard->setObjectName(QStringLiteral("rb_Standard"));
+    rb_Combined = new QRadioButton(QStringLiteral("合流制溢流控制"), this);
+    rb_Combined->setObjectName(QStringLiteral("rb_Combined"));
+    rb_SourceControl = new QRadioButton(QStringLiteral("源头控制"), this);
+    rb_SourceControl->setObjectName(QStringLiteral("rb_SourceControl"));
     rb_PeakShaving->setChecked(true);
-    kinds->addWidget(rb_PeakShaving);
-    kinds->addWidget(rb_Pollution);
+    auto *kindGrid = new QGridLayout;
+    kindGrid->addWidget(rb_PeakShaving, 0, 0);
+    kindGrid->addWidget(rb_Standard, 0, 1);
+    kindGrid->addWidget(rb_Pollution, 1, 0);
+    kindGrid->addWidget(rb_Combined, 1, 1);
+    kindGrid->addWidget(rb_SourceControl, 1, 2);
+    kinds->addLayout(kindGrid);
     kinds->addStretch(1);
     layout->addLayout(kinds);
     lbl_Source = new QLabel(this);
@@ -59,26 +72,36 @@ TFormStorageTank::TFormStorageTank(QWidget *parent) : QWidget(parent, Qt::Window
     layout->addWidget(lbl_Source);
 
     auto *form = new QFormLayout;
-    auto add = [this, form](const char *name, const QString &caption, const QString &text, QList<QWidget *> *rows) {
+    auto add = [this, form](const char *name, const QString &caption, const QString &text, const QList<int> &kindsOfRow) {
         auto *edit = new QLineEdit(text, this);
         edit->setObjectName(QLatin1String(name));
         auto *label = new QLabel(caption, this);
         form->addRow(label, edit);
-        if (rows)
-            *rows << label << edit;
+        m_rows.append({label, kindsOfRow});
+        m_labels.insert(edit, QLatin1Char('[') + QString(caption).remove(QStringLiteral("：")) + QLatin1Char(']'));
+        m_rows.append({edit, kindsOfRow});
         connect(edit, &QLineEdit::textChanged, this, [this] { calculate(); });
         return edit;
     };
-    EditRepeatYear = add("EditRepeatYear", QStringLiteral("重现期P(年)："), QStringLiteral("3"), &m_peakRows);
-    EditDuration = add("EditDuration", QStringLiteral("降雨总历时T(分钟)："), QStringLiteral("120"), &m_peakRows);
-    EditStep = add("EditStep", QStringLiteral("时间步长Δt(分钟)："), QStringLiteral("5"), &m_peakRows);
-    EditPeak = add("EditPeak", QStringLiteral("雨峰位置系数r："), QStringLiteral("0.4"), &m_peakRows);
-    EditCapture = add("EditCapture", QStringLiteral("截流雨量D(mm)："), QStringLiteral("10"), &m_pollutionRows);
-    EditArea = add("EditArea", QStringLiteral("汇水面积F(ha)："), QStringLiteral("1"), nullptr);
-    EditPsi = add("EditPsi", QStringLiteral("综合径流系数ψ："), QStringLiteral("0.9"), nullptr);
-    EditBeta = add("EditBeta", QStringLiteral("安全系数β："), QStringLiteral("1.2"), &m_pollutionRows);
-    EditOutflow = add("EditOutflow", QStringLiteral("排放流量Q′(L/s)："), QStringLiteral("100"), nullptr);
-    EditEfficiency = add("EditEfficiency", QStringLiteral("放空效率η："), QString(), nullptr);
+    EditRepeatYear = add("EditRepeatYear", QStringLiteral("重现期P(年)："), QStringLiteral("3"), {KindPeak, KindStandard});
+    EditStormTime = add("EditStormTime", QStringLiteral("降雨历时t(分钟)："), QStringLiteral("30"), {KindStandard});
+    EditDuration = add("EditDuration", QStringLiteral("降雨总历时T(分钟)："), QStringLiteral("120"), {KindPeak, KindStandard});
+    EditStep = add("EditStep", QStringLiteral("时间步长Δt(分钟)："), QStringLiteral("5"), {KindPeak, KindStandard});
+    EditPeak = add("EditPeak", QStringLiteral("雨峰位置系数r："), QStringLiteral("0.4"), {KindPeak, KindStandard});
+    EditCapture = add("EditCapture", QStringLiteral("截流雨量D(mm)："), QStringLiteral("10"), {KindPollution});
+    EditRainfall = add("EditRainfall", QStringLiteral("设计降雨量H(mm)："), QStringLiteral("25"), {KindSource});
+    EditTi = add("EditTi", QStringLiteral("调蓄时间ti(h)："), QStringLiteral("1"), {KindCombined});
+    EditN = add("EditN", QStringLiteral("调蓄后截流倍数n："), QStringLiteral("4"), {KindCombined});
+    EditN0 = add("EditN0", QStringLiteral("系统原截流倍数n0："), QStringLiteral("2"), {KindCombined});
+    EditDryFlow = add("EditDryFlow", QStringLiteral("旱流污水量Qdr(L/s)："), QStringLiteral("50"), {KindCombined});
+    EditArea = add("EditArea", QStringLiteral("汇水面积F(ha)："), QStringLiteral("1"),
+                   {KindPeak, KindPollution, KindStandard, KindSource});
+    EditPsi = add("EditPsi", QStringLiteral("综合径流系数ψ："), QStringLiteral("0.9"),
+                  {KindPeak, KindPollution, KindStandard, KindSource});
+    EditBeta = add("EditBeta", QStringLiteral("安全系数β："), QStringLiteral("1.2"), {KindPollution, KindCombined});
+    EditOutflow = add("EditOutflow", QStringLiteral("排放流量Q′(L/s)："), QStringLiteral("100"),
+                      {KindPeak, KindPollution, KindStandard});
+    EditEfficiency = add("EditEfficiency", QStringLiteral("放空效率η："), QString(), {KindPeak, KindPollution});
     EditEfficiency->setPlaceholderText(QStringLiteral("0.3～0.9，留空不计算放空时间"));
     layout->addLayout(form);
 
@@ -87,10 +110,13 @@ TFormStorageTank::TFormStorageTank(QWidget *parent) : QWidget(parent, Qt::Window
     Memo_Result->setReadOnly(true);
     layout->addWidget(Memo_Result, 1);
 
-    connect(rb_PeakShaving, &QRadioButton::toggled, this, [this] {
-        updateVisibility();
-        calculate();
-    });
+    for (QRadioButton *kind : {rb_PeakShaving, rb_Pollution, rb_Standard, rb_Combined, rb_SourceControl})
+        connect(kind, &QRadioButton::toggled, this, [this](bool on) {
+            if (!on)
+                return;
+            updateVisibility();
+            calculate();
+        });
     updateVisibility();
 }
 
@@ -105,14 +131,27 @@ void TFormStorageTank::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+TFormStorageTank::Kind TFormStorageTank::currentKind() const
+{
+    if (rb_Pollution->isChecked())
+        return KindPollution;
+    if (rb_Standard->isChecked())
+        return KindStandard;
+    if (rb_Combined->isChecked())
+        return KindCombined;
+    if (rb_SourceControl->isChecked())
+        return KindSource;
+    return KindPeak;
+}
+
 void TFormStorageTank::updateVisibility()
 {
-    const bool peak = rb_PeakShaving->isChecked();
-    for (QWidget *w : std::as_const(m_peakRows))
-        w->setVisible(peak);
-    for (QWidget *w : std::as_const(m_pollutionRows))
-        w->setVisible(!peak);
-    lbl_Source->setVisible(peak);
+    const Kind kind = currentKind();
+    for (const auto &[widget, kindsOfRow] : std::as_const(m_rows))
+        widget->setVisible(kindsOfRow.contains(kind));
+    lbl_Source->setVisible(kind == KindPeak || kind == KindStandard);
+    EditPsi->setToolTip(kind == KindSource ? QStringLiteral("源头控制用雨量径流系数ψc（可在“综合径流系数…”中按下垫面加权求得）")
+                                           : QString());
 }
 
 bool TFormStorageTank::setSource(const StormWindowSource &source)
@@ -139,9 +178,96 @@ void TFormStorageTank::showError(QLineEdit *field, const QString &text)
     Seam::showBalloon(field, QString(), text, Seam::Icon::Error, balloonTimeoutMs);
 }
 
+void TFormStorageTank::calculateByFormula(Kind kind)
+{
+    // Each visible field of the kind must be a number; the logic checks the ranges.
+    QList<QLineEdit *> edits;
+    if (kind == KindStandard)
+        edits = {EditRepeatYear, EditStormTime, EditArea, EditPsi, EditOutflow};
+    else if (kind == KindCombined)
+        edits = {EditTi, EditN, EditN0, EditDryFlow, EditBeta};
+    else
+        edits = {EditRainfall, EditArea, EditPsi};
+    QHash<QLineEdit *, double> v;
+    for (QLineEdit *edit : edits) {
+        double number = 0;
+        if (!Numbers::parseNumber(edit->text().trimmed(), &number)) {
+            showError(edit, Messages::balloonText(m_labels.value(edit)));
+            return;
+        }
+        v.insert(edit, number);
+    }
+    QString book;
+    if (kind == KindCombined) {
+        const StorageFormulas::CombinedInput input{v[EditTi], v[EditN], v[EditN0], v[EditDryFlow], v[EditBeta]};
+        if (const auto e = StorageFormulas::checkCombined(input)) {
+            showError(EditN, QStringLiteral("出错：") + e->line());
+            return;
+        }
+        const StorageFormulas::Result r = StorageFormulas::combinedOverflow(input);
+        m_volume = r.volumeM3;
+        book = r.book;
+    } else if (kind == KindSource) {
+        const StorageFormulas::SourceInput input{v[EditRainfall], v[EditPsi], v[EditArea], {}};
+        if (const auto e = StorageFormulas::checkSource(input)) {
+            showError(EditRainfall, QStringLiteral("出错：") + e->line());
+            return;
+        }
+        const StorageFormulas::Result r = StorageFormulas::sourceControl(input);
+        m_volume = r.volumeM3;
+        book = r.book;
+    } else {
+        const StorageFormulas::SettledFormula settled = m_engine.settle(v[EditRepeatYear], v[EditStormTime]);
+        if (!settled.bn) {
+            m_volume.reset();
+            Memo_Result->setPlainText(QStringLiteral("出错：") + settled.why);
+            return;
+        }
+        StorageFormulas::PeakInput input;
+        input.b = settled.bn->b;
+        input.n = settled.bn->n;
+        input.tMin = v[EditStormTime];
+        input.qLSha = settled.qLSha;
+        input.areaHa = v[EditArea];
+        input.psi = v[EditPsi];
+        input.outflowLs = v[EditOutflow];
+        input.formulaText = settled.display;
+        if (const auto e = StorageFormulas::checkPeak(input)) {
+            showError(e->field.startsWith(QStringLiteral("降雨历时")) ? EditStormTime
+                      : e->field.startsWith(QStringLiteral("汇水面积")) ? EditArea
+                      : e->field.startsWith(QStringLiteral("综合径流")) ? EditPsi
+                                                                       : EditOutflow,
+                      QStringLiteral("出错：") + e->line());
+            return;
+        }
+        const StorageFormulas::PeakResult r = StorageFormulas::peakShaving(input);
+        m_volume = r.volumeM3;
+        book = r.book;
+        // The mass balance on the design storm beside it, when the storm's fields are valid.
+        const DesignStorm::InputTexts texts{EditRepeatYear->text(), EditDuration->text(), EditStep->text(),
+                                            EditPeak->text()};
+        DesignStorm::Input stormInput;
+        if (!DesignStorm::readInput(texts, m_engine.city(), &stormInput)) {
+            const DesignStorm::Outcome outcome = m_engine.compute(stormInput);
+            if (outcome.ok)
+                book.insert(book.lastIndexOf(QStringLiteral("V=")),
+                            StorageFormulas::comparisonText(
+                                StorageTank::peakShaving(outcome.storm, StorageTank::PeakInput{input.areaHa, input.psi,
+                                                                                                input.outflowLs, {}})
+                                    .volumeM3,
+                                r.volumeM3));
+        }
+    }
+    Memo_Result->setPlainText(book.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
 void TFormStorageTank::calculate()
 {
     Seam::hideBalloon();
+    if (const Kind kind = currentKind(); kind == KindStandard || kind == KindCombined || kind == KindSource) {
+        calculateByFormula(kind);
+        return;
+    }
     auto fieldOf = [this](StorageTank::Field f) -> QLineEdit * {
         switch (f) {
         case StorageTank::Field::Area: return EditArea;

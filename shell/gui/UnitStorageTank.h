@@ -5,6 +5,7 @@
 // empty it; the calculation book in the manner of the main window's.
 #include "shell/gui/UnitDesignStorm.h"
 
+#include <QHash>
 #include <QWidget>
 
 class QKeyEvent;
@@ -30,6 +31,9 @@ public:
 
     QRadioButton *rb_PeakShaving = nullptr;
     QRadioButton *rb_Pollution = nullptr;
+    QRadioButton *rb_Standard = nullptr;  // 削峰调蓄（规范公式）
+    QRadioButton *rb_Combined = nullptr;  // 合流制溢流控制
+    QRadioButton *rb_SourceControl = nullptr; // 源头控制
     QLabel *lbl_Source = nullptr;
     QLineEdit *EditRepeatYear = nullptr;
     QLineEdit *EditDuration = nullptr;
@@ -41,6 +45,12 @@ public:
     QLineEdit *EditCapture = nullptr;
     QLineEdit *EditBeta = nullptr;
     QLineEdit *EditEfficiency = nullptr;
+    QLineEdit *EditStormTime = nullptr;   // t of the standard's formula
+    QLineEdit *EditTi = nullptr;
+    QLineEdit *EditN = nullptr;
+    QLineEdit *EditN0 = nullptr;
+    QLineEdit *EditDryFlow = nullptr;
+    QLineEdit *EditRainfall = nullptr;    // H of source control
     QPlainTextEdit *Memo_Result = nullptr;
 
 protected:
@@ -53,8 +63,13 @@ private:
 
     StormWindowEngine m_engine;
     std::optional<double> m_volume;
-    QList<QWidget *> m_peakRows;
-    QList<QWidget *> m_pollutionRows;
+    enum Kind { KindPeak, KindPollution, KindStandard, KindCombined, KindSource };
+    Kind currentKind() const;
+    // The standard's formulas (peak shaving, combined sewers, source control).
+    void calculateByFormula(Kind kind);
+    // The rows of the window with the kinds they belong to.
+    QList<std::pair<QWidget *, QList<int>>> m_rows;
+    QHash<QLineEdit *, QString> m_labels; // "[汇水面积F(ha)]" for the balloon
 };
 
 // "雨水调蓄池…": creates the window on first use, fills it from the main window's choice and

@@ -6,6 +6,9 @@
 
 #include "shell/gui/UnitRunoffCapture.h"
 #include "shell/gui/UnitRunoffCoefficients.h"
+#include "shell/gui/UnitStorageTank.h"
+
+#include <QRadioButton>
 
 #include <QChartView>
 #include <QLineSeries>
@@ -21,6 +24,8 @@ private slots:
     void captureWindowRefusesABadRecord();
     void coefficientWindowWeighsAndCarriesPsi();
     void coefficientWindowSavesTheUsersTable();
+    void storageWindowByTheStandardsFormulas_data();
+    void storageWindowByTheStandardsFormulas();
 
 private:
     template <typename T> T *child(QWidget *form, const char *name)
@@ -155,6 +160,49 @@ void TestRunoffWindows::coefficientWindowSavesTheUsersTable()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
+}
+
+// The storage window's kinds by the standard's formulas. 北京's first formula of the fixture,
+// q = 2001(1 + 0.811 lg P)/(t + 8)^0.711, P = 3, t = 30 min, F = 2.5 ha (25000 m² in the main
+// window), ψ = 0.9, Q′ = 100 L/s (python): q = 208.96825, Qmax = 470.17855 L/s,
+// α = 0.2126852, V = 546.3957 m³. Combined: 3600·1·(4 − 2)·0.05·1.2 = 432 m³; source
+// control: 10·25·0.9·2.5 = 562.5 m³.
+void TestRunoffWindows::storageWindowByTheStandardsFormulas_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("lastLine");
+    QTest::addColumn<QString>("part");
+    QTest::newRow("standard") << "rb_Standard" << "V=546.4 m3" << "出流比 α = Q′/Qmax = 0.2127";
+    QTest::newRow("combined") << "rb_Combined" << "V=432 m3" << "V = 3600*ti*(n-n0)*Qdr*β";
+    QTest::newRow("source") << "rb_SourceControl" << "V=562.5 m3" << "V = 10*H*ψ*F";
+}
+
+void TestRunoffWindows::storageWindowByTheStandardsFormulas()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, lastLine);
+    QFETCH(QString, part);
+    start();
+    selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
+    retype(w->EditRepeatYear, QStringLiteral("3"));
+    retype(w->EditFlowArea, QStringLiteral("25000"));
+    w->findChild<QAction *>(QStringLiteral("menu_StorageTank"))->trigger();
+    auto *form = w->findChild<TFormStorageTank *>(QStringLiteral("FormStorageTank"));
+    QVERIFY(form);
+    child<QRadioButton>(form, kind.toLatin1().constData())->click();
+    const QString book = child<QPlainTextEdit>(form, "Memo_Result")->toPlainText();
+    QVERIFY2(book.contains(part), qPrintable(book));
+    QCOMPARE(book.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last(), lastLine);
+    if (kind == QLatin1String("rb_Standard")) {
+        // The mass balance on the design storm stands beside it, with the reason they differ.
+        QVERIFY(book.contains(QStringLiteral("两种方法的比较")));
+        QVERIFY(child<QLineEdit>(form, "EditStormTime")->isVisible());
+        QVERIFY(!child<QLineEdit>(form, "EditCapture")->isVisible());
+        retype(child<QLineEdit>(form, "EditStormTime"), QStringLiteral("x"));
+        QCOMPARE(Seam::lastBalloon().text, fixture::balloonText(QStringLiteral("降雨历时t(分钟)")));
+    }
+    if (kind == QLatin1String("rb_Combined"))
+        QVERIFY(child<QLineEdit>(form, "EditDryFlow")->isVisible() && !child<QLineEdit>(form, "EditArea")->isVisible());
 }
 
 QTEST_MAIN(TestRunoffWindows)
