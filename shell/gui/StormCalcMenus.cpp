@@ -7,6 +7,7 @@
 #include "shell/gui/PrintCommands.h"
 #include "shell/gui/UnitIdfCurves.h"
 #include "shell/gui/UnitDesignStorm.h"
+#include "detail/gui/UnitAddModifyData.h"
 #include "shell/gui/UnitRunoffCapture.h"
 #include "shell/gui/UnitRunoffCoefficients.h"
 #include "shell/gui/UnitStorageTank.h"
@@ -109,9 +110,17 @@ void TFormStormCalc::buildMenus()
         const bool first = !findChild<TFormRunoffCoefficients *>(QStringLiteral("FormRunoffCoefficients"),
                                                                  Qt::FindDirectChildrenOnly);
         TFormRunoffCoefficients *form = ShowRunoffCoefficients(this);
-        // The flow coefficient goes into ψ of the mode's inputs, and the book follows.
+        // The flow coefficient goes into the segment's ψ when a segment dialog is open, else
+        // into ψ of the mode's inputs, and the book follows.
         if (first)
             connect(form, &TFormRunoffCoefficients::flowCoefficientChosen, this, [this](double psi) {
+                for (TFormAddDetailData *dialog : findChildren<TFormAddDetailData *>()) {
+                    if (dialog->isVisible()) {
+                        dialog->edt_JingLiuXiShu->setText(Numbers::formatG(psi));
+                        dialog->raise();
+                        return;
+                    }
+                }
                 EditRunoffCoefficient->setText(Numbers::formatG(psi));
                 MyCalcFuncMain();
             });

@@ -61,7 +61,7 @@ TFormRunoffCoefficients::TFormRunoffCoefficients(QWidget *parent) : QWidget(pare
     row->addWidget(lbl_Result, 1);
     btn_UsePsi = new QPushButton(QStringLiteral("带入ψ"), this);
     btn_UsePsi->setObjectName(QStringLiteral("btn_UsePsi"));
-    btn_UsePsi->setToolTip(QStringLiteral("把流量径流系数ψm带入主窗口的综合径流系数ψ"));
+    btn_UsePsi->setToolTip(QStringLiteral("把流量径流系数ψm带入打开的管段对话框的本段径流系数，或主窗口的综合径流系数ψ"));
     row->addWidget(btn_UsePsi);
     btn_SaveTable = new QPushButton(QStringLiteral("保存系数表"), this);
     btn_SaveTable->setObjectName(QStringLiteral("btn_SaveTable"));

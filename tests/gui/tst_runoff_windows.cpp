@@ -7,6 +7,8 @@
 #include "shell/gui/UnitRunoffCapture.h"
 #include "shell/gui/UnitRunoffCoefficients.h"
 #include "shell/gui/UnitStorageTank.h"
+#include "detail/gui/DetailPanel.h"
+#include "detail/gui/UnitAddModifyData.h"
 
 #include <QRadioButton>
 
@@ -135,6 +137,19 @@ void TestRunoffWindows::coefficientWindowWeighsAndCarriesPsi()
 
     child<QPushButton>(form, "btn_UsePsi")->click();
     QCOMPARE(w->EditRunoffCoefficient->text(), QStringLiteral("0.595"));
+
+    // With a segment dialog open (the detailed mode), the segment's ψ takes it instead.
+    chooseMode(4);
+    w->EditRunoffCoefficient->setText(QStringLiteral("0.9"));
+    auto *panel = w->findChild<DetailPanel *>();
+    QVERIFY(panel);
+    panel->AddDetailRow();
+    auto *dialog = w->findChild<TFormAddDetailData *>();
+    QVERIFY(dialog && dialog->isVisible());
+    child<QPushButton>(form, "btn_UsePsi")->click();
+    QCOMPARE(dialog->edt_JingLiuXiShu->text(), QStringLiteral("0.595"));
+    QCOMPARE(w->EditRunoffCoefficient->text(), QStringLiteral("0.9"));
+    dialog->close();
     QTest::keyClick(form, Qt::Key_Escape);
     QVERIFY(!form->isVisible());
 }
