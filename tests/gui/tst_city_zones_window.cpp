@@ -161,8 +161,10 @@ void TestCityZonesWindow::cancellingTheZoneLoadsNothing()
     QCOMPARE(w->cbb_City->currentText(), QStringLiteral("北京"));
     QCOMPARE(w->EditStormTime->text(), stormTime);
     QVERIFY(w->Panel_CalcDetail->detailCalcList().isEmpty());
-    // The city list still belongs to the province shown: choosing from it loads its city.
+    // The city lists, the box's and the engine's, still belong to the province shown.
     QCOMPARE(items(w->cbb_City), QStringList{QStringLiteral("北京")});
+    QCOMPARE(w->engine().cities(), QStringList{QStringLiteral("北京")});
+    QCOMPARE(w->engine().curCity(), QStringLiteral("北京"));
 }
 
 void TestCityZonesWindow::aCityTheFileNamesExactlyIsNotAsked()
