@@ -150,6 +150,8 @@ void TFormStormCalc::LoadOptions()
             const QString notice = Label_Notice->text();
             // First on the line, so a narrow window still shows it.
             Label_Notice->setText(notice.isEmpty() ? said : said + QStringLiteral("  ") + notice);
+            // The line may be cut in a narrow window: the hover shows the whole notice.
+            Label_Notice->setToolTip(said);
         }
         return;
     }

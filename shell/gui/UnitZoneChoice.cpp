@@ -41,6 +41,11 @@ TFormZoneChoice::TFormZoneChoice(QWidget *parent, const QString &question, const
     connect(buttons, &QDialogButtonBox::rejected, this, &TFormZoneChoice::reject);
     connect(lst_Zones, &QListWidget::currentRowChanged, this, [this](int row) { btn_OK->setEnabled(row >= 0); });
     connect(lst_Zones, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+    // The focus starts on 取消: a list taking the focus makes its first row current, and
+    // Enter would then take the first zone for the user.
+    btn_OK->setAutoDefault(false);
+    btn_Cancel->setDefault(true);
+    btn_Cancel->setFocus();
     resize(360, 300);
 }
 

@@ -128,6 +128,9 @@ void TestCityZonesWindow::loadingAFileOfAZonedCityAsksForTheZone()
     QCOMPARE(listItems(dialog->lst_Zones), (QStringList{QStringLiteral("甲市(二区)"), QStringLiteral("甲市(一区)")}));
     QCOMPARE(dialog->lst_Zones->currentRow(), -1);
     QVERIFY(!dialog->btn_OK->isEnabled());
+    // Enter cancels until a zone is clicked.
+    QVERIFY(dialog->btn_Cancel->isDefault());
+    QVERIFY(!dialog->btn_OK->isDefault());
 
     // The chosen zone is loaded and the calculation uses its formula.
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
@@ -202,10 +205,19 @@ void TestCityZonesWindow::savedCityGivenPerZoneIsSaidAtStartUp()
     QVERIFY(Seam::dialogs().isEmpty());
     QCOMPARE(w->cbb_Province->currentText(), QStringLiteral("乙省"));
     QCOMPARE(w->cbb_City->currentText(), shownCity);
-    if (notice.isEmpty())
+    if (notice.isEmpty()) {
         QVERIFY2(!w->Label_Notice->text().contains(QStringLiteral("分区")), qPrintable(w->Label_Notice->text()));
-    else
-        QVERIFY2(w->Label_Notice->text().startsWith(notice), qPrintable(w->Label_Notice->text()));
+        QVERIFY(w->Label_Notice->toolTip().isEmpty());
+        return;
+    }
+    // First on the line, and whole in the hover of a line cut short.
+    QVERIFY2(w->Label_Notice->text().startsWith(notice), qPrintable(w->Label_Notice->text()));
+    QCOMPARE(w->Label_Notice->toolTip(), notice);
+    // Choosing a city takes the notice away.
+    w->cbb_City->setCurrentIndex(w->cbb_City->findText(QStringLiteral("甲市(一区)")));
+    w->cbb_CityChange();
+    QVERIFY2(!w->Label_Notice->text().contains(QStringLiteral("按分区给出")), qPrintable(w->Label_Notice->text()));
+    QVERIFY(w->Label_Notice->toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestCityZonesWindow)
