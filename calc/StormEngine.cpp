@@ -123,6 +123,17 @@ QStringList StormEngine::loadCityList(const QString &province)
 {
     if (d->provinces.isEmpty())
         return d->cities;
+    d->cities = cityListOf(province);
+    d->cityKeys.clear();
+    for (const QString &name : std::as_const(d->cities))
+        d->cityKeys << GetInitials(name);
+    return d->cities;
+}
+
+QStringList StormEngine::cityListOf(const QString &province)
+{
+    if (d->provinces.isEmpty())
+        return {};
     const QStringList hidden = d->userLines.hiddenIdsForCityList();
     QStringList names;
     d->db.open(QStringLiteral("SELECT distinct city,id FROM storm WHERE province = ? AND (hide IS NULL OR hide=\"\")"),
@@ -132,11 +143,7 @@ QStringList StormEngine::loadCityList(const QString &province)
             names << d->db.text(QStringLiteral("city")).trimmed();
     }
     names << d->userLines.citiesOfProvince(province);
-    d->cities = sortedUniqueNames(names);
-    d->cityKeys.clear();
-    for (const QString &name : std::as_const(d->cities))
-        d->cityKeys << GetInitials(name);
-    return d->cities;
+    return sortedUniqueNames(names);
 }
 
 QStringList StormEngine::narrowByInitials(const QStringList &names, const QStringList &keys, const QString &typed)

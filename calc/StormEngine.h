@@ -152,6 +152,8 @@ public:
     const QStringList &provinces() const;
     const QStringList &provinceKeys() const;
     QStringList loadCityList(const QString &province); // LoadCityList
+    // The city list of a province as LoadCityList makes it, the current list left as it is.
+    QStringList cityListOf(const QString &province);
     const QStringList &cities() const;
     const QStringList &cityKeys() const;
     // Type-ahead: the names whose key begins with the key of the typed text.

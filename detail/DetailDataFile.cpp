@@ -9,6 +9,8 @@
 #include "common/StormError.h"
 #include "common/TextFile.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -499,6 +501,11 @@ QString nothingToSave() { return QStringLiteral("没有数据可以保存！"); 
 QString loadQuestion() { return QStringLiteral("载入数据会使现有的数据丢失，继续吗？"); }
 QString notDetailFile() { return QStringLiteral("该文件不是室外详细计算数据文件！！"); }
 QString loaded() { return QStringLiteral("计算数据载入成功！"); }
+QString notLoadedWithoutZone(const QString &path, const QString &province, const QString &city)
+{
+    return QStringLiteral("数据文件“%1”没有载入：%2-%3的暴雨强度公式按分区给出，没有选择分区。")
+        .arg(QDir::toNativeSeparators(path), province, city);
+}
 QString levelsLeftOut()
 {
     return QStringLiteral("1.30格式不保存标高数据：各检查井的地面标高、起点管内底标高或埋深、最小覆土和衔接方式没有写入文件。");

@@ -104,4 +104,7 @@ QString loadQuestion();      // "载入数据会使现有的数据丢失，继�
 QString notDetailFile();     // "该文件不是室外详细计算数据文件！！" (错误)
 QString loaded();            // "计算数据载入成功！" (提示)
 QString levelsLeftOut();     // what a 1.30 file leaves out of a chain with levels (提示)
+// A file naming a city the catalogue gives per zone, no zone chosen (提示): "数据文件“…”没有
+// 载入：广东-广州的暴雨强度公式按分区给出，没有选择分区。"
+QString notLoadedWithoutZone(const QString &path, const QString &province, const QString &city);
 } // namespace DetailFileMessages

@@ -73,6 +73,11 @@ struct DetailHost {
     std::function<void(const QString &fileName, const ProfileGeometry &geometry)> writeProfile;
     // Prints the profile drawing (print preview first). Unset: the window offers no printing.
     std::function<void(QWidget *parent, const ProfileGeometry &geometry)> printProfile;
+    // Before a loaded file's content is taken: settles the file's place. A city the
+    // catalogue now gives only per zone is asked for, and the chosen zone replaces
+    // settings.city. False when no zone was chosen: nothing is loaded. Unset: the place is
+    // taken as the file names it.
+    std::function<bool(DetailFileSettings &settings)> settlePlace;
 };
 
 class DetailPanel : public QFrame {

@@ -158,6 +158,14 @@ bool DetailPanel::loadDetailFile()
         return false;
     }
 
+    // A city the catalogue gives per zone is settled before anything changes: without a
+    // zone the file is not loaded.
+    if (load.content.settings && m_host.settlePlace && !m_host.settlePlace(*load.content.settings)) {
+        Seam::information(window(), DetailFileMessages::notLoadedWithoutZone(path, load.content.settings->province,
+                                                                            load.content.settings->city));
+        return false;
+    }
+
     // The table is emptied; the totals keep their texts until the calculation.
     m_doc->takeFileContent(load.content, m_host.restoreSettings);
 

@@ -123,6 +123,7 @@ void TFormStormCalc::applyCityLoad(const CityLoadResult &result)
     if (!result.loaded) {
         Memo_Result->clear();
         Label_Notice->clear();
+        Label_Notice->setToolTip(QString());
         PanelFormula->hide();
         refreshFormulaEntries();
         return;
@@ -134,6 +135,7 @@ void TFormStormCalc::applyCityLoad(const CityLoadResult &result)
     m_modifyAllowed = result.modifyEnabled;
     updateEditingCommands();
     Label_Notice->setText(result.notice);
+    Label_Notice->setToolTip(QString());
     refreshFormulaEntries();
     if (!result.noticeBox.isEmpty()) {
         // No formula is left to calculate with: the panel shows none (its labels hold the

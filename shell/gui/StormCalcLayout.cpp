@@ -1,6 +1,7 @@
 // The lower group of the main window: the mode buttons, the input rows and the book, and
 // the placing of the rows for each mode and material.
 #include "calc/CalcModes.h"
+#include "calc/CityZones.h"
 #include "common/gui/PlainHover.h"
 #include "detail/RuleChecks.h"
 #include "detail/gui/DetailPanel.h"
@@ -9,6 +10,7 @@
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/PrintCommands.h"
 #include "shell/gui/UnitStormCalc.h"
+#include "shell/gui/UnitZoneChoice.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -172,7 +174,8 @@ void TFormStormCalc::buildLowerGroup()
                                                   WriteProfileFile,
                                                   [](QWidget *parent, const ProfileGeometry &geometry) {
                                                       PrintCommands::PrintProfile(parent, geometry);
-                                                  }},
+                                                  },
+                                                  [this](DetailFileSettings &s) { return settleDetailPlace(s); }},
                                        GroupBox2);
     Panel_CalcDetailTop = Panel_CalcDetail->Panel_CalcDetailTop;
     btn_XiangSuan1 = Panel_CalcDetail->btn_XiangSuan1;
@@ -284,6 +287,22 @@ void TFormStormCalc::layoutRows(int mode)
     Panel_CalcDetail->setVisible(shown.detailPanel);
     m_bookGap->changeSize(0, shown.detailPanel ? panelGap : bookGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
     GroupBox2->layout()->invalidate();
+}
+
+bool TFormStormCalc::settleDetailPlace(DetailFileSettings &s)
+{
+    // A file saved before the catalogue split its city into zones names the city alone:
+    // the zone is asked for, never taken as the list's first.
+    if (cbb_Province->findText(s.province) < 0)
+        return true;
+    const QStringList zones = CityZones::zonesOf(m_engine.cityListOf(s.province), s.city);
+    if (zones.isEmpty())
+        return true;
+    const QString zone = ChooseCityZone(this, s.province, s.city.trimmed(), zones);
+    if (zone.isEmpty())
+        return false;
+    s.city = zone;
+    return true;
 }
 
 void TFormStormCalc::restoreDetailSettings(const DetailFileSettings &s)

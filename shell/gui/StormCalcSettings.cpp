@@ -1,11 +1,13 @@
 // The window side of options.ini: which control each stored key comes from, and the order
 // in which a restore sets them (each step may run the handlers of the controls it sets;
 // CalcSuspended keeps them from calculating).
+#include "calc/CityZones.h"
 #include "shell/Settings.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -19,6 +21,14 @@ int selectedIndexOf(const QComboBox *box, const QString &text)
 QString selectedText(const QComboBox *box)
 {
     return box->currentIndex() >= 0 ? box->itemText(box->currentIndex()) : QString();
+}
+
+// The saved city that the catalogue now gives per zone: "上次的城市广东-广州现按分区给出，
+// 请在城市列表中选择分区：广州(从化区)、广州(番禺区)、…".
+QString savedCityNotice(const QString &province, const QString &city, const QStringList &zones)
+{
+    return QStringLiteral("上次的城市%1-%2现按分区给出，请在城市列表中选择分区：%3")
+        .arg(province, city, zones.join(QStringLiteral("、")));
 }
 
 } // namespace
@@ -129,6 +139,20 @@ void TFormStormCalc::LoadOptions()
             cbb_City->setCurrentIndex(0);
         }
         cbb_CityChange();
+        // A city the catalogue now gives per zone: the start is not held up by a question,
+        // but the notice says that the saved city was not taken and which zones there are.
+        QStringList cities;
+        for (int i = 0; i < cbb_City->count(); ++i)
+            cities << cbb_City->itemText(i);
+        const QStringList zones = CityZones::zonesOf(cities, o.city);
+        if (!zones.isEmpty()) {
+            const QString said = savedCityNotice(selectedText(cbb_Province), o.city.trimmed(), zones);
+            const QString notice = Label_Notice->text();
+            // First on the line, so a narrow window still shows it.
+            Label_Notice->setText(notice.isEmpty() ? said : said + QStringLiteral("  ") + notice);
+            // The line may be cut in a narrow window: the hover shows the whole notice.
+            Label_Notice->setToolTip(said);
+        }
         return;
     }
     cbb_CityChange();

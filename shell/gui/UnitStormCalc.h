@@ -237,6 +237,7 @@ public:
     // The segments of the detailed calculation (printing in mode 4).
     const DetailCalcList *detailSegments() const;
     void restoreDetailSettings(const DetailFileSettings &settings);
+    bool settleDetailPlace(DetailFileSettings &settings);
     // The formula entry the user chose ("index text"), empty when P and t choose it.
     QString chosenFormulaEntry() const;
 
