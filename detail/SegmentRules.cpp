@@ -28,6 +28,29 @@ double numberOr(const QString &text, double fallback)
     return Numbers::parseNumber(text.trimmed(), &v) ? v : fallback;
 }
 
+// The largest value a field can physically take: beyond it a number is a slip (1e308 would
+// give infinite flows in the grid, the workbook and the drawings).
+double upperLimit(SegmentField field)
+{
+    switch (field) {
+    case SegmentField::PipeLength: return 100000;   // m
+    case SegmentField::WaterArea:
+    case SegmentField::BranchArea: return 1e6;      // ha
+    case SegmentField::RunoffCoefficient:
+    case SegmentField::BranchCoefficient:
+    case SegmentField::Roughness: return 1;
+    case SegmentField::RepeatYear: return 1000;     // years
+    case SegmentField::BranchFlow:
+    case SegmentField::ExtraFlow: return 1e8;       // L/s
+    case SegmentField::Depth:
+    case SegmentField::Width: return 100;           // m
+    case SegmentField::SideSlope: return 100;
+    case SegmentField::Slope: return 1000;          // ‰
+    case SegmentField::Diameter: break;
+    }
+    return 1e300;
+}
+
 // Reads the fields one after the other into an outcome; the first failure sticks.
 class FieldReader {
 public:
@@ -48,7 +71,7 @@ public:
             return;
         double v = 0;
         if (!Numbers::parseNumber(text.trimmed(), &v) || v < 0 || !std::isfinite(v)
-            || (field == SegmentField::Roughness && !(v > 0))) {
+            || (field == SegmentField::Roughness && !(v > 0)) || v > upperLimit(field)) {
             m_failed = true;
             m_outcome.status = SegmentOutcome::Status::Invalid;
             m_outcome.field = field;

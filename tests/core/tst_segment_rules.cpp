@@ -255,6 +255,25 @@ void TestSegmentRules::firstFailingField_data()
                return in;
            }()
         << SegmentField::Depth << QStringLiteral("出错：[有效水深]数值有误，请检查！");
+    // Beyond what a segment can physically be, a number is a slip (1e308 gave infinite flows).
+    QTest::newRow("area 1e308")
+        << with([](SegmentInput &in) { in.area = QStringLiteral("1e308"); }) << SegmentField::WaterArea
+        << QStringLiteral("出错：[本段汇水面积]数值有误，请检查！");
+    QTest::newRow("coefficient above 1")
+        << with([](SegmentInput &in) { in.coefficient = QStringLiteral("1.5"); }) << SegmentField::RunoffCoefficient
+        << QStringLiteral("出错：[本段径流系数]数值有误，请检查！");
+    QTest::newRow("length above 100 km")
+        << with([](SegmentInput &in) { in.length = QStringLiteral("100001"); }) << SegmentField::PipeLength
+        << QStringLiteral("出错：[管段长度]数值有误，请检查！");
+    QTest::newRow("return period above 1000")
+        << with([](SegmentInput &in) { in.repeatYear = QStringLiteral("1001"); }) << SegmentField::RepeatYear
+        << QStringLiteral("出错：[重现期]数值有误，请检查！");
+    QTest::newRow("slope above 1000 per mille")
+        << with([](SegmentInput &in) { in.slope = QStringLiteral("1500"); }) << SegmentField::Slope
+        << QStringLiteral("出错：[坡度]数值有误，请检查！");
+    QTest::newRow("additional flow 1e300")
+        << with([](SegmentInput &in) { in.extraFlow = QStringLiteral("1e300"); }) << SegmentField::ExtraFlow
+        << QStringLiteral("出错：[附加流量]数值有误，请检查！");
     QTest::newRow("modify without a row validates first")
         << [] {
                SegmentInput in = pipeInput();
