@@ -568,6 +568,8 @@ void TestWindowShownState::defaultsOfNewSegmentsLeaveResultsCurrent()
         QCOMPARE(panel()->resultsState(), DetailResults::Current);
         QCOMPARE(panel()->SG_DetailCalc->item(0, 20)->text(), QStringLiteral("7.00"));
     }
+}
+
 // The note of stale results finds its room beside the totals: the window keeps its width
 // (and stores that one), and the totals keep theirs, so their numbers show whole.
 void TestWindowShownState::staleNoteKeepsTheLayout()
