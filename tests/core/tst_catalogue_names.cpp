@@ -125,8 +125,13 @@ void TestCatalogueNames::commandLineSuggests_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
+    // 宁波 is given per zone: the zones are listed, none is taken.
     QTest::newRow("宁波") << QStringList{"formulas", "浙江", "宁波"}
-                          << "浙江没有这个市/地：宁波；是否要找：宁波(北仑)、宁波(鄞州)、宁波(镇海)、宁波(三江片)、宁海";
+                          << "浙江-宁波的暴雨强度公式按分区给出，请用 --city 指定分区：宁波(北仑)、宁波(三江片)、宁波(鄞州)、宁波(镇海)";
+    QTest::newRow("宁波市") << QStringList{"formulas", "浙江省", "宁波市"}
+                            << "浙江-宁波的暴雨强度公式按分区给出，请用 --city 指定分区：宁波(北仑)、宁波(三江片)、宁波(鄞州)、宁波(镇海)";
+    QTest::newRow("a slip") << QStringList{"formulas", "浙江", "宁波x"}
+                            << "浙江没有这个市/地：宁波x；是否要找：宁海、宁波(北仑)、宁波(鄞州)、宁波(镇海)、宁波(三江片)";
     QTest::newRow("a short list is named whole") << QStringList{"intensity", "上海", "北京", "-P", "2", "-t", "10"}
                                                  << "上海没有这个市/地：北京；上海的城市有：上海";
     QTest::newRow("an unknown province") << QStringList{"cities", "浙西"}

@@ -582,7 +582,8 @@ void TestWindowShownState::staleNoteKeepsTheLayout()
     QCOMPARE(totals[1]->text(), QStringLiteral("0.9500")); // 0.6 + 0.35 ha
     const int totalWidths[] = {totals[0]->width(), totals[1]->width()};
 
-    retype(w->EditRepeatYear, QStringLiteral("5"));
+    // t1 changes every result (P and the material are only the defaults of new segments).
+    retype(w->EditStormTime, QStringLiteral("12"));
     QCOMPARE(panel()->resultsState(), DetailResults::Stale);
     QLabel *note = panel()->lbl_StaleNote;
     QVERIFY(note->isVisible());
