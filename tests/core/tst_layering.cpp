@@ -1,11 +1,17 @@
-// The folders form a one-way stack. Each row below names a folder and the folders its
+// The folders form a one-way stack. Each row of the table names a folder and the folders its
 // sources may include ("folder/File.h"); an include of any other folder runs the wrong way
-// and is reported as file:line. The build links each folder's library only to the
-// libraries below it, so a wrong-way include would also end in a link error, later and
-// less clearly.
+// and is reported as file:line.
 //
 //   logic    common -> catalogue -> hydraulics -> calc -> detail -> editing, update -> shell
 //   windows  common/gui -> hydraulics/gui, detail/gui, editing/gui, update/gui -> shell/gui -> app
+//
+// The table is not written here: CMakeLists.txt writes it into StormLayers.h from the link
+// lists of the folders' libraries (storm_library(...) in each folder's CMakeLists.txt) and of
+// the two programs. A folder may include itself and the folders its library reaches through
+// them, so a link added in CMake is what allows an include, and a folder without a library
+// has no row.
+#include "StormLayers.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,47 +24,16 @@ namespace {
 
 using Table = QMap<QString, QStringList>;
 
-const QStringList logicBelowShell = {QStringLiteral("common"),     QStringLiteral("catalogue"),
-                                     QStringLiteral("hydraulics"), QStringLiteral("calc"),
-                                     QStringLiteral("detail"),     QStringLiteral("editing"),
-                                     QStringLiteral("update")};
-
-QStringList plus(QStringList list, const QStringList &more)
-{
-    for (const QString &m : more)
-        if (!list.contains(m))
-            list << m;
-    return list;
-}
-
-// The stack: a folder may include itself and the folders listed.
+// The table of the build.
 Table stack()
 {
     Table t;
-    t[QStringLiteral("common")] = {QStringLiteral("common")};
-    t[QStringLiteral("catalogue")] = plus(t[QStringLiteral("common")], {QStringLiteral("catalogue")});
-    t[QStringLiteral("hydraulics")] = plus(t[QStringLiteral("catalogue")], {QStringLiteral("hydraulics")});
-    t[QStringLiteral("calc")] = plus(t[QStringLiteral("hydraulics")], {QStringLiteral("calc")});
-    t[QStringLiteral("detail")] = plus(t[QStringLiteral("calc")], {QStringLiteral("detail")});
-    // editing and update stand side by side: neither uses the other.
-    t[QStringLiteral("editing")] = plus(t[QStringLiteral("detail")], {QStringLiteral("editing")});
-    t[QStringLiteral("update")] = plus(t[QStringLiteral("detail")], {QStringLiteral("update")});
-    t[QStringLiteral("shell")] = plus(logicBelowShell, {QStringLiteral("shell")});
-
-    // Windows: the base of the windows, then one window folder per feature, which uses the
-    // logic and the base of the windows but no other window folder and not the main window.
-    t[QStringLiteral("common/gui")] = {QStringLiteral("common"), QStringLiteral("common/gui")};
-    for (const char *feature : {"hydraulics", "detail", "editing", "update"}) {
-        const QString gui = QString::fromLatin1(feature) + QStringLiteral("/gui");
-        t[gui] = plus(logicBelowShell, {QStringLiteral("common/gui"), gui});
+    for (const StormLayers::Row &row : StormLayers::rows) {
+        QStringList allowed;
+        for (const char *folder : row.allowed)
+            allowed << QString::fromUtf8(folder);
+        t[QString::fromUtf8(row.folder)] = allowed;
     }
-    t[QStringLiteral("shell/gui")] =
-        plus(t[QStringLiteral("shell")], {QStringLiteral("common/gui"), QStringLiteral("hydraulics/gui"),
-                                          QStringLiteral("detail/gui"), QStringLiteral("editing/gui"),
-                                          QStringLiteral("update/gui"), QStringLiteral("shell/gui")});
-    t[QStringLiteral("app")] = plus(t[QStringLiteral("shell/gui")], {QStringLiteral("app")});
-    // The command-line program uses the logic only.
-    t[QStringLiteral("cli")] = plus(t[QStringLiteral("shell")], {QStringLiteral("cli")});
     return t;
 }
 
@@ -132,6 +107,7 @@ private slots:
     void noIncludeRunsTheWrongWay_data();
     void noIncludeRunsTheWrongWay();
     void everySourceFolderHasARow();
+    void tableRunsOneWay();
     void wrongWayIncludesAreNamed_data();
     void wrongWayIncludesAreNamed();
 };
@@ -162,6 +138,26 @@ void TestLayering::everySourceFolderHasARow()
         if (!stack().contains(f))
             missing << f;
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("folders without a row: ") + missing.join(QLatin1String(", "))));
+}
+
+// The links themselves run one way: no two folders may include each other, and no logic
+// folder (nor the command-line program) reaches a window folder.
+void TestLayering::tableRunsOneWay()
+{
+    const Table table = stack();
+    QVERIFY(table.contains(QStringLiteral("common")));
+    QStringList wrong;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const QString &folder = it.key();
+        const bool window = folder.endsWith(QLatin1String("/gui")) || folder == QLatin1String("app");
+        for (const QString &other : it.value()) {
+            if (other != folder && table.value(other).contains(folder))
+                wrong << folder + QStringLiteral(" and ") + other + QStringLiteral(" link each other");
+            if (!window && other.endsWith(QLatin1String("/gui")))
+                wrong << folder + QStringLiteral(" links the windows of ") + other;
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 void TestLayering::wrongWayIncludesAreNamed_data()
