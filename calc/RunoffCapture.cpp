@@ -3,8 +3,8 @@
 #include "common/Numbers.h"
 #include "common/StormError.h"
 #include "common/TextDecode.h"
+#include "common/TextFile.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -26,19 +26,6 @@ QString joinLines(const QList<int> &lineNumbers)
     QString text = parts.join(QStringLiteral("、"));
     if (lineNumbers.size() > namedLinesAtMost)
         text += QStringLiteral(" 等%1行").arg(lineNumbers.size());
-    return text;
-}
-
-// Full-width digits and signs, as a table typed with a Chinese input method has them.
-QString halfWidth(QString text)
-{
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0xFF01 && u <= 0xFF5E)
-            c = QChar(char16_t(u - 0xFEE0));
-        else if (u == 0x3000)
-            c = QLatin1Char(' ');
-    }
     return text;
 }
 
@@ -76,7 +63,7 @@ struct ParsedLine {
 ParsedLine parseLine(const QString &line)
 {
     static const QRegularExpression separators(QStringLiteral("[,;\\t ]+"));
-    const QStringList words = halfWidth(line).trimmed().split(separators, Qt::SkipEmptyParts);
+    const QStringList words = line.normalized(QString::NormalizationForm_KC).trimmed().split(separators, Qt::SkipEmptyParts);
     ParsedLine parsed;
     // A date in one word, followed by the depth.
     for (qsizetype i = 0; i < words.size(); ++i) {
@@ -202,14 +189,13 @@ Record parseRecord(const QStringList &lines, const QString &fileName)
 
 Record readRecord(const QString &path)
 {
-    QFile file(path);
     if (path.isEmpty())
         throw StormError(QStringLiteral("没有给出日雨量资料文件"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw StormError(QStringLiteral("无法读取日雨量资料“%1”（%2）")
-                             .arg(path, file.exists() ? QStringLiteral("文件不能打开") : QStringLiteral("文件不存在")));
-    // A device or pipe has no size: read at most one byte past the limit from anything.
-    const QByteArray bytes = file.read(maxFileBytes + 1);
+    // A device or pipe has no size: at most one byte past the limit is read from anything.
+    QByteArray bytes;
+    QString reason;
+    if (!TextFile::readAtMost(path, maxFileBytes, &bytes, &reason))
+        throw StormError(QStringLiteral("无法读取日雨量资料“%1”（%2）").arg(path, reason));
     if (bytes.size() > maxFileBytes)
         throw StormError(QStringLiteral("日雨量资料“%1”超过%2 MB").arg(path).arg(maxFileBytes / (1024 * 1024)));
     return parseRecord(TextDecode::linesOfUtf8OrAnsi(bytes), path);

@@ -1,5 +1,6 @@
 #include "calc/RunoffCoefficients.h"
 
+#include "catalogue/UserFormulaFile.h"
 #include "common/Numbers.h"
 #include "common/Paths.h"
 #include "common/StormError.h"
@@ -74,14 +75,6 @@ QString csvField(const QString &text)
     return t;
 }
 
-bool hasControlCharacter(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.category() == QChar::Other_Control)
-            return true;
-    return false;
-}
-
 } // namespace
 
 QString Value::text() const
@@ -128,7 +121,7 @@ Table parseTable(const QStringList &lines, const QString &fileName)
             throw StormError(QStringLiteral("径流系数表“%1”第%2行应有下垫面、雨量径流系数和流量径流系数三列").arg(fileName).arg(row));
         Surface s;
         s.name = f.at(0).trimmed();
-        if (s.name.isEmpty() || hasControlCharacter(s.name))
+        if (s.name.isEmpty() || !controlCharacterOf(s.name).isEmpty())
             throw StormError(QStringLiteral("径流系数表“%1”第%2行的下垫面名称为空或含控制字符").arg(fileName).arg(row));
         const auto volume = parseValue(f.at(1));
         if (!volume)
@@ -174,7 +167,7 @@ void saveTable(const QString &userFile, const Table &table)
 {
     QStringList lines{QStringLiteral("下垫面,雨量径流系数,流量径流系数")};
     for (const Surface &s : table.surfaces) {
-        if (s.name.trimmed().isEmpty() || hasControlCharacter(s.name))
+        if (s.name.trimmed().isEmpty() || !controlCharacterOf(s.name).isEmpty())
             throw StormError(QStringLiteral("下垫面名称为空或含控制字符，径流系数表未保存"));
         lines << csvField(s.name) + QLatin1Char(',') + s.volume.text() + QLatin1Char(',') + s.flow.text();
     }

@@ -245,4 +245,28 @@ void writeNew(const QString &path, const QStringList &lines)
     write(path, lines, Encoding::Gbk);
 }
 
+bool readAtMost(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *reason)
+{
+    bytes->clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = UserText::FileFailure(file.errorString());
+        return false;
+    }
+    const qint64 limit = maxBytes + 1;
+    while (bytes->size() < limit) {
+        const QByteArray chunk = file.read(std::min<qint64>(limit - bytes->size(), 1 << 16));
+        if (chunk.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                *reason = UserText::FileFailure(file.errorString());
+                bytes->clear();
+                return false;
+            }
+            break;
+        }
+        bytes->append(chunk);
+    }
+    return true;
+}
+
 } // namespace TextFile

@@ -50,6 +50,11 @@ ReadStatus tryRead(const QString &path, Content &content, QString *reason = null
 // The file's bytes as they are, with the same rules as tryRead.
 ReadStatus tryReadBytes(const QString &path, QByteArray &bytes, QString *reason = nullptr);
 
+// At most maxBytes + 1 bytes of anything that can be opened for reading (a regular file, a
+// device, a pipe), so that a caller sees "too large" without holding more. False with the
+// system's cause in Chinese when it cannot be opened or read.
+bool readAtMost(const QString &path, qint64 maxBytes, QByteArray *bytes, QString *reason);
+
 // The file's bytes when it exists; std::nullopt when it is missing. Throws StormError
 // "无法读取文件：<path>（reason）" when it exists but cannot be read.
 std::optional<QByteArray> readBytesIfExists(const QString &path);

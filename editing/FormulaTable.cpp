@@ -606,21 +606,10 @@ int Table::acceptedCount() const
 
 QString readFileBytes(const QString &path, QByteArray *bytes)
 {
-    bytes->clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("无法读取文件：%1（%2）").arg(path, file.errorString());
     // Never more than one byte beyond the limit, from a regular file or not.
-    const qint64 limit = MaxBytes + 1;
-    while (bytes->size() < limit) {
-        const QByteArray chunk = file.read(std::min<qint64>(limit - bytes->size(), 1 << 16));
-        if (chunk.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
-                return QStringLiteral("无法读取文件：%1（%2）").arg(path, file.errorString());
-            break;
-        }
-        bytes->append(chunk);
-    }
+    QString reason;
+    if (!TextFile::readAtMost(path, MaxBytes, bytes, &reason))
+        return QStringLiteral("无法读取文件：%1（%2）").arg(path, reason);
     if (bytes->size() > MaxBytes) {
         bytes->clear();
         return QStringLiteral("文件太大（超过%1字节的上限），未导入：%2").arg(MaxBytes).arg(path);
