@@ -2,6 +2,7 @@
 
 #include "calc/StorageTank.h"
 #include "calc/StormEngine.h"
+#include "catalogue/DataStatus.h"
 #include "catalogue/FormulaText.h"
 #include "common/StormError.h"
 #include "common/Numbers.h"
@@ -92,6 +93,8 @@ PeakResult peakShaving(const PeakInput &input)
     book += QStringLiteral("其中：") + crlf;
     if (!input.formulaText.isEmpty())
         book += QStringLiteral("      暴雨强度公式：%1").arg(input.formulaText) + crlf;
+    if (!input.statusLine.isEmpty())
+        book += QStringLiteral("      ") + input.statusLine + crlf;
     book += QStringLiteral("      暴雨强度公式参数 b = %1，n = %2").arg(g(input.b), g(input.n)) + crlf;
     book += QStringLiteral("      降雨历时 t = %1min，暴雨强度 q = %2L/(s·ha)").arg(g(input.tMin), g4(input.qLSha)) + crlf;
     book += QStringLiteral("      汇水面积 F = %1ha").arg(g(input.areaHa)) + crlf;
@@ -169,6 +172,7 @@ SettledFormula settleFormula(StormEngine &engine, const QString &province, const
     }
     s.qLSha = engine.allData().A_暴雨强度_LSha;
     s.display = f->A_显示公式;
+    s.statusLine = DataStatus::bookLine(f->A_status);
     if (f->a1.trimmed() == QLatin1String("@")) {
         s.why = notApplicableText(QStringLiteral("公式是用户写的表达式"));
         return s;

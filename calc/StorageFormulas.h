@@ -37,6 +37,7 @@ struct PeakInput {
     double psi = 0;          // ψ
     double outflowLs = 0;    // Q′, the outflow the downstream pipes carry
     QString formulaText;     // the storm formula as the book shows it
+    QString statusLine;      // the formula's data status ("数据状态：…"), empty when verified
 };
 struct PeakResult {
     double qmaxLs = 0;       // ψ·q·F
@@ -67,6 +68,7 @@ struct SettledFormula {
     std::optional<BN> bn;
     double qLSha = 0;
     QString display;
+    QString statusLine;   // "数据状态：…" of a formula that is not verified, else empty
     QString why;          // notApplicableText(...) or the calculation's failure
 };
 SettledFormula settleFormula(StormEngine &engine, const QString &province, const QString &city, double P,

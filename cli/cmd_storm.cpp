@@ -132,6 +132,7 @@ StorageFormulas::PeakResult standardPeak(const CliArgs &a, QTextStream &err, con
     input.psi = peak.psi;
     input.outflowLs = peak.outflowLs;
     input.formulaText = settled.display;
+    input.statusLine = settled.statusLine;
     if (const auto error = StorageFormulas::checkPeak(input))
         throw StormError(error->line());
     return StorageFormulas::peakShaving(input);

@@ -232,6 +232,7 @@ void TFormStorageTank::calculateByFormula(Kind kind)
         input.psi = v[EditPsi];
         input.outflowLs = v[EditOutflow];
         input.formulaText = settled.display;
+        input.statusLine = settled.statusLine;
         if (const auto e = StorageFormulas::checkPeak(input)) {
             showError(e->field.startsWith(QStringLiteral("降雨历时")) ? EditStormTime
                       : e->field.startsWith(QStringLiteral("汇水面积")) ? EditArea

@@ -245,6 +245,14 @@ void TestStorageFormulas::commandLine_data()
                        QStringLiteral("2"), QStringLiteral("--psi"), QStringLiteral("0.9"), QStringLiteral("--outflow"),
                        QStringLiteral("100")}
         << 0 << QStringLiteral("V=391.67 m3") << QStringLiteral("出流比 α = Q′/Qmax = 0.2643");
+    // 北京's formula of the catalogue is a legacy one: the book says so. P = 5, t = 30 min:
+    // q = 2001(1 + 0.811 lg 5)/38^0.711 = 236.0763, V = 461.8754 m³ (python).
+    QTest::newRow("standard, legacy formula")
+        << QStringList{QStringLiteral("北京"), QStringLiteral("北京"), QStringLiteral("-P"), QStringLiteral("5"),
+                       QStringLiteral("--standard"), QStringLiteral("-t"), QStringLiteral("30"), QStringLiteral("--area"),
+                       QStringLiteral("2"), QStringLiteral("--psi"), QStringLiteral("0.9"), QStringLiteral("--outflow"),
+                       QStringLiteral("100")}
+        << 0 << QStringLiteral("V=461.88 m3") << QStringLiteral("数据状态：旧公式");
     QTest::newRow("standard beside the mass balance")
         << QStringList{QStringLiteral("上海"), QStringLiteral("上海"), QStringLiteral("-P"), QStringLiteral("3"),
                        QStringLiteral("--standard"), QStringLiteral("-t"), QStringLiteral("30"), QStringLiteral("--area"),
