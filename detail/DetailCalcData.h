@@ -36,8 +36,12 @@ struct TDetailCalcData {
     double D_流速_ms = 0;           // velocity
     double D_排水能力_ls = 0;       // capacity of the chosen section
     double D_管道坡降_m = 0;        // fall over the segment: slope × length / 1000
+    // Manhole names of a network (起点井, 终点井), free text such as "Y1" or "W3-2". A table
+    // whose segments carry no names is a chain, its manholes numbered 1, 2, 3, …
+    QString D_起点井;
+    QString D_终点井;
 
-    // Every number 0, both texts empty. A new record starts this way before any field is set.
+    // Every number 0, every text empty. A new record starts this way before any field is set.
     void ZeroAllData();
 
     bool operator==(const TDetailCalcData &other) const = default;
