@@ -19,6 +19,23 @@ struct NetworkManhole {
 
 using NetworkManholeList = QList<NetworkManhole>;
 
+// How a network's design flow is formed.
+enum class NetworkFlowMethod {
+    FlowSum, // "流量叠加": the sum of the flows of everything upstream, each with its own P and t
+    AreaSum, // "面积叠加": q(t) at the design point times the sum of ψ·F upstream
+};
+
+// The network settings of a table, saved with it.
+struct NetworkInputs {
+    NetworkManholeList manholes;                       // may be empty: names come from the segments
+    NetworkFlowMethod method = NetworkFlowMethod::FlowSum;
+    // A pipe is not smaller than the largest pipe arriving at its upstream manhole. On by
+    // default for a table with manhole names; a chain without names never applies it.
+    bool notSmallerThanUpstream = true;
+
+    bool operator==(const NetworkInputs &other) const = default;
+};
+
 // True when any segment carries a manhole name: the table is a network.
 inline bool hasManholeNames(const DetailCalcList &segments)
 {
