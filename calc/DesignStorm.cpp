@@ -279,20 +279,16 @@ Outcome compute(StormEngine &engine, const Source &source, const Input &input)
     }
     const int selected = source.formulaEntry >= 0 ? source.formulaEntry : engine.selectedEntry();
     engine.selectEntry(selected);
-    TAllData &all = engine.allData();
-    all.A_暴雨强度_LSha = 0;
-    all.A_暴雨强度_MmMin = 0;
-    all.A_暴雨强度_MmH = 0;
-
     // The formula step once, for P and the storm's whole duration.
-    CalcOutcome step;
+    CalcResult result;
     try {
-        step = engine.calculateFormulaIntensity(source.province, source.city, input.P, input.durationMin,
-                                                source.showMainOnly);
+        result = engine.intensity({source.province, source.city, input.P, input.durationMin, source.showMainOnly, true});
     } catch (const StormError &e) {
-        step.status = CalcOutcome::Status::Error;
-        step.message = Messages::errorTextOnce(e.message());
+        result.outcome.status = CalcOutcome::Status::Error;
+        result.outcome.message = Messages::errorTextOnce(e.message());
     }
+    const CalcOutcome &step = result.outcome;
+    const TAllData &all = result.record;
     FormulaInfo info;
     info.province = source.province;
     info.city = source.city;

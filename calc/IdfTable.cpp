@@ -1,7 +1,6 @@
 #include "calc/IdfTable.h"
 #include "catalogue/DataStatus.h"
 
-#include "catalogue/Catalogue.h"
 #include "common/ZipArchive.h"
 #include "common/Numbers.h"
 #include "common/AtomicFile.h"
@@ -51,23 +50,20 @@ Cell intensityAt(StormEngine &engine, const Query &query, double P, double t)
     Cell cell;
     const int selected = query.formulaEntry >= 0 ? query.formulaEntry : engine.selectedEntry();
     engine.selectEntry(selected);
-    // A formula without unit bits leaves the intensities as they were: start from zero so
-    // that such a formula shows as a gap rather than as the previous value.
-    TAllData &all = engine.allData();
-    all.A_暴雨强度_LSha = 0;
-    all.A_暴雨强度_MmMin = 0;
-    all.A_暴雨强度_MmH = 0;
-
-    CalcOutcome outcome;
+    // The session starts the intensities from zero, so that a formula without unit bits
+    // shows as a gap rather than as the previous value.
+    CalcResult result;
     try {
-        outcome = engine.calculateIntensity(query.province, query.city, P, t, query.showMainOnly);
+        result = engine.intensity({query.province, query.city, P, t, query.showMainOnly, false});
     } catch (const StormError &e) {
-        outcome.status = CalcOutcome::Status::Error;
-        outcome.message = e.message();
+        result.outcome.status = CalcOutcome::Status::Error;
+        result.outcome.message = e.message();
     } catch (const std::exception &e) {
-        outcome.status = CalcOutcome::Status::Error;
-        outcome.message = QString::fromUtf8(e.what());
+        result.outcome.status = CalcOutcome::Status::Error;
+        result.outcome.message = QString::fromUtf8(e.what());
     }
+    const CalcOutcome &outcome = result.outcome;
+    const TAllData &all = result.record;
     const int used = engine.selectedEntry();
     if (used >= 0 && used < engine.formulaEntries().size())
         cell.formula = engine.formulaEntries().at(used).text;
@@ -400,38 +396,3 @@ void writeFile(const QString &fileName, const QByteArray &bytes)
 }
 
 } // namespace IdfTable
-
-// --- PrivateEngine -----------------------------------------------------------------------
-
-PrivateEngine::PrivateEngine(const Source &source, BookText::TextMeasure measure) : m_engine(std::move(measure))
-{
-    m_copy = Catalogue::writeCatalogueFile(source.catalogueFile);
-    m_engine.setUserFormulaFile(source.userFormulaFile);
-    m_engine.setUserPipesFile(source.userPipesFile);
-    const OpenCatalogueResult r = m_engine.openCatalogue(m_copy);
-    if (r.status != OpenCatalogueResult::Status::Ok) {
-        Catalogue::closeCatalogue(m_engine.db(), m_copy);
-        m_copy.clear();
-        throw StormError(r.message.isEmpty() ? QStringLiteral("数据库版本与程序版本不符") : r.message);
-    }
-}
-
-PrivateEngine::~PrivateEngine()
-{
-    if (!m_copy.isEmpty())
-        Catalogue::closeCatalogue(m_engine.db(), m_copy);
-}
-
-CityLoadResult PrivateEngine::loadCity(const QString &province, const QString &city, bool showMainOnly,
-                                       int formulaEntry)
-{
-    if (!m_engine.provinces().contains(province.trimmed()))
-        throw StormError(QStringLiteral("没有这个省/直辖市：%1").arg(province));
-    m_engine.loadCityList(province.trimmed());
-    if (!m_engine.cities().contains(city.trimmed()))
-        throw StormError(QStringLiteral("%1没有这个市/地：%2").arg(province, city));
-    CityLoadResult r = m_engine.loadCity(province, city, showMainOnly);
-    if (formulaEntry >= 0 && formulaEntry < m_engine.formulaEntries().size())
-        m_engine.selectEntry(formulaEntry);
-    return r;
-}

@@ -6,9 +6,9 @@
 // the automatic choice gives (or the tabulated value); a P or t for which the calculation
 // has no formula, fails, or gives no usable number is a gap.
 //
-// Also here: PrivateEngine, an engine of its own over a copy of the catalogue, for the
-// windows and commands that must calculate without disturbing the main window's engine
-// (its formula list, selected entry and calculation record).
+// The windows and commands that make tables calculate on a session of their own over the
+// program's one catalogue connection, so the main window's formula list, selected entry
+// and calculation record stay as they are.
 #include "calc/StormEngine.h"
 
 #include <QByteArray>
@@ -60,8 +60,8 @@ struct Table {
     QList<int> admittedPeriods() const;
 };
 
-// The intensity of one P and t, with the city loaded in the engine (loadCity) as the query
-// says. The engine's calculation record is overwritten; its selected entry is restored.
+// The intensity of one P and t, with the city loaded in the session (loadCity) as the query
+// says. The session's selected entry is restored.
 Cell intensityAt(StormEngine &engine, const Query &query, double P, double t);
 
 // Every P and t of the grid.
@@ -102,28 +102,3 @@ void writeFile(const QString &fileName, const QByteArray &bytes);
 QByteArray csvBytes(const Table &table);
 
 } // namespace IdfTable
-
-// An engine over a private copy of the catalogue file, removed again with the object.
-class PrivateEngine {
-public:
-    struct Source {
-        QString catalogueFile;   // the catalogue the main window opened
-        QString userFormulaFile;
-        QString userPipesFile;
-    };
-    // Copies and opens the catalogue; throws StormError when it cannot be opened. `measure`
-    // measures the engine's book texts (StormEngine).
-    PrivateEngine(const Source &source, BookText::TextMeasure measure);
-    ~PrivateEngine();
-    PrivateEngine(const PrivateEngine &) = delete;
-    PrivateEngine &operator=(const PrivateEngine &) = delete;
-
-    StormEngine &engine() { return m_engine; }
-    // Loads the city list and the city and selects the entry (-1: the first). Throws
-    // StormError naming a province or city the catalogue does not hold.
-    CityLoadResult loadCity(const QString &province, const QString &city, bool showMainOnly, int formulaEntry);
-
-private:
-    StormEngine m_engine;
-    QString m_copy;
-};

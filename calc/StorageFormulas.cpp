@@ -156,7 +156,8 @@ SettledFormula settleFormula(StormEngine &engine, const QString &province, const
                              double tMin, bool showMainOnly)
 {
     SettledFormula s;
-    const CalcOutcome o = engine.calculateFormulaIntensity(province, city, P, tMin, showMainOnly);
+    const CalcResult result = engine.intensity({province, city, P, tMin, showMainOnly, true});
+    const CalcOutcome &o = result.outcome;
     if (o.status == CalcOutcome::Status::InputError) {
         s.why = o.balloon + (o.balloonReason.isEmpty() ? QString() : QStringLiteral("（%1）").arg(o.balloonReason));
         return s;
@@ -170,7 +171,7 @@ SettledFormula settleFormula(StormEngine &engine, const QString &province, const
         s.why = QStringLiteral("没有对应P=%1年、t=%2分钟的公式").arg(g(P), g(tMin));
         return s;
     }
-    s.qLSha = engine.allData().A_暴雨强度_LSha;
+    s.qLSha = result.record.A_暴雨强度_LSha;
     s.display = f->A_显示公式;
     s.statusLine = DataStatus::bookLine(f->A_status);
     if (f->a1.trimmed() == QLatin1String("@")) {

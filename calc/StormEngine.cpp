@@ -15,9 +15,25 @@
 #include <stdexcept>
 
 
-StormEngine::StormEngine(BookText::TextMeasure measure) : d(std::make_unique<Impl>())
+StormEngine::StormEngine(BookText::TextMeasure measure)
+    : StormEngine(std::make_shared<CatalogueConnection>(), std::move(measure))
+{
+}
+
+StormEngine::StormEngine(std::shared_ptr<CatalogueConnection> connection, BookText::TextMeasure measure)
+    : d(std::make_unique<Impl>(connection ? std::move(connection) : std::make_shared<CatalogueConnection>()))
 {
     setTextWidth(std::move(measure));
+}
+
+void StormEngine::Impl::follow()
+{
+    if (generation == connection->generation())
+        return;
+    generation = connection->generation();
+    autoRows.clear();
+    lastAutoRow = {};
+    sizing.reset();
 }
 
 StormEngine::~StormEngine()
@@ -38,9 +54,15 @@ void StormEngine::setTextWidth(BookText::TextMeasure measure)
 
 const BookText::TextMeasure &StormEngine::textWidth() const { return d->measure; }
 
-CatalogueDb &StormEngine::db() { return d->db; }
-QString StormEngine::catalogueFormulaCount() const { return d->formulaCount; }
-QString StormEngine::catalogueUpdateDate() const { return d->updateDate; }
+CatalogueDb &StormEngine::db()
+{
+    d->follow();
+    return d->db;
+}
+const std::shared_ptr<CatalogueConnection> &StormEngine::connection() const { return d->connection; }
+SessionSource StormEngine::sessionSource() const { return {d->connection, d->userFormulaFile, d->userPipesFile}; }
+QString StormEngine::catalogueFormulaCount() const { return d->connection->formulaCount(); }
+QString StormEngine::catalogueUpdateDate() const { return d->connection->updateDate(); }
 const QStringList &StormEngine::provinces() const { return d->provinces; }
 const QStringList &StormEngine::provinceKeys() const { return d->provinceKeys; }
 const QStringList &StormEngine::cities() const { return d->cities; }
@@ -56,7 +78,7 @@ const CityFormulaRecords &StormEngine::cityFormulas() const { return d->cityForm
 const UserFormulaLines &StormEngine::userFormulaLines() const { return d->userLines; }
 const QVector<FormulaEntry> &StormEngine::formulaEntries() const { return d->entries; }
 int StormEngine::selectedEntry() const { return d->selected; }
-TAllData &StormEngine::allData() { return d->all; }
+const TAllData &StormEngine::allData() const { return d->all; }
 const TFormulaObject *StormEngine::currentFormula() const { return d->current; }
 
 void StormEngine::selectEntry(int index)
@@ -66,30 +88,29 @@ void StormEngine::selectEntry(int index)
 
 OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
 {
-    OpenCatalogueResult result;
-    d->autoRows.clear();
-    d->lastAutoRow = {};
-    d->sizing.reset();
-    try {
-        d->db.close();
-        const Catalogue::CatalogueInfo info = Catalogue::openCatalogue(d->db, catalogueFile);
-        if (info.result == Catalogue::OpenResult::WrongVersion) {
-            result.status = OpenCatalogueResult::Status::WrongVersion;
-            return result;
-        }
-        d->updateDate = info.updateDate;
-        d->formulaCount = info.formulaCount;
-    } catch (const Catalogue::CatalogueFileMissing &e) {
-        result.status = OpenCatalogueResult::Status::MissingFile;
-        result.message = e.message();
-        return result;
-    } catch (const StormError &e) {
-        d->db.close();
-        result.status = OpenCatalogueResult::Status::ConnectFailed;
-        result.message = Messages::errorTextOnce(e.message());
-        return result;
-    }
+    const OpenCatalogueResult opened = d->connection->open(catalogueFile);
+    if (opened.status != OpenCatalogueResult::Status::Ok)
+        return opened;
+    return loadProvinces();
+}
 
+std::unique_ptr<StormEngine> StormEngine::openSession(const SessionSource &source, BookText::TextMeasure measure)
+{
+    if (!source.connection || !source.connection->isOpen())
+        throw StormError(QStringLiteral("数据库没有打开"));
+    auto session = std::make_unique<StormEngine>(source.connection, std::move(measure));
+    session->setUserFormulaFile(source.userFormulaFile);
+    session->setUserPipesFile(source.userPipesFile);
+    const OpenCatalogueResult r = session->loadProvinces();
+    if (r.status != OpenCatalogueResult::Status::Ok)
+        throw StormError(r.message.isEmpty() ? QStringLiteral("数据库版本与程序版本不符") : r.message);
+    return session;
+}
+
+OpenCatalogueResult StormEngine::loadProvinces()
+{
+    OpenCatalogueResult result;
+    d->follow();
     if (!d->userFormulaFile.isEmpty())
         d->userLines.loadIfExists(d->userFormulaFile);
 
@@ -101,7 +122,7 @@ OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
     } catch (const StormError &e) {
         // A damaged page that the version check did not read shows up here: the same
         // message as a catalogue that cannot be opened at all.
-        d->db.close();
+        d->connection->close();
         result.status = OpenCatalogueResult::Status::ConnectFailed;
         result.message = Messages::errorTextOnce(e.message());
         return result;
@@ -116,7 +137,21 @@ OpenCatalogueResult StormEngine::openCatalogue(const QString &catalogueFile)
 
 void StormEngine::closeCatalogue()
 {
-    d->db.close();
+    d->connection->close();
+}
+
+CityLoadResult StormEngine::loadCityEntry(const QString &province, const QString &city, bool showMainOnly,
+                                          int formulaEntry)
+{
+    if (!provinces().contains(province.trimmed()))
+        throw StormError(QStringLiteral("没有这个省/直辖市：%1").arg(province));
+    loadCityList(province.trimmed());
+    if (!cities().contains(city.trimmed()))
+        throw StormError(QStringLiteral("%1没有这个市/地：%2").arg(province, city));
+    CityLoadResult r = loadCity(province, city, showMainOnly);
+    if (formulaEntry >= 0 && formulaEntry < formulaEntries().size())
+        selectEntry(formulaEntry);
+    return r;
 }
 
 QStringList StormEngine::loadCityList(const QString &province)
@@ -134,6 +169,7 @@ QStringList StormEngine::cityListOf(const QString &province)
 {
     if (d->provinces.isEmpty())
         return {};
+    d->follow();
     const QStringList hidden = d->userLines.hiddenIdsForCityList();
     QStringList names;
     d->db.open(QStringLiteral("SELECT distinct city,id FROM storm WHERE province = ? AND (hide IS NULL OR hide=\"\")"),
@@ -207,6 +243,7 @@ CityLoadResult StormEngine::loadCity(const QString &province, const QString &cit
     if (d->curCity.isEmpty() || d->curProvince.isEmpty())
         return r;
     r.loaded = true;
+    d->follow();
 
     CityFormulaRecords records;
     d->db.open(QStringLiteral("SELECT * FROM storm WHERE city = ? and province=? AND (hide IS NULL OR hide=\"\") "
@@ -295,5 +332,6 @@ CityLoadResult StormEngine::loadCity(const QString &province, const QString &cit
 
 QStringList StormEngine::materials()
 {
+    d->follow();
     return FillPipeList(d->db, d->userPipesFile);
 }

@@ -1,9 +1,13 @@
 #pragma once
-// The engine behind the main window and the command-line program: the catalogue
-// connection, the province, city and formula lists, the automatic formula choice and the
-// main calculation with its calculation book. The window reads its controls into a
-// CalcRequest, calls the engine and shows what comes back; it computes nothing itself.
+// A calculation session over the program's one catalogue connection: its own province,
+// city and formula lists, its selected formula entry, the automatic formula choice and the
+// main calculation with its calculation book and its own calculation record. The main
+// window, the printer, each tool window and each command hold a session of their own over
+// the shared connection (CatalogueConnection). A window reads its controls into a
+// CalcRequest, calls the session and shows what comes back; it computes nothing itself.
+// Inputs go in and results come out as values; no caller writes into a session's record.
 #include "calc/AllData.h"
+#include "calc/CatalogueConnection.h"
 #include "calc/PadToWidth.h"
 #include "catalogue/CatalogueDb.h"
 #include "catalogue/FormulaObject.h"
@@ -83,6 +87,9 @@ struct CalcOutcome {
     QString balloonReason;   // InputError: why, for the command line ("" for no number)
     QString message;
     QString book;            // CalcBook
+    // The rule-check section that follows the book, when CalcBook::calculate was asked for
+    // it and it applies (detail/CalcBook.h); the session itself leaves it empty.
+    QString checks;
     bool showBook = false;   // false in mode 4 and for input errors
     // The formula panel: its labels, or (parts hidden) its own caption.
     bool panelPartsVisible = true;
@@ -108,10 +115,47 @@ struct CityLoadResult {
     QString noticeBox;          // message box showing the notice (no entry left)
 };
 
-struct OpenCatalogueResult {
-    enum class Status { Ok, MissingFile, ConnectFailed, WrongVersion };
-    Status status = Status::Ok;
-    QString message; // MissingFile: "程序文件损坏，请重新下载新程序文件！"; ConnectFailed: "出错：" + message
+// The formula step for one P and t, as the IDF table, the design storm and the storage
+// formulas ask for it.
+struct IntensityQuery {
+    QString province;
+    QString city;
+    double P = 0;
+    double t = 0;
+    bool showMainOnly = false;
+    // As calculateFormulaIntensity: a city whose intensities are read from a table gets its
+    // formula by the conditions.
+    bool formulaOnly = false;
+};
+
+// One segment of the detailed calculation: what the chain puts into the calculation.
+struct SegmentInputs {
+    double P = 0;            // D_重现期_y
+    double t = 0;            // D_汇流时间_min
+    double areaM2 = 0;       // the segment's own area in m²
+    double runoff = 0;       // D_本段径流系数
+    double slope = 0;        // D_坡度千分之
+    QString material;        // trimmed
+    bool ditch = false;
+    double roughness = 0;    // ditches only: D_粗糙系数, D_沟底宽_m, D_沟深度_m, D_沟边坡系数
+    double widthM = 0;
+    double depthM = 0;
+    double sideSlope = 0;
+};
+
+// What a calculation gives as values: the outcome, and the session's calculation record
+// as the calculation left it (P after the city's rule, intensities, flows, sizes).
+struct CalcResult {
+    CalcOutcome outcome;
+    TAllData record;
+};
+
+// What a window or command needs to open sessions of its own: the shared connection and
+// the user files beside the program.
+struct SessionSource {
+    std::shared_ptr<CatalogueConnection> connection;
+    QString userFormulaFile;
+    QString userPipesFile;
 };
 
 class StormEngine {
@@ -119,10 +163,14 @@ public:
     // `measure` measures the book's texts in pixels (PadToWidth): the main window and the
     // command-line program give the window font's measure (shell/BookFont.h). There is no
     // default; an empty measure throws std::invalid_argument.
+    // A session over a connection of its own (the program's first session, which the
+    // others then share: connection()).
     explicit StormEngine(BookText::TextMeasure measure);
+    // A session over a shared connection.
+    StormEngine(std::shared_ptr<CatalogueConnection> connection, BookText::TextMeasure measure);
     ~StormEngine();
-    // One engine holds one catalogue connection and one set of caches: it is neither
-    // copied nor moved.
+    // One session holds its lists, its record and one set of caches: it is neither copied
+    // nor moved.
     StormEngine(const StormEngine &) = delete;
     StormEngine &operator=(const StormEngine &) = delete;
     StormEngine(StormEngine &&) = delete;
@@ -139,12 +187,20 @@ public:
     void setTextWidth(BookText::TextMeasure measure);
     const BookText::TextMeasure &textWidth() const;
 
-    // OpenCatalogue: connect, check the version, count the formulas, reload the user
-    // formulas file, rebuild the province list. The caller then selects the first
-    // province and loads it.
+    // OpenCatalogue: (re)open the shared connection on the file (connect, check the version,
+    // count the formulas), then loadProvinces(). The caller then selects the first province
+    // and loads it. Every other session over the connection drops its caches.
     OpenCatalogueResult openCatalogue(const QString &catalogueFile);
+    // Over an open connection: reload the user formulas file and rebuild the province list.
+    OpenCatalogueResult loadProvinces();
     void closeCatalogue();
     CatalogueDb &db();
+    const std::shared_ptr<CatalogueConnection> &connection() const;
+    // The connection and this session's user files, for sessions of other windows.
+    SessionSource sessionSource() const;
+    // A new session over the source's open connection with its province list loaded;
+    // throws StormError when it cannot be listed.
+    static std::unique_ptr<StormEngine> openSession(const SessionSource &source, BookText::TextMeasure measure);
     QString catalogueFormulaCount() const;
     QString catalogueUpdateDate() const;
 
@@ -170,6 +226,9 @@ public:
     const QVector<FormulaEntry> &formulaEntries() const;
     int selectedEntry() const;
     void selectEntry(int index);
+    // Loads the city list of the province and the city, then selects the entry (-1: the
+    // first). Throws StormError naming a province or city the catalogue does not hold.
+    CityLoadResult loadCityEntry(const QString &province, const QString &city, bool showMainOnly, int formulaEntry);
 
     // The main calculation (MyCalcFuncMain without the window).
     CalcOutcome calculate(const CalcRequest &request);
@@ -182,7 +241,16 @@ public:
     // continuous in t (the design storm).
     CalcOutcome calculateFormulaIntensity(const QString &province, const QString &city, double P, double t,
                                           bool showMainOnly);
-    TAllData &allData();
+    // The formula step and intensity of a query, the intensities starting from zero (a
+    // formula without unit bits then gives none rather than the previous value).
+    CalcResult intensity(const IntensityQuery &query);
+    // One segment of the detailed calculation (mode 4): the segment's values take the
+    // place of the main inputs' P, area and coefficient, `mainInputs` gives t1, the
+    // province, city and options; a tabulated intensity and its flow serve like computed
+    // ones (k = 1). `recalculation` is A_是复算.
+    CalcResult segmentFlow(const CalcRequest &mainInputs, const SegmentInputs &segment, bool recalculation);
+    // The record of the last calculation (read only).
+    const TAllData &allData() const;
     const TFormulaObject *currentFormula() const;
 
     // Materials for cbb_Pipe (FillPipeList).

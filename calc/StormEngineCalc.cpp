@@ -43,6 +43,7 @@ CalcSteps::Quantity quantityOf(CalcField field)
 CalcOutcome StormEngine::calculate(const CalcRequest &request)
 {
     CpuState::clearUpperVectorState();
+    d->follow();
     CalcOutcome out;
     TAllData &a = d->all;
     d->book.clear();
@@ -123,6 +124,7 @@ CalcOutcome StormEngine::calculateIntensity(const QString &province, const QStri
                                             bool showMainOnly)
 {
     CpuState::clearUpperVectorState();
+    d->follow();
     CalcOutcome out;
     TAllData &a = d->all;
     d->book.clear();
@@ -153,6 +155,54 @@ CalcOutcome StormEngine::calculateFormulaIntensity(const QString &province, cons
         d->formulaOnly = false;
         throw;
     }
+}
+
+CalcResult StormEngine::intensity(const IntensityQuery &query)
+{
+    TAllData &a = d->all;
+    a.A_暴雨强度_LSha = 0;
+    a.A_暴雨强度_MmMin = 0;
+    a.A_暴雨强度_MmH = 0;
+    CalcResult result;
+    result.outcome = query.formulaOnly
+                         ? calculateFormulaIntensity(query.province, query.city, query.P, query.t, query.showMainOnly)
+                         : calculateIntensity(query.province, query.city, query.P, query.t, query.showMainOnly);
+    result.record = a;
+    return result;
+}
+
+CalcResult StormEngine::segmentFlow(const CalcRequest &mainInputs, const SegmentInputs &segment, bool recalculation)
+{
+    TAllData &a = d->all;
+    a.A_是复算 = recalculation;
+    a.A_重现期 = segment.P;
+    a.A_降雨历时 = segment.t;
+    a.A_汇水面积 = segment.areaM2;
+    a.A_综合径流系数 = segment.runoff;
+    a.A_横管坡度 = segment.slope;
+    a.A_管道数量 = 1;
+    a.A_管道材质 = segment.material;
+    if (segment.ditch) {
+        a.A_明沟粗糙系数 = segment.roughness;
+        a.A_明沟宽_m = segment.widthM;
+        a.A_明沟水深_m = segment.depthM;
+        a.A_明沟边坡系数 = segment.sideSlope;
+    }
+    CalcRequest request = mainInputs;
+    request.mode = 4;
+    request.formulaOfInputs = false; // the segment's P and t are in place
+    CalcResult result;
+    result.outcome = calculate(request);
+    if (result.outcome.lookedUp) {
+        // The tabulated intensity and its flow serve like computed ones (k = 1).
+        a.A_暴雨强度_LSha = result.outcome.lookupIntensity;
+        a.A_暴雨强度_MmMin = 0;
+        a.A_暴雨强度_MmH = 0;
+        Numbers::convertIntensity(a.A_暴雨强度_LSha, a.A_暴雨强度_MmMin, a.A_暴雨强度_MmH);
+        a.A_总雨水流量_ls = a.A_综合径流系数 * result.outcome.lookupIntensity * a.A_汇水面积 / 10000.0;
+    }
+    result.record = a;
+    return result;
 }
 
 // Steps 8 to 13 of the main calculation: the city rules on P, the book, the formula step.

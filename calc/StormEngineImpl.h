@@ -7,14 +7,21 @@
 #include <QSet>
 
 struct StormEngine::Impl {
-    CatalogueDb db;
+    explicit Impl(std::shared_ptr<CatalogueConnection> shared)
+        : connection(std::move(shared)), db(connection->db()), generation(connection->generation())
+    {
+    }
+    const std::shared_ptr<CatalogueConnection> connection;
+    CatalogueDb &db;
+    // The connection's generation the caches below were filled under.
+    quint64 generation;
+    // Drops the caches when the connection was reopened or closed since they were filled.
+    void follow();
     QString userFormulaFile;
     QString userPipesFile;
     BookText::TextMeasure measure;
 
     UserFormulaLines userLines;
-    QString formulaCount;
-    QString updateDate;
 
     QStringList provinces;
     QStringList provinceKeys;

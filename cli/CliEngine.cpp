@@ -7,7 +7,8 @@
 #include "common/StormError.h"
 #include "shell/BookFont.h"
 
-CliEngine::CliEngine() : m_engine(BookFont::measure())
+CliEngine::CliEngine()
+    : m_connection(std::make_shared<CatalogueConnection>()), m_engine(m_connection, BookFont::measure())
 {
     m_catalogueFile = Catalogue::writeCatalogueFile();
     m_engine.setUserFormulaFile(Paths::userFormulaFile());

@@ -1,7 +1,7 @@
 #pragma once
-// The engine over the built-in catalogue for one run of the command-line program: the
-// catalogue written to its temporary file and opened, the user files of the program
-// folder, and the removal of the temporary file at the end.
+// The session of one run of the command-line program over the built-in catalogue: the
+// catalogue written to its temporary file and opened once (the run's one connection), the
+// user files of the program folder, and the removal of the temporary file at the end.
 #include "calc/StormEngine.h"
 #include "cli/CliCommand.h"
 
@@ -38,7 +38,11 @@ public:
     };
     CityChoice chooseCity(const CliArgs &args, const QString &province, const QString &city, QTextStream &err);
 
+    // The run's connection and user files, for further sessions of the command.
+    SessionSource sessionSource() const { return m_engine.sessionSource(); }
+
 private:
+    std::shared_ptr<CatalogueConnection> m_connection;
     StormEngine m_engine;
     QString m_catalogueFile;
 };

@@ -1,6 +1,6 @@
 // book: the calculation book of modes 1 to 3, exactly as the main window shows it.
 #include "calc/CalcModes.h"
-#include "detail/RuleChecks.h"
+#include "detail/CalcBook.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
 #include "cli/CliOutput.h"
@@ -72,7 +72,9 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
     r.stormTimeCaption = captions.stormTime;
     r.hengGuanPoDuCaption = captions.slope;
 
-    const CalcOutcome o = cli.engine().calculate(r);
+    // The rule checks follow the designed book, only when asked for.
+    const bool checks = a.has(QStringLiteral("--checks"));
+    const CalcOutcome o = CalcBook::calculate(cli.engine(), r, checks);
     switch (o.status) {
     case CalcOutcome::Status::InputError:
         throw StormError(o.balloonReason.isEmpty() ? o.balloon
@@ -86,10 +88,7 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
         break;
     }
     printBook(out, o.book);
-    // The rule checks follow the designed book, only when asked for.
-    const bool checks = a.has(QStringLiteral("--checks"));
-    if (checks && RuleChecks::appliesTo(o, mode))
-        printBook(out, RuleChecks::bookSection(cli.engine().allData(), mode));
+    printBook(out, o.checks);
     if (a.has(QStringLiteral("--pdf"))) {
         BookDocument::TitleBlock title = BookDocument::loadTitleBlock(Paths::settingsFile());
         title.project = a.value(QStringLiteral("--project"), title.project);

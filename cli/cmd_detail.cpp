@@ -160,7 +160,6 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     RefreshStringGridHeader(grid, true, false, measure);
     RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), inputs.byInner, measure);
     const bool recalculation = !a.has(QStringLiteral("--initial"));
-    engine.allData().A_是复算 = recalculation;
     const DetailCalcOutcome outcome = CalcDetail(engine, list, inputs, recalculation, ChainMaterialSource(engine));
     if (outcome.status == DetailCalcOutcome::Status::Error)
         throw StormError(outcome.message);

@@ -23,7 +23,8 @@ static int runIntensity(const QStringList &args, QTextStream &out, QTextStream &
     CliEngine cli;
     const CliEngine::CityChoice choice = cli.chooseCity(a, province, city, err);
 
-    const CalcOutcome r = cli.engine().calculateIntensity(choice.province, choice.city, P, t, choice.showMainOnly);
+    const CalcResult result = cli.engine().intensity({choice.province, choice.city, P, t, choice.showMainOnly, false});
+    const CalcOutcome &r = result.outcome;
     switch (r.status) {
     case CalcOutcome::Status::Refused:
         throw StormError(r.message);
@@ -49,9 +50,9 @@ static int runIntensity(const QStringList &args, QTextStream &out, QTextStream &
         if (!status.isEmpty() && !r.book.contains(status))
             out << status << "\n";
     }
-    double q = cli.engine().allData().A_暴雨强度_LSha;
-    double mmMin = cli.engine().allData().A_暴雨强度_MmMin;
-    double mmH = cli.engine().allData().A_暴雨强度_MmH;
+    double q = result.record.A_暴雨强度_LSha;
+    double mmMin = result.record.A_暴雨强度_MmMin;
+    double mmH = result.record.A_暴雨强度_MmH;
     if (r.lookedUp) {
         q = r.lookupIntensity;
         mmMin = 0;

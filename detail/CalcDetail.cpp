@@ -143,8 +143,6 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
     if (list.isEmpty())
         return out;
     const int n = static_cast<int>(list.size());
-    TAllData &a = engine.allData();
-    a.A_是复算 = recalculation;
     mainInputs.mode = 4;
     mainInputs.formulaOfInputs = false; // each segment's P and t are put in place below
 
@@ -245,21 +243,22 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                 return out;
             }
             s.D_设计流量_ls = 0;
-            a.A_重现期 = s.D_重现期_y;
-            a.A_降雨历时 = s.D_汇流时间_min;
-            a.A_汇水面积 = s.D_本段汇水面积_ha * 10000.0;
-            a.A_综合径流系数 = s.D_本段径流系数;
-            a.A_横管坡度 = s.D_坡度千分之;
-            a.A_管道数量 = 1;
-            a.A_管道材质 = material;
-            if (ditch) {
-                a.A_明沟粗糙系数 = s.D_粗糙系数;
-                a.A_明沟宽_m = s.D_沟底宽_m;
-                a.A_明沟水深_m = s.D_沟深度_m;
-                a.A_明沟边坡系数 = s.D_沟边坡系数;
-            }
+            SegmentInputs segment;
+            segment.P = s.D_重现期_y;
+            segment.t = s.D_汇流时间_min;
+            segment.areaM2 = s.D_本段汇水面积_ha * 10000.0;
+            segment.runoff = s.D_本段径流系数;
+            segment.slope = s.D_坡度千分之;
+            segment.material = material;
+            segment.ditch = ditch;
+            segment.roughness = s.D_粗糙系数;
+            segment.widthM = s.D_沟底宽_m;
+            segment.depthM = s.D_沟深度_m;
+            segment.sideSlope = s.D_沟边坡系数;
 
-            const CalcOutcome o = engine.calculate(mainInputs);
+            const CalcResult flow = engine.segmentFlow(mainInputs, segment, recalculation);
+            const CalcOutcome &o = flow.outcome;
+            const TAllData &a = flow.record;
             CpuState::clearUpperVectorState();
             if (o.status == CalcOutcome::Status::Error) {
                 // The formula failed with this segment's values: they are named with it.
@@ -276,14 +275,6 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                 out.failedRow = i;
                 out.message = QStringLiteral("管段\"%1\"没有计算出暴雨强度：").arg(number) + reason;
                 return out;
-            }
-            if (o.lookedUp) {
-                // The tabulated intensity and its flow serve like computed ones (k = 1).
-                a.A_暴雨强度_LSha = o.lookupIntensity;
-                a.A_暴雨强度_MmMin = 0;
-                a.A_暴雨强度_MmH = 0;
-                Numbers::convertIntensity(a.A_暴雨强度_LSha, a.A_暴雨强度_MmMin, a.A_暴雨强度_MmH);
-                a.A_总雨水流量_ls = a.A_综合径流系数 * o.lookupIntensity * a.A_汇水面积 / 10000.0;
             }
             s.D_暴雨强度_lsha = a.A_暴雨强度_LSha;
             out.formulas.append(segmentFormula(engine, o));

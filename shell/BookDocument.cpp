@@ -1,5 +1,6 @@
 #include "shell/BookDocument.h"
 
+#include "detail/CalcBook.h"
 #include "shell/BookFont.h"
 #include "shell/FormulaPicture.h"
 #include "common/IniFile.h"
@@ -132,7 +133,7 @@ Book bookOfCalculation(StormEngine &engine, const CalcRequest &request, bool wit
     if (request.mode < 1 || request.mode > 3)
         throw StormError(QStringLiteral("室外详算没有计算书，请打印计算表"));
     engine.setTextWidth(monospaceMeasure());
-    const CalcOutcome o = engine.calculate(request);
+    const CalcOutcome o = CalcBook::calculate(engine, request, withChecks);
     switch (o.status) {
     case CalcOutcome::Status::InputError: throw StormError(o.balloon);
     case CalcOutcome::Status::Refused: throw StormError(o.message);
@@ -153,9 +154,7 @@ Book bookOfCalculation(StormEngine &engine, const CalcRequest &request, bool wit
     book.hasFormula = o.panelPartsVisible && o.captionsValid;
     book.captions = o.captions;
     book.formulaCaption = o.panelPartsVisible ? QString() : o.panelCaption;
-    book.text = o.book;
-    if (withChecks && RuleChecks::appliesTo(o, request.mode))
-        book.text += RuleChecks::bookSection(engine.allData(), request.mode);
+    book.text = o.book + o.checks;
     return book;
 }
 

@@ -45,7 +45,7 @@ class TFormDetailCalc;
 
 // What the panel asks of the main window.
 struct DetailHost {
-    // The engine of the main calculation; its TAllData carries A_是复算.
+    // The session of the main calculation; the chain runs on it.
     StormEngine &engine;
     // The main window's inputs as they stand (TFormStormCalc::readRequest): t1, default
     // slope, return period, ditch width and roughness, the selected material, the
@@ -116,6 +116,10 @@ public:
     const DetailHost &host() const { return m_host; }
     // The table the panel shows.
     DetailDocument &document() { return *m_doc; }
+    // Whether the last (or next, after a stale question) run of the chain is a recalculation
+    // (A_是复算): the diameters and depths stay.
+    bool recalculation() const { return m_recalculation; }
+    void setRecalculation(bool on) { m_recalculation = on; }
     const DetailDocument &document() const { return *m_doc; }
     DetailCalcList &detailCalcList() { return m_doc->segments(); }
     const DetailCalcList &detailCalcList() const { return m_doc->segments(); }
@@ -240,6 +244,7 @@ private:
 
     DetailHost m_host;
     DetailDocument *m_doc = nullptr;
+    bool m_recalculation = false;
     QPointer<TFormAddDetailData> m_dialog;
     QPointer<TFormDetailCalc> m_window;
     // Where the panel lived before it moved into the maximised window.

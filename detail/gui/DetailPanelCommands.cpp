@@ -39,14 +39,14 @@ void DetailPanel::btn_XiangSuan1Click(int tag)
         LoadDetailData();
         break;
     case 4:
-        m_host.engine.allData().A_是复算 = false;
+        m_recalculation = false;
         CalcDetail();
         break;
     case 5:
         ExportDetailBook();
         break;
     case 6:
-        m_host.engine.allData().A_是复算 = true;
+        m_recalculation = true;
         CalcDetail();
         break;
     default:
@@ -59,13 +59,13 @@ void DetailPanel::CalcDetail()
     const DetailTableState before = tableState();
     runCalcDetail();
     // A calculation stopped part-way changed the rows before the stop: undoable as well.
-    recordChange(before, m_host.engine.allData().A_是复算 ? DetailUndoTexts::recalc() : DetailUndoTexts::initial());
+    recordChange(before, m_recalculation ? DetailUndoTexts::recalc() : DetailUndoTexts::initial());
 }
 
 void DetailPanel::runCalcDetail()
 {
     StormEngine &engine = m_host.engine;
-    const DetailCalcOutcome outcome = m_doc->runCalculation(engine, mainInputs(), engine.allData().A_是复算);
+    const DetailCalcOutcome outcome = m_doc->runCalculation(engine, mainInputs(), m_recalculation);
     if ((outcome.status == DetailCalcOutcome::Status::Stopped || outcome.status == DetailCalcOutcome::Status::Error)
         && !outcome.message.isEmpty())
         Seam::error(window(), outcome.message);
@@ -171,7 +171,7 @@ bool DetailPanel::loadDetailFile()
 
     // Intensities and flows follow the formulas of the loaded city; the stored diameters,
     // depths and slopes stay.
-    m_host.engine.allData().A_是复算 = true;
+    m_recalculation = true;
     CalcDetail();
     Seam::information(window(), DetailFileMessages::loaded());
     return true;

@@ -70,7 +70,7 @@ bool DetailPanel::ensureCurrentResults()
         return false;
     // The same kind of calculation as the last one: a recalculation keeps the diameters.
     const std::optional<DetailCalcStamp> &stamp = m_doc->stamp();
-    m_host.engine.allData().A_是复算 = stamp ? stamp->recalculation : m_host.engine.allData().A_是复算;
+    m_recalculation = stamp ? stamp->recalculation : m_recalculation;
     CalcDetail();
     // A chain that stopped has said why; nothing goes out.
     return resultsState() == DetailResults::Current;

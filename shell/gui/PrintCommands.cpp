@@ -1,13 +1,11 @@
 #include "shell/gui/PrintCommands.h"
 
-#include "calc/IdfTable.h"
 #include "common/StormError.h"
 #include "shell/BookFont.h"
 #include "common/gui/Seam.h"
 #include "common/Messages.h"
 #include "detail/ExcelExport.h"
 #include "detail/gui/DetailPanel.h"
-#include "shell/gui/UnitStormCalc.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -166,13 +164,12 @@ bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, Boo
     return true;
 }
 
-BookDocument::Book BookOfWindow(TFormStormCalc &window, const BookDocument::TitleBlock &title)
+BookDocument::Book BookOfSource(const PrintSource &source, const BookDocument::TitleBlock &title)
 {
-    const CalcRequest request = window.readRequest();
-    PrivateEngine engine({window.CatalogueFile, window.engine().userFormulaFile(), window.engine().userPipesFile()},
-                         BookFont::measure());
-    engine.loadCity(request.province, request.city, request.showMainOnly, window.engine().selectedEntry());
-    return BookDocument::bookOfCalculation(engine.engine(), request, true, title);
+    const CalcRequest &request = source.request;
+    const std::unique_ptr<StormEngine> session = StormEngine::openSession(source.session, BookFont::measure());
+    session->loadCityEntry(request.province, request.city, request.showMainOnly, source.formulaEntry);
+    return BookDocument::bookOfCalculation(*session, request, true, title);
 }
 
 bool HasPrinter()
@@ -254,69 +251,71 @@ namespace {
 
 enum class Target { Printer, Pdf };
 
-QString runCommand(TFormStormCalc &window, const DetailCalcList *detail, Target target)
+QString runCommand(const PrintSource &source, Target target)
 {
-    const CalcRequest request = window.readRequest();
+    QWidget *const window = source.parent;
+    const DetailCalcList *const detail = source.detail;
+    const CalcRequest &request = source.request;
     if (target == Target::Printer && !HasPrinter()) {
         // Said before the title block is asked, so nobody fills in a form for nothing.
-        Seam::information(&window, NoPrinterText());
+        Seam::information(window, NoPrinterText());
         return {};
     }
     if (request.mode == 4 && (!detail || detail->isEmpty())) {
-        Seam::information(&window, noResultsText());
+        Seam::information(window, noResultsText());
         return {};
     }
     // Stale results are recalculated first, or nothing is printed.
-    if (request.mode == 4 && !window.Panel_CalcDetail->ensureCurrentResults())
+    if (request.mode == 4 && (!source.detailPanel || !source.detailPanel->ensureCurrentResults()))
         return {};
     BookDocument::TitleBlock title;
-    if (!AskTitleBlock(&window, window.SettingsFile, false, &title))
+    if (!AskTitleBlock(window, source.settingsFile, false, &title))
         return {};
     if (request.mode == 4) {
         BookDocument::TablePrint table = BookDocument::tableOfDetail(
-            *detail, window.chk_CalcByInner->isChecked(), title, request.province, request.city);
+            *detail, request.byInner, title, request.province, request.city);
         // The storm data the segments were calculated with, as the workbook's heading gives
         // them: the main window's P and material are only what new segments start with.
-        DetailBookPlan plan = PlanDetailBook(window.Panel_CalcDetail->gridTexts(),
-                                             window.Panel_CalcDetail->bookHeading(), *detail);
+        DetailBookPlan plan = PlanDetailBook(source.detailPanel->gridTexts(),
+                                             source.detailPanel->bookHeading(), *detail);
         // A table not yet calculated still names the P and materials of its segments.
         plan.segments = *detail;
         table.subject << BookDocument::detailStormSubject(DetailBookFormulaLine(plan), DetailBookReturnPeriodLine(plan),
                                                           request.stormTime, DetailBookMaterials(plan));
         table.notes = DetailBookNotes(plan);
         if (target == Target::Printer)
-            return PrintTable(&window, table) ? QStringLiteral("printer") : QString();
-        return ExportTablePdf(&window, table, proposedTableName(request));
+            return PrintTable(window, table) ? QStringLiteral("printer") : QString();
+        return ExportTablePdf(window, table, proposedTableName(request));
     }
     BookDocument::Book book;
     try {
-        book = BookOfWindow(window, title);
+        book = BookOfSource(source, title);
     } catch (const StormError &e) {
         // The calculation's own messages already begin with "出错：".
-        Seam::error(&window, Messages::errorTextOnce(e.message()));
+        Seam::error(window, Messages::errorTextOnce(e.message()));
         return {};
     }
     if (target == Target::Printer)
-        return PrintBook(&window, book) ? QStringLiteral("printer") : QString();
-    return ExportBookPdf(&window, book, proposedBookName(request));
+        return PrintBook(window, book) ? QStringLiteral("printer") : QString();
+    return ExportBookPdf(window, book, proposedBookName(request));
 }
 
 } // namespace
 
-void PrintCalcBookClick(TFormStormCalc &window, const DetailCalcList *detail)
+void PrintCalcBookClick(const PrintSource &source)
 {
-    runCommand(window, detail, Target::Printer);
+    runCommand(source, Target::Printer);
 }
 
-QString ExportPdfClick(TFormStormCalc &window, const DetailCalcList *detail)
+QString ExportPdfClick(const PrintSource &source)
 {
-    return runCommand(window, detail, Target::Pdf);
+    return runCommand(source, Target::Pdf);
 }
 
-void EditTitleBlockClick(TFormStormCalc &window)
+void EditTitleBlockClick(QWidget *parent, const QString &settingsFile)
 {
     BookDocument::TitleBlock title;
-    AskTitleBlock(&window, window.SettingsFile, true, &title);
+    AskTitleBlock(parent, settingsFile, true, &title);
 }
 
 } // namespace PrintCommands

@@ -4,25 +4,39 @@
 // print preview and the system's print dialog, or into a PDF file. The title block
 // (project, designer, checker, reviewer) is asked the first time and kept in the settings
 // file. Every message and dialog goes through Seam.
+#include "calc/StormEngine.h"
 #include "detail/DetailCalcData.h"
 #include "detail/ProfileDrawing.h"
 #include "shell/BookDocument.h"
 
 #include <QString>
 
+class DetailPanel;
 class QWidget;
-class TFormStormCalc;
 
 namespace PrintCommands {
+
+// What the printer is handed by the main window: its inputs and choice, the catalogue
+// connection with the user files (the book is calculated on a session of its own), the
+// settings file of the title block and, in mode 4, the segment panel and its list.
+struct PrintSource {
+    QWidget *parent = nullptr;       // the owner of the dialogs and messages
+    CalcRequest request;             // the main window's inputs as they stand
+    int formulaEntry = -1;           // the selected entry of its formula list
+    SessionSource session;
+    QString settingsFile;
+    DetailPanel *detailPanel = nullptr;   // mode 4: stale check, grid texts, book heading
+    const DetailCalcList *detail = nullptr; // mode 4: the segments (none or empty: nothing to print)
+};
 
 // The title block from the settings file, asking for it first when it was never given
 // (or always, with `force`: "计算书标题栏..."). False when the user cancels the dialog.
 bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, BookDocument::TitleBlock *title);
 
-// The book of the main window's current inputs and choice (modes 1 to 3), calculated on an
-// engine of its own with the columns laid out for print, the rule checks included.
-// Throws StormError with the message the window would show.
-BookDocument::Book BookOfWindow(TFormStormCalc &window, const BookDocument::TitleBlock &title);
+// The book of the source's inputs and choice (modes 1 to 3), calculated on a session of
+// its own over the shared connection with the columns laid out for print, the rule checks
+// included. Throws StormError with the message the window would show.
+BookDocument::Book BookOfSource(const PrintSource &source, const BookDocument::TitleBlock &title);
 
 // Whether the system has a printer, and the notice when it has none.
 bool HasPrinter();
@@ -53,11 +67,11 @@ QString ExportBookPdf(QWidget *parent, const BookDocument::Book &book, const QSt
 QString ExportTablePdf(QWidget *parent, const BookDocument::TablePrint &table, const QString &proposedName);
 
 // The menu commands of the main window. In modes 1 to 3 they print or export the book; in
-// mode 4 the segment table `detail` (the window's DetailCalcList; none or empty: the notice
-// "没有计算结果可以输出！").
-void PrintCalcBookClick(TFormStormCalc &window, const DetailCalcList *detail = nullptr);
-QString ExportPdfClick(TFormStormCalc &window, const DetailCalcList *detail = nullptr);
+// mode 4 the segment table `source.detail` (the window's DetailCalcList; none or empty: the
+// notice "没有计算结果可以输出！").
+void PrintCalcBookClick(const PrintSource &source);
+QString ExportPdfClick(const PrintSource &source);
 // "计算书标题栏...": asks for the title block again.
-void EditTitleBlockClick(TFormStormCalc &window);
+void EditTitleBlockClick(QWidget *parent, const QString &settingsFile);
 
 } // namespace PrintCommands

@@ -1,7 +1,7 @@
 // The inputs of the lower group: the mode switch with its defaults and ditch kinds, the
 // material change, the keyboard filter of the number fields and the main calculation
 // MyCalcFuncMain with the display of its outcome.
-#include "detail/RuleChecks.h"
+#include "detail/CalcBook.h"
 
 #include "calc/CalcModes.h"
 
@@ -223,7 +223,7 @@ void TFormStormCalc::MyCalcFuncMain()
     request.formulaOfInputs = request.mode == 4;
     CalcOutcome outcome;
     try {
-        outcome = m_engine.calculate(request);
+        outcome = CalcBook::calculate(m_engine, request, true);
     } catch (const StormError &e) {
         outcome.status = CalcOutcome::Status::Error;
         outcome.message = Messages::errorText(e);
@@ -282,10 +282,7 @@ void TFormStormCalc::applyOutcome(const CalcRequest &request, const CalcOutcome 
     case CalcOutcome::Status::Ok:
         if (outcome.showBook) {
             // The design-rule checks follow the designed book, without blocking.
-            QString book = outcome.book;
-            if (RuleChecks::appliesTo(outcome, request.mode))
-                book += RuleChecks::bookSection(m_engine.allData(), request.mode);
-            showBook(book);
+            showBook(outcome.book + outcome.checks);
         }
         break;
     case CalcOutcome::Status::Stopped:

@@ -11,6 +11,7 @@
 #include "shell/gui/UnitRunoffCapture.h"
 #include "shell/gui/UnitRunoffCoefficients.h"
 #include "shell/gui/UnitStorageTank.h"
+#include "shell/gui/StormCalcSources.h"
 #include "hydraulics/gui/UnitPipeCalc.h"
 #include "hydraulics/gui/UnitPipeInfo.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
@@ -100,9 +101,9 @@ void TFormStormCalc::buildMenus()
     N13 = addItem(T1, "N13", QStringLiteral("矩形(梯形)明沟计算"), 2);
     menu_IdfCurves = addItem(T1, "menu_IdfCurves", QStringLiteral("暴雨强度曲线"));
     QAction *menu_DesignStorm = addItem(T1, "menu_DesignStorm", QStringLiteral("设计暴雨雨型…"));
-    connect(menu_DesignStorm, &QAction::triggered, this, [this] { ShowDesignStorm(*this); });
+    connect(menu_DesignStorm, &QAction::triggered, this, [this] { ShowDesignStorm(this, StormWindowSourceOf(*this)); });
     QAction *menu_StorageTank = addItem(T1, "menu_StorageTank", QStringLiteral("雨水调蓄池…"));
-    connect(menu_StorageTank, &QAction::triggered, this, [this] { ShowStorageTank(*this); });
+    connect(menu_StorageTank, &QAction::triggered, this, [this] { ShowStorageTank(this, StormWindowSourceOf(*this)); });
     QAction *menu_RunoffCapture = addItem(T1, "menu_RunoffCapture", QStringLiteral("年径流总量控制率…"));
     connect(menu_RunoffCapture, &QAction::triggered, this, [this] { ShowRunoffCapture(this); });
     QAction *menu_RunoffCoefficients = addItem(T1, "menu_RunoffCoefficients", QStringLiteral("综合径流系数…"));
@@ -165,11 +166,11 @@ void TFormStormCalc::buildMenus()
                      m_engine.allData().A_雨水流量_ls);
     });
     connect(N13, &QAction::triggered, this, [this] { OpenRectDitchCalc(this); });
-    connect(menu_IdfCurves, &QAction::triggered, this, [this] { ShowIdfCurves(*this); });
+    connect(menu_IdfCurves, &QAction::triggered, this, [this] { ShowIdfCurves(this, IdfCurveSourceOf(*this)); });
     connect(menu_PrintBook, &QAction::triggered, this,
-            [this] { PrintCommands::PrintCalcBookClick(*this, detailSegments()); });
-    connect(menu_ExportPdf, &QAction::triggered, this, [this] { PrintCommands::ExportPdfClick(*this, detailSegments()); });
-    connect(menu_TitleBlock, &QAction::triggered, this, [this] { PrintCommands::EditTitleBlockClick(*this); });
+            [this] { PrintCommands::PrintCalcBookClick(PrintSourceOf(*this, detailSegments())); });
+    connect(menu_ExportPdf, &QAction::triggered, this, [this] { PrintCommands::ExportPdfClick(PrintSourceOf(*this, detailSegments())); });
+    connect(menu_TitleBlock, &QAction::triggered, this, [this] { PrintCommands::EditTitleBlockClick(this, SettingsFile); });
     connect(menu_PipeInfo, &QAction::triggered, this,
             [this] { OpenPipeInfo(m_pipeInfo, this, m_engine, materialItems(), cbb_Pipe->currentIndex()); });
     for (QAction *picture : {BMP1, JPG1, PNG1, BMP2, mniJPG2, mniPNG2})

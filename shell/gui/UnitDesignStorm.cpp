@@ -6,7 +6,6 @@
 #include "common/gui/Seam.h"
 #include "common/Messages.h"
 #include "shell/gui/UnitIdfCurves.h"
-#include "shell/gui/UnitStormCalc.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -45,32 +44,18 @@ QLineEdit *addField(QWidget *parent, QFormLayout *form, const char *name, const 
 
 // --- source and engine ----------------------------------------------------------------------
 
-StormWindowSource StormWindowSourceOf(TFormStormCalc &window)
-{
-    const IdfCurveSource idf = IdfCurveSourceOf(window);
-    StormWindowSource s;
-    s.files = idf.files;
-    s.query = idf.query;
-    const CalcRequest request = window.readRequest();
-    s.repeatYear = request.repeatYear.trimmed();
-    double F = 0;
-    if (Numbers::parseNumber(request.flowArea.trimmed(), &F) && std::isfinite(F) && F > 0)
-        s.areaHa = F / 10000.0;
-    return s;
-}
-
 bool StormWindowEngine::open(const StormWindowSource &source, QString *message)
 {
     m_engine.reset();
     try {
-        auto engine = std::make_unique<PrivateEngine>(source.files, BookFont::measure());
-        const CityLoadResult load =
-            engine->loadCity(source.query.province, source.query.city, source.query.showMainOnly, source.query.formulaEntry);
+        std::unique_ptr<StormEngine> engine = StormEngine::openSession(source.session, BookFont::measure());
+        const CityLoadResult load = engine->loadCityEntry(source.query.province, source.query.city,
+                                                          source.query.showMainOnly, source.query.formulaEntry);
         m_source = DesignStorm::Source{};
         m_source.province = source.query.province.trimmed();
         m_source.city = source.query.city.trimmed();
         m_source.showMainOnly = source.query.showMainOnly && !load.uncheckMainOnly;
-        m_source.formulaEntry = engine->engine().selectedEntry();
+        m_source.formulaEntry = engine->selectedEntry();
         m_source.calcType = load.calcType;
         m_engine = std::move(engine);
         return true;
@@ -87,7 +72,7 @@ DesignStorm::Outcome StormWindowEngine::compute(const DesignStorm::Input &input)
         out.message = Messages::errorText(QStringLiteral("没有选择城市"));
         return out;
     }
-    return DesignStorm::compute(m_engine->engine(), m_source, input);
+    return DesignStorm::compute(*m_engine, m_source, input);
 }
 
 StorageFormulas::SettledFormula StormWindowEngine::settle(double P, double tMin)
@@ -97,7 +82,7 @@ StorageFormulas::SettledFormula StormWindowEngine::settle(double P, double tMin)
         none.why = QStringLiteral("没有选择城市");
         return none;
     }
-    return StorageFormulas::settleFormula(m_engine->engine(), m_source.province, m_source.city, P, tMin,
+    return StorageFormulas::settleFormula(*m_engine, m_source.province, m_source.city, P, tMin,
                                           m_source.showMainOnly);
 }
 
@@ -423,12 +408,12 @@ void TFormDesignStorm::btn_ExportDatClick()
                 [this] { return DesignStorm::swmmRainDataLines(*m_storm); });
 }
 
-TFormDesignStorm *ShowDesignStorm(TFormStormCalc &window)
+TFormDesignStorm *ShowDesignStorm(QWidget *owner, const StormWindowSource &source)
 {
-    auto *form = window.findChild<TFormDesignStorm *>(QStringLiteral("FormDesignStorm"), Qt::FindDirectChildrenOnly);
+    auto *form = owner->findChild<TFormDesignStorm *>(QStringLiteral("FormDesignStorm"), Qt::FindDirectChildrenOnly);
     if (!form)
-        form = new TFormDesignStorm(&window);
-    form->setSource(StormWindowSourceOf(window));
+        form = new TFormDesignStorm(owner);
+    form->setSource(source);
     form->show();
     form->raise();
     form->activateWindow();

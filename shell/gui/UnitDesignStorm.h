@@ -4,7 +4,8 @@
 // step and a peak coefficient; the table of the blocks, a bar chart of their intensity with
 // the cumulative depth, a warning line when the formula's stated durations or return
 // periods do not cover the storm, and the exports (CSV, SWMM input file, SWMM rain-gauge
-// data file). The window calculates on an engine of its own over a copy of the catalogue.
+// data file). The window calculates on a session of its own over the program's catalogue
+// connection.
 #include "calc/DesignStorm.h"
 #include "calc/StorageFormulas.h"
 #include "calc/IdfTable.h"
@@ -20,23 +21,21 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class TFormStormCalc;
 
-// The main window's choice for the storm windows: catalogue files, city and formula, and
-// the P and area F (ha) of its fields.
+// The main window's choice for the storm windows: the connection and user files, city and
+// formula, and the P and area F (ha) of its fields.
 struct StormWindowSource {
-    PrivateEngine::Source files;
+    SessionSource session;
     IdfTable::Query query;
     QString repeatYear;      // the main window's P text
     double areaHa = 1;       // the main window's F in ha, 1 when it has none
 };
-StormWindowSource StormWindowSourceOf(TFormStormCalc &window);
 
-// The engine and the settled city of a storm window.
+// The session and the settled city of a storm window.
 class StormWindowEngine {
 public:
-    // Copies and opens the catalogue and loads the city; false with the message when it
-    // cannot (the message is "出错：…").
+    // Opens a session over the source's connection and loads the city; false with the
+    // message when it cannot (the message is "出错：…").
     bool open(const StormWindowSource &source, QString *message);
     bool isOpen() const { return m_engine != nullptr; }
     // The storm for the input; the outcome tells a refused input or a failure.
@@ -47,7 +46,7 @@ public:
     const QString &city() const { return m_source.city; }
 
 private:
-    std::unique_ptr<PrivateEngine> m_engine;
+    std::unique_ptr<StormEngine> m_engine;
     DesignStorm::Source m_source;
 };
 
@@ -101,6 +100,6 @@ private:
     QString m_lastDir;
 };
 
-// "设计暴雨雨型…": creates the window on first use (a child of the main window), fills it from
-// the main window's current choice and brings it to the front.
-TFormDesignStorm *ShowDesignStorm(TFormStormCalc &window);
+// "设计暴雨雨型…": creates the window on first use (a child of `owner`, the main window),
+// fills it from the source and brings it to the front.
+TFormDesignStorm *ShowDesignStorm(QWidget *owner, const StormWindowSource &source);

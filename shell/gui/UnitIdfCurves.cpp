@@ -7,7 +7,6 @@
 #include "shell/BookFont.h"
 #include "common/gui/Seam.h"
 #include "common/Messages.h"
-#include "shell/gui/UnitStormCalc.h"
 
 #include <QKeyEvent>
 #include <QApplication>
@@ -164,11 +163,12 @@ void TFormIdfCurves::keyPressEvent(QKeyEvent *event)
 bool TFormIdfCurves::setSource(const IdfCurveSource &source)
 {
     try {
-        PrivateEngine engine(source.files, BookFont::measure());
-        engine.loadCity(source.query.province, source.query.city, source.query.showMainOnly, source.query.formulaEntry);
+        const std::unique_ptr<StormEngine> session = StormEngine::openSession(source.session, BookFont::measure());
+        session->loadCityEntry(source.query.province, source.query.city, source.query.showMainOnly,
+                               source.query.formulaEntry);
         IdfTable::Query query = source.query;
-        query.formulaEntry = engine.engine().selectedEntry();
-        computeWith(engine.engine(), query, source.currentP, source.currentT);
+        query.formulaEntry = session->selectedEntry();
+        computeWith(*session, query, source.currentP, source.currentT);
         return true;
     } catch (const StormError &e) {
         m_curves = {};
@@ -421,33 +421,12 @@ void TFormIdfCurves::btn_CopyTableClick()
     QApplication::clipboard()->setText(IdfTable::toTsv(m_table));
 }
 
-// --- the main window's side ----------------------------------------------------------------
-
-IdfCurveSource IdfCurveSourceOf(TFormStormCalc &window)
+TFormIdfCurves *ShowIdfCurves(QWidget *owner, const IdfCurveSource &source)
 {
-    const CalcRequest request = window.readRequest();
-    IdfCurveSource s;
-    s.files.catalogueFile = window.CatalogueFile;
-    s.files.userFormulaFile = window.engine().userFormulaFile();
-    s.files.userPipesFile = window.engine().userPipesFile();
-    s.query.province = request.province;
-    s.query.city = request.city;
-    s.query.showMainOnly = request.showMainOnly;
-    s.query.formulaEntry = window.engine().selectedEntry();
-    double v = 0;
-    if (Numbers::parseNumber(request.repeatYear.trimmed(), &v))
-        s.currentP = v;
-    if (Numbers::parseNumber(request.stormTime.trimmed(), &v))
-        s.currentT = v;
-    return s;
-}
-
-TFormIdfCurves *ShowIdfCurves(TFormStormCalc &window)
-{
-    auto *form = window.findChild<TFormIdfCurves *>(QStringLiteral("FormIdfCurves"), Qt::FindDirectChildrenOnly);
+    auto *form = owner->findChild<TFormIdfCurves *>(QStringLiteral("FormIdfCurves"), Qt::FindDirectChildrenOnly);
     if (!form)
-        form = new TFormIdfCurves(&window);
-    form->setSource(IdfCurveSourceOf(window));
+        form = new TFormIdfCurves(owner);
+    form->setSource(source);
     form->show();
     form->raise();
     form->activateWindow();

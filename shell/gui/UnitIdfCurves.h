@@ -7,8 +7,8 @@
 // the usual durations by P. The chart saves as PNG or SVG, the table as CSV or xlsx, and
 // the table copies to the clipboard.
 //
-// The window calculates on an engine of its own over a copy of the catalogue, so the main
-// window's formula list, selection and calculation record stay as they are.
+// The window calculates on a session of its own over the program's catalogue connection,
+// so the main window's formula list, selection and calculation record stay as they are.
 #include "calc/IdfTable.h"
 #include "shell/gui/IdfChart.h"
 
@@ -23,11 +23,11 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class QTabWidget;
-class TFormStormCalc;
 
-// What the window shows: the catalogue files, the city and formula, the current P and t.
+// What the window shows: the connection and user files, the city and formula, the current
+// P and t.
 struct IdfCurveSource {
-    PrivateEngine::Source files;
+    SessionSource session;
     IdfTable::Query query;
     double currentP = std::numeric_limits<double>::quiet_NaN();
     double currentT = std::numeric_limits<double>::quiet_NaN();
@@ -40,7 +40,7 @@ public:
     ~TFormIdfCurves() override;
 
     // Calculates the curves and the table for the source. A catalogue that cannot be
-    // opened, or a city it does not hold, is reported ("出错：…") and leaves the window
+    // listed, or a city it does not hold, is reported ("出错：…") and leaves the window
     // empty; returns false then.
     bool setSource(const IdfCurveSource &source);
     // The same on an engine whose city is loaded (the engine is used, not kept).
@@ -99,10 +99,6 @@ private:
     QString m_formulaText;
 };
 
-// The source of the main window's current choice: its catalogue and user files, province,
-// city, selected formula entry, main-formula preference, and the P and t of its fields.
-IdfCurveSource IdfCurveSourceOf(TFormStormCalc &window);
-
-// "暴雨强度曲线": creates the window on first use (kept as a child of the main window),
-// fills it from the main window's current choice and brings it to the front.
-TFormIdfCurves *ShowIdfCurves(TFormStormCalc &window);
+// "暴雨强度曲线": creates the window on first use (kept as a child of `owner`, the main
+// window), fills it from the source and brings it to the front.
+TFormIdfCurves *ShowIdfCurves(QWidget *owner, const IdfCurveSource &source);

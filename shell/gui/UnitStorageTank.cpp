@@ -5,7 +5,6 @@
 #include "common/Numbers.h"
 #include "common/gui/Seam.h"
 #include "common/Messages.h"
-#include "shell/gui/UnitStormCalc.h"
 
 #include <QKeyEvent>
 #include <QFormLayout>
@@ -355,12 +354,12 @@ void TFormStorageTank::calculate()
     Memo_Result->setPlainText(book);
 }
 
-TFormStorageTank *ShowStorageTank(TFormStormCalc &window)
+TFormStorageTank *ShowStorageTank(QWidget *owner, const StormWindowSource &source)
 {
-    auto *form = window.findChild<TFormStorageTank *>(QStringLiteral("FormStorageTank"), Qt::FindDirectChildrenOnly);
+    auto *form = owner->findChild<TFormStorageTank *>(QStringLiteral("FormStorageTank"), Qt::FindDirectChildrenOnly);
     if (!form)
-        form = new TFormStorageTank(&window);
-    form->setSource(StormWindowSourceOf(window));
+        form = new TFormStorageTank(owner);
+    form->setSource(source);
     form->show();
     form->raise();
     form->activateWindow();

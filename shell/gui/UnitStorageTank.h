@@ -13,7 +13,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
-class TFormStormCalc;
 
 class TFormStorageTank : public QWidget {
     Q_OBJECT
@@ -74,4 +73,4 @@ private:
 
 // "雨水调蓄池…": creates the window on first use, fills it from the main window's choice and
 // brings it to the front.
-TFormStorageTank *ShowStorageTank(TFormStormCalc &window);
+TFormStorageTank *ShowStorageTank(QWidget *owner, const StormWindowSource &source);

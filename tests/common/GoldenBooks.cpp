@@ -7,7 +7,7 @@
 #include "detail/CalcDetail.h"
 #include "detail/DetailDataFile.h"
 #include "detail/DetailRows.h"
-#include "detail/RuleChecks.h"
+#include "detail/CalcBook.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "tests/common/TestPaths.h"
 
@@ -88,12 +88,12 @@ QString bookOfModes123(const QString &name, const QMap<QString, QString> &in, co
     const CalcModes::Captions captions = CalcModes::captionsOf(mode, IsDitch(r.material));
     r.stormTimeCaption = captions.stormTime;
     r.hengGuanPoDuCaption = captions.slope;
-    const CalcOutcome o = c.engine.calculate(r);
+    const CalcOutcome o = CalcBook::calculate(c.engine, r, true);
     if (o.status != CalcOutcome::Status::Ok)
         throw StormError(QStringLiteral("%1: %2%3").arg(name, o.balloon, o.message));
     QString book = printed(o.book);
-    if (RuleChecks::appliesTo(o, mode))
-        book += printed(RuleChecks::bookSection(c.engine.allData(), mode));
+    if (!o.checks.isEmpty())
+        book += printed(o.checks);
     return book;
 }
 
@@ -128,7 +128,6 @@ QString bookOfMode4(const QString &name, const QMap<QString, QString> &in, const
     DetailGridTexts grid;
     RefreshStringGridHeader(grid, true, false, measure);
     RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), r.byInner, measure);
-    c.engine.allData().A_是复算 = true;
     const DetailCalcOutcome o = CalcDetail(c.engine, list, r, true, ChainMaterialSource(c.engine));
     if (o.status != DetailCalcOutcome::Status::Done)
         throw StormError(name + QStringLiteral(": ") + o.message);

@@ -8,6 +8,7 @@
 #include "common/TextFile.h"
 #include "tests/common/CliRunner.h"
 #include "tests/common/FixtureCatalogue.h"
+#include "tests/common/TestSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,9 +25,7 @@ namespace {
 DesignStorm::Outcome stormOf(const QString &catalogue, const QString &province, const QString &city,
                              const DesignStorm::Input &input, bool mainOnly = false)
 {
-    PrivateEngine engine(PrivateEngine::Source{catalogue, QStringLiteral("/nonexistent/f.txt"),
-                                               QStringLiteral("/nonexistent/p.ini")},
-                         BookText::fixedEstimate());
+    TestSession engine(catalogue, QStringLiteral("/nonexistent/f.txt"), QStringLiteral("/nonexistent/p.ini"));
     const CityLoadResult load = engine.loadCity(province, city, mainOnly, -1);
     DesignStorm::Source source;
     source.province = province;
@@ -597,9 +596,7 @@ void TestDesignStorm::peakOnABlockEdge()
     const double H = 0.006 * 1600 * (1 + 0.846 * std::log10(P)) / std::pow(T + 7, 0.656) * T;
     if (T == 180)
         QVERIFY(relativeGap(H, 78.42829933874451) < 1e-13);
-    PrivateEngine engine(PrivateEngine::Source{m_catalogue, QStringLiteral("/nonexistent/f.txt"),
-                                               QStringLiteral("/nonexistent/p.ini")},
-                         BookText::fixedEstimate());
+    TestSession engine(m_catalogue, QStringLiteral("/nonexistent/f.txt"), QStringLiteral("/nonexistent/p.ini"));
     const CityLoadResult load = engine.loadCity(QStringLiteral("上海"), QStringLiteral("上海"), false, -1);
     DesignStorm::Source source;
     source.province = QStringLiteral("上海");

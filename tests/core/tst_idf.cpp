@@ -9,6 +9,7 @@
 #include "tests/common/Csv.h"
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
+#include "tests/common/TestSession.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,7 +32,7 @@ private slots:
     void selectionIsKept();
     void texts();
     void xlsxWorkbook();
-    void privateEngineLeavesNoCopy();
+    void sessionLoadsCityEntry();
     void cliManualCity();
     void cliAutomaticCityGaps();
     void cliCsv();
@@ -321,37 +322,21 @@ void TestIdf::xlsxWorkbook()
     QVERIFY_THROWS_EXCEPTION(StormError, IdfTable::writeFile(m_dir.filePath(QStringLiteral("无此目录/表.csv")), "x"));
 }
 
-void TestIdf::privateEngineLeavesNoCopy()
+void TestIdf::sessionLoadsCityEntry()
 {
-    // A temporary folder of this test alone: other tests running at the same time make and
-    // remove their own catalogue copies in the system's one.
-    QTemporaryDir privateTemp;
-    QVERIFY(privateTemp.isValid());
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
-    const auto restore = qScopeGuard([&] {
-        if (hadTmp)
-            qputenv("TMPDIR", oldTmp);
-        else
-            qunsetenv("TMPDIR");
-    });
-    QCOMPARE(QDir::tempPath(), QDir(privateTemp.path()).canonicalPath());
-    const QStringList before = QDir::temp().entryList({QStringLiteral("tmp*.tmp")});
-    {
-        PrivateEngine engine({m_fixture->path(), m_dir.filePath(QStringLiteral("none.txt")),
-                              m_dir.filePath(QStringLiteral("none.ini"))},
-                             BookText::fixedEstimate());
-        // Its own copy of the catalogue lies in the temporary folder while it lives.
-        QCOMPARE(QDir::temp().entryList({QStringLiteral("tmp*.tmp")}).size(), before.size() + 1);
-        engine.loadCity(QStringLiteral("测试省"), QStringLiteral("手动市"), false, 1);
-        QCOMPARE(engine.engine().selectedEntry(), 1);
-        QVERIFY_THROWS_EXCEPTION(StormError, engine.loadCity(QStringLiteral("测试省"), QStringLiteral("无此市"), false, 0));
-        QVERIFY_THROWS_EXCEPTION(StormError, engine.loadCity(QStringLiteral("无此省"), QStringLiteral("手动市"), false, 0));
-    }
-    QCOMPARE(QDir::temp().entryList({QStringLiteral("tmp*.tmp")}), before);
-    QVERIFY_THROWS_EXCEPTION(StormError, PrivateEngine({m_dir.filePath(QStringLiteral("missing.db")), {}, {}},
-                                                                BookText::fixedEstimate()));
+    // A session of a window over the shared connection: the city, then the entry it was given.
+    TestSession session(m_fixture->path(), m_dir.filePath(QStringLiteral("none.txt")),
+                        m_dir.filePath(QStringLiteral("none.ini")));
+    session.loadCity(QStringLiteral("测试省"), QStringLiteral("手动市"), false, 1);
+    QCOMPARE(session.engine().selectedEntry(), 1);
+    session.loadCity(QStringLiteral("测试省"), QStringLiteral("手动市"), false, -1);
+    QCOMPARE(session.engine().selectedEntry(), 0);
+    QVERIFY_THROWS_EXCEPTION(StormError, session.loadCity(QStringLiteral("测试省"), QStringLiteral("无此市"), false, 0));
+    QVERIFY_THROWS_EXCEPTION(StormError, session.loadCity(QStringLiteral("无此省"), QStringLiteral("手动市"), false, 0));
+    QVERIFY_THROWS_EXCEPTION(StormError, TestSession(m_dir.filePath(QStringLiteral("missing.db"))));
+    // A connection that is not open gives no session.
+    QVERIFY_THROWS_EXCEPTION(StormError, StormEngine::openSession({std::make_shared<CatalogueConnection>(), {}, {}},
+                                                                  BookText::fixedEstimate()));
 }
 
 // The command-line program runs over the built-in catalogue.

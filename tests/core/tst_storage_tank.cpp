@@ -7,6 +7,7 @@
 #include "catalogue/Catalogue.h"
 #include "common/Numbers.h"
 #include "tests/common/CliRunner.h"
+#include "tests/common/TestSession.h"
 
 #include <QtTest>
 #include <cmath>
@@ -17,9 +18,7 @@ namespace {
 
 DesignStorm::Storm shanghaiStorm()
 {
-    PrivateEngine engine(PrivateEngine::Source{Catalogue::ResourcePath.toString(), QStringLiteral("/nonexistent/f.txt"),
-                                               QStringLiteral("/nonexistent/p.ini")},
-                         BookText::fixedEstimate());
+    TestSession engine(Catalogue::ResourcePath.toString(), QStringLiteral("/nonexistent/f.txt"), QStringLiteral("/nonexistent/p.ini"));
     const CityLoadResult load = engine.loadCity(QStringLiteral("上海"), QStringLiteral("上海"), false, -1);
     DesignStorm::Source source{QStringLiteral("上海"), QStringLiteral("上海"), false, engine.engine().selectedEntry(),
                                load.calcType};

@@ -196,9 +196,9 @@ void TestDetailPanel::rowTexts()
 void TestDetailPanel::initialCalculationAndRecalculation()
 {
     h.fill({DetailTestHost::pipe(100, 0.5), DetailTestHost::pipe(80, 0.3, 0), DetailTestHost::pipe(60, 0.2)});
-    h.engine->allData().A_是复算 = true;
+    h.panel->setRecalculation(true);
     h.panel->btn_XiangSuan4->click();
-    QVERIFY(!h.engine->allData().A_是复算);
+    QVERIFY(!h.panel->recalculation());
     QCOMPARE(Seam::messages().size(), 0);
     QCOMPARE(h.panel->edt_TotalPipeLength->text(), QStringLiteral("240.00"));
     QCOMPARE(h.panel->edt_TotalAreaNum->text(), QStringLiteral("1.0000"));
@@ -217,7 +217,7 @@ void TestDetailPanel::initialCalculationAndRecalculation()
     h.panel->detailCalcList()[0].D_管径mm = 800;
     h.panel->detailCalcList()[0].D_内径mm = 800;
     h.panel->btn_XiangSuan6->click();
-    QVERIFY(h.engine->allData().A_是复算);
+    QVERIFY(h.panel->recalculation());
     QCOMPARE(h.cell(1, 18), QStringLiteral("d800"));
     h.panel->btn_XiangSuan4->click();
     QVERIFY(h.cell(1, 18) != QStringLiteral("d800"));
@@ -477,7 +477,7 @@ void TestDetailPanel::saveAndLoad()
     h.inputs.stormTime = QStringLiteral("25");
     h.inputs.byInner = false;
     h.panel->detailCalcList()[0].D_管段长度_m = 1;
-    h.engine->allData().A_是复算 = false;
+    h.panel->setRecalculation(false);
     Seam::setNextAnswer(QMessageBox::Ok);
     Seam::setNextFileName(base + QStringLiteral(".txt"));
     h.panel->btn_XiangSuan3->click();
@@ -486,7 +486,7 @@ void TestDetailPanel::saveAndLoad()
     QCOMPARE(h.restored[0].stormTime, QStringLiteral("10.00"));
     QVERIFY(h.restored[0].calcByInner);
     QCOMPARE(h.restored[0].defaultSlope, QStringLiteral("3.000"));
-    QVERIFY(h.engine->allData().A_是复算);
+    QVERIFY(h.panel->recalculation());
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
     QCOMPARE(Seam::lastMessage().title, QStringLiteral("提示"));
     QCOMPARE(h.panel->gridTexts().rows, calculated);

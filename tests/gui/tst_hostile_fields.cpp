@@ -10,6 +10,7 @@
 #include "editing/gui/UnitAddModifyFormula.h"
 #include "hydraulics/gui/UnitPipeCalc.h"
 #include "hydraulics/gui/UnitRectDitchCalc.h"
+#include "shell/gui/StormCalcSources.h"
 #include "shell/gui/UnitIdfCurves.h"
 #include "tests/gui/DetailTestHost.h"
 #include "tests/gui/HydraulicsTestSupport.h"
@@ -306,7 +307,7 @@ void TestHostileFields::curvesWindow(const QString &field, const HostileText &t)
     edit->setText(t.text);
     QTest::keyRelease(edit, Qt::Key_Control);
     Seam::clearRecords();
-    TFormIdfCurves *form = ShowIdfCurves(*w);
+    TFormIdfCurves *form = ShowIdfCurves(w.get(), IdfCurveSourceOf(*w));
     QVERIFY(form);
     QVERIFY(form->isVisible());
     // The curves and the table are those of the standard periods whatever the field holds;
@@ -326,7 +327,7 @@ void TestHostileFields::curvesWindow(const QString &field, const HostileText &t)
     edit->setText(QStringLiteral("5"));
     QTest::keyRelease(edit, Qt::Key_Control);
     QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
-    QCOMPARE(ShowIdfCurves(*w), form);
+    QCOMPARE(ShowIdfCurves(w.get(), IdfCurveSourceOf(*w)), form);
     QCOMPARE(form->table().periods, IdfTable::standardPeriods());
     QVERIFY(Seam::messages().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "common/ZipArchive.h"
 #include "common/Numbers.h"
 #include "common/TextFile.h"
+#include "shell/gui/StormCalcSources.h"
 #include "shell/gui/UnitIdfCurves.h"
 #include "tests/common/TestPaths.h"
 #include "tests/gui/MainWindowFixture.h"
@@ -37,6 +38,8 @@ private:
     std::unique_ptr<FixtureCatalogue> m_perPeriod; // one formula for each of P = 2, 3, 5
     void compareWithMainCalculation(TFormIdfCurves *form);
     TFormIdfCurves *openOn(const QString &city, double P, double t, const FixtureCatalogue *catalogue = nullptr);
+    // A connection of its own opened on the file, with user files that do not exist.
+    SessionSource sessionSourceOf(const QString &catalogueFile) const;
     std::unique_ptr<TFormIdfCurves> m_form;
 };
 
@@ -88,7 +91,7 @@ void TestIdfWindow::manualCityEqualsMainCalculation()
     retype(w->EditStormTime, QStringLiteral("15"));
     const double q = w->engine().allData().A_暴雨强度_LSha;
 
-    TFormIdfCurves *form = ShowIdfCurves(*w);
+    TFormIdfCurves *form = ShowIdfCurves(w.get(), IdfCurveSourceOf(*w));
     QVERIFY(form->isVisible());
     QCOMPARE(form->windowTitle(), QStringLiteral("暴雨强度曲线 - 北京市-北京"));
     QVERIFY2(form->lbl_Source->text().contains(QStringLiteral("北京分区公式")), qPrintable(form->lbl_Source->text()));
@@ -108,7 +111,7 @@ void TestIdfWindow::automaticCityEqualsMainCalculation()
     start();
     selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
     retype(w->EditRepeatYear, QStringLiteral("7"));
-    TFormIdfCurves *form = ShowIdfCurves(*w);
+    TFormIdfCurves *form = ShowIdfCurves(w.get(), IdfCurveSourceOf(*w));
     QVERIFY(form->lbl_Source->text().contains(QStringLiteral("按P-t自动选择")));
     compareWithMainCalculation(form);
     // Each P has the formula the automatic choice gives for it.
@@ -125,21 +128,27 @@ void TestIdfWindow::automaticCityEqualsMainCalculation()
 void TestIdfWindow::windowIsKept()
 {
     start();
-    TFormIdfCurves *first = ShowIdfCurves(*w);
+    TFormIdfCurves *first = ShowIdfCurves(w.get(), IdfCurveSourceOf(*w));
     selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
-    TFormIdfCurves *second = ShowIdfCurves(*w);
+    TFormIdfCurves *second = ShowIdfCurves(w.get(), IdfCurveSourceOf(*w));
     QCOMPARE(first, second);
     QCOMPARE(second->table().city, QStringLiteral("上海"));
     // The main window's own state is left as it was.
     QCOMPARE(w->ComboBoxFormulaInCity->count(), w->engine().formulaEntries().size());
 }
 
+SessionSource TestIdfWindow::sessionSourceOf(const QString &catalogueFile) const
+{
+    auto connection = std::make_shared<CatalogueConnection>();
+    connection->open(catalogueFile);
+    return {connection, m_programDir->filePath(QStringLiteral("none.txt")), m_programDir->filePath(QStringLiteral("none.ini"))};
+}
+
 TFormIdfCurves *TestIdfWindow::openOn(const QString &city, double P, double t, const FixtureCatalogue *catalogue)
 {
     m_form = std::make_unique<TFormIdfCurves>();
     IdfCurveSource s;
-    s.files = {(catalogue ? catalogue : m_engineFixture.get())->path(), m_programDir->filePath(QStringLiteral("none.txt")),
-               m_programDir->filePath(QStringLiteral("none.ini"))};
+    s.session = sessionSourceOf((catalogue ? catalogue : m_engineFixture.get())->path());
     s.query = {QStringLiteral("测试省"), city, false, -1};
     s.currentP = P;
     s.currentT = t;
@@ -289,14 +298,14 @@ void TestIdfWindow::unusableCatalogue()
 {
     TFormIdfCurves form;
     IdfCurveSource s;
-    s.files = {m_programDir->filePath(QStringLiteral("missing.db")), {}, {}};
+    s.session = sessionSourceOf(m_programDir->filePath(QStringLiteral("missing.db")));
     s.query = {QStringLiteral("测试省"), QStringLiteral("手动市"), false, -1};
     QVERIFY(!form.setSource(s));
     QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Error);
     QVERIFY(Seam::lastMessage().text.startsWith(QStringLiteral("出错：")));
     QCOMPARE(form.grid_Table->rowCount(), 0);
     // A city the catalogue does not hold.
-    s.files.catalogueFile = m_engineFixture->path();
+    s.session = sessionSourceOf(m_engineFixture->path());
     s.query.city = QStringLiteral("无此市");
     QVERIFY(!form.setSource(s));
     QVERIFY(Seam::lastMessage().text.contains(QStringLiteral("无此市")));
@@ -309,7 +318,7 @@ void TestIdfWindow::namesFromTheUserFileArePlainText()
                        {QStringLiteral("50001|江苏|<b>样例</b><img src=\"x.png\">|4369|2000|0.5||10|0.7")});
     start();
     selectCity(QStringLiteral("江苏"), QStringLiteral("<b>样例</b><img src=\"x.png\">"));
-    TFormIdfCurves *form = ShowIdfCurves(*w);
+    TFormIdfCurves *form = ShowIdfCurves(w.get(), IdfCurveSourceOf(*w));
     QVERIFY(form->lbl_Source->text().startsWith(QStringLiteral("江苏-<b>样例</b><img src=\"x.png\">")));
     QCOMPARE(form->lbl_Source->textFormat(), Qt::PlainText);
 }

@@ -2,6 +2,7 @@
 // the book of the current inputs in a PDF (read back with pdftotext), the detailed mode's
 // table, printing without a printer, and the calculation's errors.
 #include "shell/gui/PrintCommands.h"
+#include "shell/gui/StormCalcSources.h"
 #include "tests/gui/MainWindowFixture.h"
 
 #include "detail/gui/DetailPanel.h"
@@ -55,7 +56,7 @@ void TestPrintCommands::noPrinterSaysSo()
     if (PrintCommands::HasPrinter())
         QSKIP("this system has a printer");
     start();
-    PrintCommands::PrintCalcBookClick(*w);
+    PrintCommands::PrintCalcBookClick(PrintSourceOf(*w));
     QCOMPARE(Seam::lastMessage().text, PrintCommands::NoPrinterText());
     QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Information);
     QCOMPARE(Seam::lastMessage().title, QStringLiteral("提示"));
@@ -72,17 +73,17 @@ void TestPrintCommands::titleBlockAskedOnce()
     start();
     Seam::setNextDialogResult(QDialog::Accepted);
     Seam::setNextFileName(pdfPath(QStringLiteral("一")));
-    QCOMPARE(PrintCommands::ExportPdfClick(*w), pdfPath(QStringLiteral("一.pdf")));
+    QCOMPARE(PrintCommands::ExportPdfClick(PrintSourceOf(*w)), pdfPath(QStringLiteral("一.pdf")));
     QCOMPARE(Seam::dialogs().size(), 1);
     QCOMPARE(Seam::dialogs().first().objectName, QStringLiteral("FormTitleBlock"));
     QVERIFY(BookDocument::hasTitleBlock(w->SettingsFile));
     Seam::setNextFileName(pdfPath(QStringLiteral("二.pdf")));
-    QCOMPARE(PrintCommands::ExportPdfClick(*w), pdfPath(QStringLiteral("二.pdf")));
+    QCOMPARE(PrintCommands::ExportPdfClick(PrintSourceOf(*w)), pdfPath(QStringLiteral("二.pdf")));
     QCOMPARE(Seam::dialogs().size(), 1);
     // The written PDF is opened.
     QCOMPARE(Seam::openedUrls().last(), QUrl::fromLocalFile(pdfPath(QStringLiteral("二.pdf"))));
     // "计算书标题栏..." asks again.
-    PrintCommands::EditTitleBlockClick(*w);
+    PrintCommands::EditTitleBlockClick(w.get(), w->SettingsFile);
     QCOMPARE(Seam::dialogs().size(), 2);
     // The main window's settings, written when it closes, keep the title block.
     w.reset();
@@ -93,7 +94,7 @@ void TestPrintCommands::cancelledTitleBlockWritesNothing()
 {
     start();
     Seam::setNextFileName(pdfPath(QStringLiteral("三.pdf")));
-    QVERIFY(PrintCommands::ExportPdfClick(*w).isEmpty()); // the dialog answers Rejected
+    QVERIFY(PrintCommands::ExportPdfClick(PrintSourceOf(*w)).isEmpty()); // the dialog answers Rejected
     QVERIFY(!QFile::exists(pdfPath(QStringLiteral("三.pdf"))));
     QVERIFY(!BookDocument::hasTitleBlock(w->SettingsFile));
 }
@@ -116,7 +117,7 @@ void TestPrintCommands::exportedBookHoldsTheWindowsBook()
     const QString shown = w->Memo_Result->toPlainText();
     QVERIFY(shown.startsWith(QStringLiteral("计算过程：")));
     Seam::setNextFileName(pdfPath(QStringLiteral("书.pdf")));
-    QCOMPARE(PrintCommands::ExportPdfClick(*w), pdfPath(QStringLiteral("书.pdf")));
+    QCOMPARE(PrintCommands::ExportPdfClick(PrintSourceOf(*w)), pdfPath(QStringLiteral("书.pdf")));
     QVERIFY(QFileInfo(pdfPath(QStringLiteral("书.pdf"))).size() > 1000);
     const QString text = pdfText(pdfPath(QStringLiteral("书.pdf")));
     if (text.isEmpty())
@@ -139,7 +140,7 @@ void TestPrintCommands::detailedModeExportsTheTable()
     start();
     keepTitleBlock();
     chooseMode(4);
-    PrintCommands::ExportPdfClick(*w);
+    PrintCommands::ExportPdfClick(PrintSourceOf(*w));
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("没有计算结果可以输出！"));
     DetailCalcList list;
     TDetailCalcData d = NewDetailCalcData();
@@ -151,7 +152,7 @@ void TestPrintCommands::detailedModeExportsTheTable()
     d.D_重现期_y = 3;
     list << d;
     Seam::setNextFileName(pdfPath(QStringLiteral("表")));
-    QCOMPARE(PrintCommands::ExportPdfClick(*w, &list), pdfPath(QStringLiteral("表.pdf")));
+    QCOMPARE(PrintCommands::ExportPdfClick(PrintSourceOf(*w, &list)), pdfPath(QStringLiteral("表.pdf")));
     const QString text = pdfText(pdfPath(QStringLiteral("表.pdf")));
     if (text.isEmpty())
         QSKIP("pdftotext is not installed");
@@ -214,7 +215,7 @@ void TestPrintCommands::detailedModeHeadingNamesTheSegmentsP()
 
     Seam::clearRecords();
     Seam::setNextFileName(pdfPath(QStringLiteral("链")));
-    QCOMPARE(PrintCommands::ExportPdfClick(*w, &panel->detailCalcList()), pdfPath(QStringLiteral("链.pdf")));
+    QCOMPARE(PrintCommands::ExportPdfClick(PrintSourceOf(*w, &panel->detailCalcList())), pdfPath(QStringLiteral("链.pdf")));
     QVERIFY(Seam::messages().isEmpty()); // nothing stale to recalculate
     const QString text = pdfText(pdfPath(QStringLiteral("链.pdf")));
     if (text.isEmpty())
@@ -256,7 +257,7 @@ void TestPrintCommands::printPreviewShowsThePages()
     QCOMPARE(Seam::dialogs().last().title, QStringLiteral("打印预览"));
     // The book of the modes 1 to 3 as well, printed from the preview.
     Seam::setNextDialogResult(QDialog::Accepted);
-    const PrintCommands::Preview book = PrintCommands::PreviewBook(w.get(), PrintCommands::BookOfWindow(*w, {}));
+    const PrintCommands::Preview book = PrintCommands::PreviewBook(w.get(), PrintCommands::BookOfSource(PrintSourceOf(*w), {}));
     QVERIFY(book.printed);
     QVERIFY(book.pages >= 1);
     QCOMPARE(Seam::dialogs().size(), 2);
@@ -270,7 +271,7 @@ void TestPrintCommands::calculationErrorIsReported()
     selectCity(QStringLiteral("甘肃"), QStringLiteral("平凉"));
     w->EditRepeatYear->setText(QStringLiteral("4"));
     Seam::setNextFileName(pdfPath(QStringLiteral("错.pdf")));
-    QVERIFY(PrintCommands::ExportPdfClick(*w).isEmpty());
+    QVERIFY(PrintCommands::ExportPdfClick(PrintSourceOf(*w)).isEmpty());
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("出错：甘肃-平凉的重现期不能为1年或4年"));
     QCOMPARE(Seam::lastMessage().title, QStringLiteral("错误"));
     QVERIFY(!QFile::exists(pdfPath(QStringLiteral("错.pdf"))));

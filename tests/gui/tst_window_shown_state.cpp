@@ -14,6 +14,7 @@
 #include "detail/gui/UnitAddModifyData.h"
 #include "common/Numbers.h"
 #include "shell/gui/PrintCommands.h"
+#include "shell/gui/StormCalcSources.h"
 #include "update/gui/UnitUpdate.h"
 #include <QSignalSpy>
 #include "tests/common/LocalHttpServer.h"
@@ -646,7 +647,7 @@ void TestWindowShownState::staleResultsAreRecalculatedBeforeOutput()
     else if (output == QLatin1String("save"))
         panel()->btn_XiangSuan1Click(2);
     else
-        PrintCommands::ExportPdfClick(*w, w->detailSegments());
+        PrintCommands::ExportPdfClick(PrintSourceOf(*w, w->detailSegments()));
 
     QVERIFY(!Seam::messages().isEmpty());
     const Seam::Message asked = Seam::messages().first();
