@@ -7,10 +7,15 @@
 #include "common/TextFile.h"
 #include "shell/gui/StormCalcSources.h"
 #include "shell/gui/UnitIdfCurves.h"
+#include "shell/gui/UnitStorageTank.h"
 #include "tests/common/TestPaths.h"
 #include "tests/gui/MainWindowFixture.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <cmath>
 
@@ -25,6 +30,7 @@ private slots:
     void manualCityEqualsMainCalculation();
     void automaticCityEqualsMainCalculation();
     void windowIsKept();
+    void toolWindowsAndPrinterShareTheConnection();
     void gapsInCurvesAndTable();
     void periodsWithoutFormulaAreLeftOut();
     void unitsAndAxes();
@@ -142,6 +148,49 @@ SessionSource TestIdfWindow::sessionSourceOf(const QString &catalogueFile) const
     auto connection = std::make_shared<CatalogueConnection>();
     connection->open(catalogueFile);
     return {connection, m_programDir->filePath(QStringLiteral("none.txt")), m_programDir->filePath(QStringLiteral("none.ini"))};
+}
+
+void TestIdfWindow::toolWindowsAndPrinterShareTheConnection()
+{
+    start();
+    selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
+    const std::shared_ptr<CatalogueConnection> connection = w->engine().connection();
+    const int opens = CatalogueConnection::processOpenCount();
+    // A temporary folder of this test alone (other tests running at the same time use the
+    // system's one); a copy of the catalogue would be written there.
+    QTemporaryDir privateTemp;
+    QVERIFY(privateTemp.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+    const auto restore = qScopeGuard([&] {
+        if (hadTmp)
+            qputenv("TMPDIR", oldTmp);
+        else
+            qunsetenv("TMPDIR");
+    });
+    QCOMPARE(QDir::tempPath(), QDir(privateTemp.path()).canonicalPath());
+    const QStringList temp = QDir::temp().entryList(QDir::Files | QDir::Hidden);
+    const QString catalogueDir = QFileInfo(connection->file()).absolutePath();
+    const QStringList besideCatalogue = QDir(catalogueDir).entryList(QDir::Files | QDir::Hidden);
+    const int entry = w->engine().selectedEntry();
+
+    TFormIdfCurves *idf = ShowIdfCurves(w.get(), IdfCurveSourceOf(*w));
+    QCOMPARE(idf->table().city, QStringLiteral("上海"));
+    TFormDesignStorm *storm = ShowDesignStorm(w.get(), StormWindowSourceOf(*w));
+    QVERIFY(storm->storm());
+    ShowStorageTank(w.get(), StormWindowSourceOf(*w));
+    const BookDocument::Book book = PrintCommands::BookOfSource(PrintSourceOf(*w), {});
+    QVERIFY(!book.text.isEmpty());
+
+    // None of them opened the catalogue again or left a copy of it anywhere.
+    QCOMPARE(CatalogueConnection::processOpenCount(), opens);
+    QCOMPARE(connection->openCount(), 1);
+    QCOMPARE(QDir::temp().entryList(QDir::Files | QDir::Hidden), temp);
+    QCOMPARE(QDir(catalogueDir).entryList(QDir::Files | QDir::Hidden), besideCatalogue);
+    // And the main window's session kept its choice.
+    QCOMPARE(w->engine().selectedEntry(), entry);
+    QCOMPARE(w->engine().curCity(), QStringLiteral("上海"));
 }
 
 TFormIdfCurves *TestIdfWindow::openOn(const QString &city, double P, double t, const FixtureCatalogue *catalogue)
