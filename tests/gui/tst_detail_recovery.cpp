@@ -145,8 +145,8 @@ void TestDetailRecovery::killedAfterEdit()
     if (accept) {
         QCOMPARE(shownTable(panel), expected);
         QCOMPARE(panel->detailCalcList().size(), 3);
-        QCOMPARE(w->cbb_Province->currentText(), QStringLiteral("甘肃"));
-        QCOMPARE(w->cbb_City->currentText(), QStringLiteral("平凉"));
+        QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("甘肃"));
+        QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("平凉"));
         // The restoration is a step of its own.
         QCOMPARE(panel->undoStack()->undoText(), QStringLiteral("恢复"));
         QVERIFY(QFileInfo::exists(recoveryPath()));
@@ -198,32 +198,32 @@ void TestDetailRecovery::recoveredInAnotherModeOpensTheDetailedMode()
     DetailPanel *panel = w->Panel_CalcDetail;
     if (accept) {
         QCOMPARE(w->currentMode(), 4);
-        QVERIFY(w->RadioButton4->isChecked());
+        QVERIFY(child<QRadioButton>(w, "RadioButton4")->isChecked());
         QVERIFY(panel->isVisible());
-        QVERIFY(!w->Memo_Result->isVisible());
+        QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->isVisible());
         QCOMPARE(panel->detailCalcList().size(), 1);
-        QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("3.00"));
-        QCOMPARE(w->EditStormTime->text(), QStringLiteral("10.00"));
-        QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("3.000"));
-        QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral("混凝土管"));
-        QCOMPARE(w->btn_StormTime->text(), QStringLiteral("地面集水t1(分钟)："));
+        QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("3.00"));
+        QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("10.00"));
+        QCOMPARE(child<QLineEdit>(w, "EditHengGuanPoDu")->text(), QStringLiteral("3.000"));
+        QCOMPARE(child<QComboBox>(w, "cbb_Pipe")->currentText(), QStringLiteral("混凝土管"));
+        QCOMPARE(child<QToolButton>(w, "btn_StormTime")->text(), QStringLiteral("地面集水t1(分钟)："));
         // What the window reads is what it shows.
         const CalcRequest request = w->readRequest();
         QCOMPARE(request.mode, 4);
-        QCOMPARE(request.repeatYear, w->EditRepeatYear->text());
-        QCOMPARE(request.material, w->cbb_Pipe->currentText());
+        QCOMPARE(request.repeatYear, child<QLineEdit>(w, "EditRepeatYear")->text());
+        QCOMPARE(request.material, child<QComboBox>(w, "cbb_Pipe")->currentText());
     } else {
         QCOMPARE(w->currentMode(), 2);
         QVERIFY(panel->detailCalcList().isEmpty());
-        QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("5"));
-        QCOMPARE(w->EditStormTime->text(), QStringLiteral("5"));
-        QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("10"));
-        QVERIFY(w->cbb_Pipe->currentText() != QStringLiteral("混凝土管"));
+        QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("5"));
+        QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("5"));
+        QCOMPARE(child<QLineEdit>(w, "EditHengGuanPoDu")->text(), QStringLiteral("10"));
+        QVERIFY(child<QComboBox>(w, "cbb_Pipe")->currentText() != QStringLiteral("混凝土管"));
         // The book on screen is that of the inputs on screen.
-        const QString book = w->Memo_Result->toPlainText();
+        const QString book = child<QPlainTextEdit>(w, "Memo_Result")->toPlainText();
         QVERIFY2(book.contains(QStringLiteral("重现期 P = 5年")), qPrintable(book));
         QVERIFY2(book.contains(QStringLiteral("降雨历时 t = 5分钟")), qPrintable(book));
-        QVERIFY2(book.contains(w->cbb_Pipe->currentText()), qPrintable(book));
+        QVERIFY2(book.contains(child<QComboBox>(w, "cbb_Pipe")->currentText()), qPrintable(book));
     }
 }
 
