@@ -60,7 +60,8 @@ public:
     // The widgets are made children of group; the rows are left for the owner to place.
     CityChooser(StormEngine &engine, QWidget *group, QObject *parent = nullptr);
 
-    // The rows as built: 省/直辖市 … 市/地 …; 暴雨强度 … 总公式优先; 出处 … with the data status.
+    // The rows as built: 省/直辖市 … 市/地 …; 暴雨强度 … 总公式优先; 出处 … with the data
+    // status.
     // The owner adds its own widgets at their ends and puts them in its layout.
     QHBoxLayout *choiceRow() const { return m_choiceRow; }
     QHBoxLayout *formulaRow() const { return m_formulaRow; }

@@ -1,8 +1,8 @@
-// The type-ahead box of the province and city, and leaving a typed search. Typing initials narrows a box's
-// list and leaves no entry selected; the search ends when the user presses Esc or Enter,
-// closes the list or moves the focus elsewhere. Then the single match is taken, or the
-// province and city that are loaded (the ones the notice names) come back, so the boxes
-// never stay on a half-finished search while the calculation goes on.
+// The type-ahead box of the province and city, and leaving a typed search. Typing initials
+// narrows a box's list and leaves no entry selected; the search ends when the user presses
+// Esc or Enter, closes the list or moves the focus elsewhere. Then the single match is taken,
+// or the province and city that are loaded (the ones the notice names) come back, so the
+// boxes never stay on a half-finished search while the calculation goes on.
 #include "shell/gui/CityChooser.h"
 
 #include <QAbstractItemView>

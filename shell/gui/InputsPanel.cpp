@@ -7,7 +7,6 @@
 #include "common/gui/NumberKeyEvents.h"
 #include "common/gui/Seam.h"
 #include "detail/DetailDataFile.h"
-#include "detail/RuleChecks.h"
 #include "hydraulics/PipeCatalogue.h"
 
 #include <QCheckBox>

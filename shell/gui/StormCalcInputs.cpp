@@ -2,10 +2,6 @@
 // the balloon at a wrong field, the messages and the book.
 #include "detail/RuleChecks.h"
 
-#include "calc/CalcModes.h"
-
-#include "common/gui/NumberKeyEvents.h"
-#include "hydraulics/PipeCatalogue.h"
 #include "common/StormError.h"
 #include "common/TextChange.h"
 #include "shell/gui/FormulaPanel.h"

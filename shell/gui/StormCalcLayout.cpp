@@ -1,31 +1,19 @@
 // The lower group of the main window: the inputs (InputsPanel), the book and the segment
 // panel, and which of the two a mode shows.
-#include "calc/CalcModes.h"
-#include "calc/CityZones.h"
 #include "common/gui/PlainHover.h"
-#include "detail/RuleChecks.h"
 #include "detail/gui/DetailPanel.h"
-#include "hydraulics/PipeCatalogue.h"
 #include "shell/ProfileFiles.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/PrintCommands.h"
 #include "shell/gui/UnitStormCalc.h"
 #include "shell/gui/InputsPanel.h"
 #include "shell/gui/CityChooser.h"
-#include "shell/gui/UnitZoneChoice.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSpacerItem>
-#include <QStyle>
-#include <QStyledItemDelegate>
-#include <QToolButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 

@@ -161,7 +161,8 @@ protected:
     // Checks the mode's button, as a click does.
     void chooseMode(int mode)
     {
-        QRadioButton *buttons[] = {child<QRadioButton>(w, "RadioButton1"), child<QRadioButton>(w, "RadioButton2"), child<QRadioButton>(w, "RadioButton3"), child<QRadioButton>(w, "RadioButton4")};
+        QRadioButton *buttons[] = {child<QRadioButton>(w, "RadioButton1"), child<QRadioButton>(w, "RadioButton2"),
+                                   child<QRadioButton>(w, "RadioButton3"), child<QRadioButton>(w, "RadioButton4")};
         buttons[mode - 1]->click();
         QCOMPARE(w->currentMode(), mode);
     }

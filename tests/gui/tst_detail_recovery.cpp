@@ -112,23 +112,23 @@ void TestDetailRecovery::killedAfterEdit()
     QTemporaryDir scratch;
     const QString shownFile = scratch.filePath(QStringLiteral("shown.txt"));
 
-    QProcess child;
+    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(childVariable), shownFile);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted());
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(process.waitForStarted());
     QByteArray out;
-    while (!out.contains("READY") && child.state() == QProcess::Running) {
-        child.waitForReadyRead(1000);
-        out += child.readAllStandardOutput();
+    while (!out.contains("READY") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        out += process.readAllStandardOutput();
     }
     QVERIFY2(out.contains("READY"), out.constData());
-    child.kill(); // SIGKILL: no clean-up of any kind runs
-    QVERIFY(child.waitForFinished());
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    process.kill(); // SIGKILL: no clean-up of any kind runs
+    QVERIFY(process.waitForFinished());
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
 
     QFile file(shownFile);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -30,13 +30,6 @@ private slots:
     void storageWindowByTheStandardsFormulas();
 
 private:
-    template <typename T> T *child(QWidget *form, const char *name)
-    {
-        T *c = form->findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no %s", name);
-        return c;
-    }
     QString writeTenDays();
 };
 
