@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         // Start-up measurement (stormbench): end as soon as the first book is on screen.
         auto *probe = new QTimer(&app);
         QObject::connect(probe, &QTimer::timeout, &app, [&window] {
-            if (window.started() && !window.Memo_Result->toPlainText().isEmpty())
+            if (window.started() && !window.bookText().isEmpty())
                 QCoreApplication::quit();
         });
         probe->start(0);

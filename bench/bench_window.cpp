@@ -48,11 +48,11 @@ void typeInto(QLineEdit *edit)
 static void BM_KeyRelease_Book(benchmark::State &state)
 {
     Window w;
-    QLineEdit *edit = w.window->EditFlowArea;
+    QLineEdit *edit = w.window->findChild<QLineEdit *>(QStringLiteral("EditFlowArea"));
     edit->setText(QStringLiteral("500"));
     for (auto _ : state)
         typeInto(edit);
-    state.SetLabel(w.window->Memo_Result->toPlainText().isEmpty() ? "no book" : "book");
+    state.SetLabel(w.window->findChild<QPlainTextEdit *>(QStringLiteral("Memo_Result"))->toPlainText().isEmpty() ? "no book" : "book");
 }
 BENCHMARK(BM_KeyRelease_Book)->Unit(benchmark::kMicrosecond);
 

@@ -24,6 +24,8 @@
 #include "shell/gui/UnitAreaDefine.h"
 #include "common/gui/UnitMyHint.h"
 #include "shell/gui/UnitStormCalc.h"
+#include "shell/gui/CityChooser.h"
+#include "shell/gui/InputsPanel.h"
 
 #include <QAction>
 #include <QDir>
@@ -122,7 +124,7 @@ void TFormStormCalc::buildMenus()
                         return;
                     }
                 }
-                EditRunoffCoefficient->setText(Numbers::formatG(psi));
+                m_inputs->setFieldText(CalcField::RunoffCoefficient, Numbers::formatG(psi));
                 MyCalcFuncMain();
             });
     });
@@ -162,7 +164,8 @@ void TFormStormCalc::buildMenus()
     connect(Menu_DelCurrentFormula, &QAction::triggered, this,
             [this] { FormulaCommands::Menu_DelCurrentFormulaClick(formulaHost()); });
     connect(N12, &QAction::triggered, this, [this] {
-        OpenPipeCalc(this, m_engine, materialItems(), cbb_Pipe->currentIndex(), EditHengGuanPoDu->text(),
+        OpenPipeCalc(this, m_engine, m_inputs->materialItems(), m_inputs->materialIndex(),
+                     m_inputs->fieldText(CalcField::HengGuanPoDu),
                      m_engine.allData().A_雨水流量_ls);
     });
     connect(N13, &QAction::triggered, this, [this] { OpenRectDitchCalc(this); });
@@ -172,7 +175,7 @@ void TFormStormCalc::buildMenus()
     connect(menu_ExportPdf, &QAction::triggered, this, [this] { PrintCommands::ExportPdfClick(PrintSourceOf(*this, detailSegments())); });
     connect(menu_TitleBlock, &QAction::triggered, this, [this] { PrintCommands::EditTitleBlockClick(this, SettingsFile); });
     connect(menu_PipeInfo, &QAction::triggered, this,
-            [this] { OpenPipeInfo(m_pipeInfo, this, m_engine, materialItems(), cbb_Pipe->currentIndex()); });
+            [this] { OpenPipeInfo(m_pipeInfo, this, m_engine, m_inputs->materialItems(), m_inputs->materialIndex()); });
     for (QAction *picture : {BMP1, JPG1, PNG1, BMP2, mniJPG2, mniPNG2})
         connect(picture, &QAction::triggered, this, [this, picture] { BMP1Click(picture->data().toInt()); });
     buttonAdd->setEnabled(formulaEditingReady);
@@ -201,14 +204,8 @@ void TFormStormCalc::showFormulaPopup(const QPoint &globalPos)
     PopupMenu1->popup(globalPos);
 }
 
-void TFormStormCalc::btn_RepeatYearClick(QToolButton *button)
+void TFormStormCalc::showFieldHelp(int tag, const QString &caption)
 {
-    // The ditch width and roughness carry a tag but have no picture of their own.
-    if (button == btn_GouKuan || button == btn_GouCuCaoXiShu)
-        return;
-    const int tag = button->property("tag").toInt();
-    QString caption = button->text();
-    caption.chop(1); // the full-width colon
     ShowMyHint(this, tag, caption);
 }
 
@@ -267,12 +264,7 @@ FormulaCommandHost TFormStormCalc::formulaHost()
     h.window = this;
     h.engine = &m_engine;
     h.catalogueFile = CatalogueFile;
-    h.provinceBox = cbb_Province;
-    h.cityBox = cbb_City;
-    h.formulaBox = ComboBoxFormulaInCity;
-    h.provinceChange = [this] { cbb_ProvinceChange(); };
-    h.cityChange = [this] { cbb_CityChange(); };
-    h.formulaChange = [this] { ComboBoxFormulaInCityChange(); };
+    m_city->fillFormulaHost(h);
     return h;
 }
 
@@ -287,7 +279,7 @@ void TFormStormCalc::BMP1Click(int tag)
     }
     const TAllData &d = m_engine.allData();
     FormulaPictureCommands::BMP1Click(this, PanelFormula->captions(), d.Province, d.City,
-                                      ComboBoxFormulaInCity->currentText(), tag);
+                                      m_city->formulaText(), tag);
 }
 
 void TFormStormCalc::Menu_AboutClick()

@@ -1,6 +1,10 @@
 #include "update/PendingUpdate.h"
 #include "shell/gui/UnitStormCalc.h"
 
+#include "shell/gui/CityChooser.h"
+#include "shell/gui/InputsPanel.h"
+#include "shell/gui/UnitAreaDefine.h"
+
 #include "catalogue/Catalogue.h"
 #include "detail/gui/DetailPanel.h"
 #include "hydraulics/PipeCatalogue.h"
@@ -26,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -34,56 +39,6 @@
 
 // ---------------------------------------------------------------------------------------
 // TypeAheadComboBox
-
-TypeAheadComboBox::TypeAheadComboBox(QWidget *parent)
-    : QComboBox(parent)
-{
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    setCompleter(nullptr);
-    setMaxVisibleItems(16);
-    // The keys must arrive as Latin letters: the names are searched by their initials.
-    setAttribute(Qt::WA_InputMethodEnabled, false);
-    setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
-    lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
-    lineEdit()->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
-    view()->installEventFilter(this);
-    lineEdit()->installEventFilter(this);
-}
-
-void TypeAheadComboBox::showPopup()
-{
-    if (!m_quiet)
-        emit aboutToDropDown();
-    QComboBox::showPopup();
-}
-
-void TypeAheadComboBox::openNarrowedList()
-{
-    m_quiet = true;
-    showPopup();
-    m_quiet = false;
-}
-
-bool TypeAheadComboBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (searchEvent(watched, event))
-        return true;
-    // While the list is open the keyboard belongs to it; letters and backspace go on to
-    // the edit part so the user can keep typing initials.
-    if (watched == view() && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        const bool typing = key->key() == Qt::Key_Backspace
-                            || (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier));
-        if (typing) {
-            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
-            QCoreApplication::sendEvent(lineEdit(), &copy);
-            return true;
-        }
-    }
-    return QComboBox::eventFilter(watched, event);
-}
 
 // ---------------------------------------------------------------------------------------
 // TFormStormCalc: construction, start-up and closing
@@ -135,25 +90,7 @@ void TFormStormCalc::buildUpperGroup()
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(4);
 
-    Label2 = new QLabel(QStringLiteral("省/直辖市："), GroupBox1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    cbb_Province = new TypeAheadComboBox(GroupBox1);
-    cbb_Province->setObjectName(QStringLiteral("cbb_Province"));
-    cbb_Province->setToolTip(QStringLiteral("输入首字母搜索"));
-    Label3 = new QLabel(QStringLiteral("市/地："), GroupBox1);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    cbb_City = new TypeAheadComboBox(GroupBox1);
-    cbb_City->setObjectName(QStringLiteral("cbb_City"));
-    cbb_City->setToolTip(QStringLiteral("输入首字母搜索"));
-    // Until the catalogue is open there is nothing to choose.
-    cbb_Province->setEnabled(false);
-    cbb_City->setEnabled(false);
-    for (QComboBox *box : {static_cast<QComboBox *>(cbb_Province), static_cast<QComboBox *>(cbb_City)}) {
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(5);
-        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        KeepLongNamesReadable(box);
-    }
+    m_city = new CityChooser(m_engine, GroupBox1, this);
 
     buttonAdd = new QPushButton(QStringLiteral("添加"), GroupBox1);
     buttonAdd->setObjectName(QStringLiteral("buttonAdd"));
@@ -164,29 +101,12 @@ void TFormStormCalc::buildUpperGroup()
     // Narrower than the style's default push button, so the row fits the 466-pixel window.
     for (QPushButton *button : {buttonAdd, ButtonModify})
         button->setFixedWidth(QFontMetrics(button->font()).horizontalAdvance(button->text()) + 22);
-
-    LabelFormulaTitle = new QLabel(QStringLiteral("暴雨强度："), GroupBox1);
-    LabelFormulaTitle->setObjectName(QStringLiteral("LabelFormulaTitle"));
-    ComboBoxFormulaInCity = new QComboBox(GroupBox1);
-    ComboBoxFormulaInCity->setObjectName(QStringLiteral("ComboBoxFormulaInCity"));
-    ComboBoxFormulaInCity->addItem(QStringLiteral("公式一"));
-    ComboBoxFormulaInCity->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ComboBoxFormulaInCity->setMinimumContentsLength(8);
-    ComboBoxFormulaInCity->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    chk_ShowMainFOnly = new QCheckBox(QStringLiteral("总公式优先，取消自动选择"), GroupBox1);
-    chk_ShowMainFOnly->setObjectName(QStringLiteral("chk_ShowMainFOnly"));
-    chk_ShowMainFOnly->setToolTip(QStringLiteral("优先显示主公式，取消根据P-t自动选择"));
+    // After the city box, before the formula list, for the keyboard too.
+    m_city->addToChoiceRow(buttonAdd);
+    m_city->addToChoiceRow(ButtonModify);
 
     PanelFormula = new FormulaPanel(GroupBox1);
 
-    Label_Notice = new QLabel(QStringLiteral("出处："), GroupBox1);
-    Label_Notice->setObjectName(QStringLiteral("Label_Notice"));
-    Label_Notice->setTextFormat(Qt::PlainText);
-    Label_Notice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    Label_DataStatus = new QLabel(GroupBox1);
-    Label_DataStatus->setObjectName(QStringLiteral("Label_DataStatus"));
-    Label_DataStatus->setTextFormat(Qt::PlainText);
-    Label_DataStatus->hide();
     LabelGoShare = new QLabel(QStringLiteral(" 我有新公式 "), GroupBox1);
     LabelGoShare->setObjectName(QStringLiteral("LabelGoShare"));
     {
@@ -199,50 +119,38 @@ void TFormStormCalc::buildUpperGroup()
         LabelGoShare->setCursor(Qt::PointingHandCursor);
         LabelGoShare->installEventFilter(this);
     }
+    m_city->noticeRow()->addWidget(LabelGoShare);
 
-    // Rows of their own, so a long caption in one row does not widen the columns of another.
-    const int captionWidth = qMax(Label2->sizeHint().width(), LabelFormulaTitle->sizeHint().width());
-    Label2->setMinimumWidth(captionWidth);
-    LabelFormulaTitle->setMinimumWidth(captionWidth);
-    auto *choice = new QHBoxLayout;
-    choice->setSpacing(4);
-    choice->addWidget(Label2);
-    choice->addWidget(cbb_Province, 1);
-    choice->addWidget(Label3);
-    choice->addWidget(cbb_City, 1);
-    choice->addWidget(buttonAdd);
-    choice->addWidget(ButtonModify);
-    auto *formula = new QHBoxLayout;
-    formula->setSpacing(4);
-    formula->addWidget(LabelFormulaTitle);
-    formula->addWidget(ComboBoxFormulaInCity, 1);
-    formula->addWidget(chk_ShowMainFOnly);
-    auto *notice = new QHBoxLayout;
-    notice->setSpacing(4);
-    notice->addWidget(Label_Notice, 1);
-    notice->addWidget(Label_DataStatus);
-    notice->addWidget(LabelGoShare);
-    grid->addLayout(choice, 0, 0);
-    grid->addLayout(formula, 1, 0);
+    grid->addLayout(m_city->choiceRow(), 0, 0);
+    grid->addLayout(m_city->formulaRow(), 1, 0);
     grid->addWidget(PanelFormula, 2, 0);
-    grid->addLayout(notice, 3, 0);
+    grid->addLayout(m_city->noticeRow(), 3, 0);
 
-    connect(cbb_Province, &QComboBox::activated, this, [this] { cbb_ProvinceChange(); });
-    connect(cbb_City, &QComboBox::activated, this, [this] { cbb_CityChange(); });
-    connect(cbb_Province->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &t) { cbb_ProvinceTyped(t); });
-    connect(cbb_City->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &t) { cbb_CityTyped(t); });
-    connect(cbb_Province, &TypeAheadComboBox::aboutToDropDown, this, [this] { cbb_ProvinceDropDown(); });
-    connect(cbb_City, &TypeAheadComboBox::aboutToDropDown, this, [this] { cbb_CityDropDown(); });
-    connect(cbb_Province, &TypeAheadComboBox::searchLeft, this, [this](bool enter) { cbb_ProvinceSearchLeft(enter); });
-    connect(cbb_City, &TypeAheadComboBox::searchLeft, this, [this](bool enter) { cbb_CitySearchLeft(enter); });
-    connect(ComboBoxFormulaInCity, &QComboBox::activated, this, [this](int index) {
-        m_engine.selectEntry(index);
-        ComboBoxFormulaInCityChange();
+    connect(m_city, &CityChooser::cityShown, this, [this](const CityLoadResult &result) { showCity(result); });
+    connect(m_city, &CityChooser::cityCleared, this, [this] {
+        Memo_Result->clear();
+        PanelFormula->hide();
     });
-    // A change of the check state (by a click, a key or the settings) reloads the city.
-    connect(chk_ShowMainFOnly, &QCheckBox::toggled, this, [this] { chk_ShowMainFOnlyClick(); });
-    chk_ShowMainFOnly->installEventFilter(this);
+    connect(m_city, &CityChooser::noFormulaLeft, this, [this] {
+        // The panel shows no formula (its labels hold the formula of the city loaded before).
+        PanelFormula->setPartsVisible(false);
+        PanelFormula->setCaption(QString());
+    });
+    connect(m_city, &CityChooser::formulaEntryChanged, this, [this] { MyCalcFuncMain(); });
+    connect(m_city, &CityChooser::cityLoaded, this, [this] {
+        // The applicability-area picture follows the city while its menu item is checked.
+        AreaDefineCityLoaded(this, menu_ShowAreaDefine->isChecked(), ProgramDir, m_engine.curProvince(),
+                             m_engine.curCity());
+    });
     connect(PanelFormula, &FormulaPanel::popupRequested, this, [this](const QPoint &p) { showFormulaPopup(p); });
+}
+
+void TFormStormCalc::showCity(const CityLoadResult &result)
+{
+    PanelFormula->show();
+    m_inputs->showRepeatYears(result.repeatYearVisible && result.noticeBox.isEmpty(), result.repeatYears);
+    m_modifyAllowed = result.modifyEnabled;
+    updateEditingCommands();
 }
 
 void TFormStormCalc::FormCreate(const QString &catalogueSource)
@@ -297,13 +205,10 @@ void TFormStormCalc::FirstIdleInit()
             endProgram();
             return;
         }
-        const QStringList &provinces = m_engine.provinces();
-        fillProvinceBox(provinces, provinces.isEmpty() ? -1 : 0);
-        if (!provinces.isEmpty())
-            cbb_ProvinceChange();
-        setMaterialItems(m_engine.materials());
-        RadioButton1->setChecked(true);
-        RadioButton1Click(1);
+        m_city->fillProvinces();
+        m_inputs->setMaterialItems(m_engine.materials());
+        m_inputs->checkMode(1);
+        m_inputs->RadioButton1Click(1);
         CalcSuspended = false;
         MyCalcFuncMain();
     } catch (const StormError &e) {
@@ -313,8 +218,7 @@ void TFormStormCalc::FirstIdleInit()
     }
 
     CalcSuspended = true;
-    cbb_Province->setEnabled(true);
-    cbb_City->setEnabled(true);
+    m_city->setBoxesEnabled(true);
     // A missing or unreadable options.ini gives the design values (IniFile never throws).
     LoadOptions();
     CalcSuspended = false;

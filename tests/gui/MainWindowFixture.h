@@ -9,6 +9,8 @@
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitAbout.h"
 #include "common/gui/UnitMyHint.h"
+#include "shell/gui/CityChooser.h"
+#include "shell/gui/InputsPanel.h"
 #include "shell/gui/UnitStormCalc.h"
 #include "tests/common/FixtureCatalogue.h"
 #include <QAction>
@@ -86,6 +88,25 @@ inline QByteArray gbk(const QString &text)
 
 using namespace fixture;
 
+// The widget (or action, or part) of this type and object name under root. A name the
+// window does not have ends the test program with the name, so no check goes on against
+// a widget that is not there.
+template<class T>
+T *child(const QObject *root, const char *name)
+{
+    T *found = root ? root->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+    if (!found)
+        qFatal("FAIL: no %s named \"%s\" under %s", T::staticMetaObject.className(), name,
+               root ? qPrintable(root->objectName()) : "(no window)");
+    return found;
+}
+
+template<class T, class W>
+T *child(const std::unique_ptr<W> &root, const char *name)
+{
+    return child<T>(root.get(), name);
+}
+
 class MainWindowFixture {
 protected:
     std::unique_ptr<FixtureCatalogue> m_catalogue;
@@ -119,28 +140,29 @@ protected:
 
     void selectCity(const QString &province, const QString &city)
     {
-        const int p = w->cbb_Province->findText(province);
+        const int p = child<TypeAheadComboBox>(w, "cbb_Province")->findText(province);
         QVERIFY2(p >= 0, qPrintable(province));
-        w->cbb_Province->setCurrentIndex(p);
-        w->cbb_ProvinceChange();
-        const int c = w->cbb_City->findText(city);
+        child<TypeAheadComboBox>(w, "cbb_Province")->setCurrentIndex(p);
+        w->cityChooser()->cbb_ProvinceChange();
+        const int c = child<TypeAheadComboBox>(w, "cbb_City")->findText(city);
         QVERIFY2(c >= 0, qPrintable(city));
-        w->cbb_City->setCurrentIndex(c);
-        w->cbb_CityChange();
+        child<TypeAheadComboBox>(w, "cbb_City")->setCurrentIndex(c);
+        w->cityChooser()->cbb_CityChange();
     }
 
     void selectMaterial(const QString &name)
     {
-        const int index = w->cbb_Pipe->findText(name);
+        const int index = child<QComboBox>(w, "cbb_Pipe")->findText(name);
         QVERIFY2(index >= 0, qPrintable(name));
-        w->cbb_Pipe->setCurrentIndex(index);
-        w->cbb_PipeChange();
+        child<QComboBox>(w, "cbb_Pipe")->setCurrentIndex(index);
+        w->inputsPanel()->cbb_PipeChange();
     }
 
     // Checks the mode's button, as a click does.
     void chooseMode(int mode)
     {
-        QRadioButton *buttons[] = {w->RadioButton1, w->RadioButton2, w->RadioButton3, w->RadioButton4};
+        QRadioButton *buttons[] = {child<QRadioButton>(w, "RadioButton1"), child<QRadioButton>(w, "RadioButton2"),
+                                   child<QRadioButton>(w, "RadioButton3"), child<QRadioButton>(w, "RadioButton4")};
         buttons[mode - 1]->click();
         QCOMPARE(w->currentMode(), mode);
     }

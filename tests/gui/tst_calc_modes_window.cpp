@@ -91,7 +91,7 @@ void TestCalcModesWindow::modeDefaults()
         const QString written = e.field ? d.*e.field : QString();
         QCOMPARE_EQ(edit(e.name)->text(), written.isEmpty() ? untouched : written);
     }
-    QCOMPARE(w->cbb_Pipe->currentIndex(), d.materialIndex);
+    QCOMPARE(child<QComboBox>(w, "cbb_Pipe")->currentIndex(), d.materialIndex);
 }
 
 void TestCalcModesWindow::captionsAndFields_data()
@@ -118,15 +118,15 @@ void TestCalcModesWindow::captionsAndFields()
         selectMaterial(material);
     QCoreApplication::processEvents();
 
-    const QString chosen = w->cbb_Pipe->currentText();
+    const QString chosen = child<QComboBox>(w, "cbb_Pipe")->currentText();
     const bool ditch = mode >= 3 && IsDitch(chosen);
     QCOMPARE(ditch, !material.isEmpty() && material != QStringLiteral("钢管"));
     const CalcModes::Captions c = CalcModes::captionsOf(mode, ditch);
-    QCOMPARE(w->btn_HengGuanPoDu->text(), c.slope);
-    QCOMPARE(w->btn_StormTime->text(), c.stormTime);
-    QCOMPARE(w->btn_Pipe->text(), c.material);
-    if (w->btn_CalcAreaNum->isVisible())
-        QCOMPARE(w->btn_CalcAreaNum->text(), c.pipeNum);
+    QCOMPARE(child<QToolButton>(w, "btn_HengGuanPoDu")->text(), c.slope);
+    QCOMPARE(child<QToolButton>(w, "btn_StormTime")->text(), c.stormTime);
+    QCOMPARE(child<QToolButton>(w, "btn_Pipe")->text(), c.material);
+    if (child<QToolButton>(w, "btn_CalcAreaNum")->isVisible())
+        QCOMPARE(child<QToolButton>(w, "btn_CalcAreaNum")->text(), c.pipeNum);
 
     const CalcModes::Visibility v = CalcModes::visibilityOf(mode, ditch, ditch && IsTrapezoidDitch(chosen));
     const std::pair<const char *, bool> fields[] = {

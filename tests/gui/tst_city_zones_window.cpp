@@ -134,8 +134,8 @@ void TestCityZonesWindow::loadingAFileOfAZonedCityAsksForTheZone()
 
     // The chosen zone is loaded and the calculation uses its formula.
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
-    QCOMPARE(w->cbb_Province->currentText(), QStringLiteral("乙省"));
-    QCOMPARE(w->cbb_City->currentText(), zone);
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("乙省"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), zone);
     const DetailCalcList &list = w->Panel_CalcDetail->detailCalcList();
     QCOMPARE(list.size(), 2);
     QVERIFY2(std::fabs(list[0].D_暴雨强度_lsha - intensity) < 1e-9 * intensity,
@@ -147,7 +147,7 @@ void TestCityZonesWindow::cancellingTheZoneLoadsNothing()
     start();
     chooseMode(4);
     selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
-    const QString stormTime = w->EditStormTime->text();
+    const QString stormTime = child<QLineEdit>(w, "EditStormTime")->text();
 
     const QString path = writeDataFile(QStringLiteral("乙省"), QStringLiteral("甲市"));
     QVERIFY(!path.isEmpty());
@@ -160,12 +160,12 @@ void TestCityZonesWindow::cancellingTheZoneLoadsNothing()
              QStringLiteral("数据文件“%1”没有载入：乙省-甲市的暴雨强度公式按分区给出，没有选择分区。")
                  .arg(QDir::toNativeSeparators(path)));
     // Nothing of the file was taken: the place, the inputs and the empty table stay.
-    QCOMPARE(w->cbb_Province->currentText(), QStringLiteral("北京市"));
-    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("北京"));
-    QCOMPARE(w->EditStormTime->text(), stormTime);
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("北京市"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("北京"));
+    QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), stormTime);
     QVERIFY(w->Panel_CalcDetail->detailCalcList().isEmpty());
     // The city lists, the box's and the engine's, still belong to the province shown.
-    QCOMPARE(items(w->cbb_City), QStringList{QStringLiteral("北京")});
+    QCOMPARE(items(child<TypeAheadComboBox>(w, "cbb_City")), QStringList{QStringLiteral("北京")});
     QCOMPARE(w->engine().cities(), QStringList{QStringLiteral("北京")});
     QCOMPARE(w->engine().curCity(), QStringLiteral("北京"));
 }
@@ -180,7 +180,7 @@ void TestCityZonesWindow::aCityTheFileNamesExactlyIsNotAsked()
     w->Panel_CalcDetail->btn_XiangSuan3->click();
     QVERIFY(Seam::dialogs().isEmpty());
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
-    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("甲市(二区)"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("甲市(二区)"));
 }
 
 void TestCityZonesWindow::savedCityGivenPerZoneIsSaidAtStartUp_data()
@@ -203,21 +203,21 @@ void TestCityZonesWindow::savedCityGivenPerZoneIsSaidAtStartUp()
     start();
     // The start is not held up by a question.
     QVERIFY(Seam::dialogs().isEmpty());
-    QCOMPARE(w->cbb_Province->currentText(), QStringLiteral("乙省"));
-    QCOMPARE(w->cbb_City->currentText(), shownCity);
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("乙省"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), shownCity);
     if (notice.isEmpty()) {
-        QVERIFY2(!w->Label_Notice->text().contains(QStringLiteral("分区")), qPrintable(w->Label_Notice->text()));
-        QVERIFY(w->Label_Notice->toolTip().isEmpty());
+        QVERIFY2(!child<QLabel>(w, "Label_Notice")->text().contains(QStringLiteral("分区")), qPrintable(child<QLabel>(w, "Label_Notice")->text()));
+        QVERIFY(child<QLabel>(w, "Label_Notice")->toolTip().isEmpty());
         return;
     }
     // First on the line, and whole in the hover of a line cut short.
-    QVERIFY2(w->Label_Notice->text().startsWith(notice), qPrintable(w->Label_Notice->text()));
-    QCOMPARE(w->Label_Notice->toolTip(), notice);
+    QVERIFY2(child<QLabel>(w, "Label_Notice")->text().startsWith(notice), qPrintable(child<QLabel>(w, "Label_Notice")->text()));
+    QCOMPARE(child<QLabel>(w, "Label_Notice")->toolTip(), notice);
     // Choosing a city takes the notice away.
-    w->cbb_City->setCurrentIndex(w->cbb_City->findText(QStringLiteral("甲市(一区)")));
-    w->cbb_CityChange();
-    QVERIFY2(!w->Label_Notice->text().contains(QStringLiteral("按分区给出")), qPrintable(w->Label_Notice->text()));
-    QVERIFY(w->Label_Notice->toolTip().isEmpty());
+    child<TypeAheadComboBox>(w, "cbb_City")->setCurrentIndex(child<TypeAheadComboBox>(w, "cbb_City")->findText(QStringLiteral("甲市(一区)")));
+    w->cityChooser()->cbb_CityChange();
+    QVERIFY2(!child<QLabel>(w, "Label_Notice")->text().contains(QStringLiteral("按分区给出")), qPrintable(child<QLabel>(w, "Label_Notice")->text()));
+    QVERIFY(child<QLabel>(w, "Label_Notice")->toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestCityZonesWindow)

@@ -45,8 +45,8 @@ TFormDesignStorm *TestDesignStormWindow::openStorm()
 {
     start();
     selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
-    retype(w->EditRepeatYear, QStringLiteral("3"));
-    retype(w->EditFlowArea, QStringLiteral("25000"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("3"));
+    retype(child<QLineEdit>(w, "EditFlowArea"), QStringLiteral("25000"));
     QAction *item = w->findChild<QAction *>(QStringLiteral("menu_DesignStorm"));
     if (!item)
         return nullptr;
@@ -90,7 +90,7 @@ void TestDesignStormWindow::opensFromMenuAndDraws()
     QVERIFY(!form->chartView->grab().isNull());
 
     // The window is kept and follows the main window's choice when opened again.
-    retype(w->EditRepeatYear, QStringLiteral("5"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("5"));
     w->findChild<QAction *>(QStringLiteral("menu_DesignStorm"))->trigger();
     QCOMPARE(w->findChildren<TFormDesignStorm *>().size(), 1);
     QCOMPARE(form->EditRepeatYear->text(), QStringLiteral("5"));
@@ -177,7 +177,7 @@ void TestDesignStormWindow::refusedInputsEmptyTheWindow()
 
     // 平凉 refuses P = 4 by its own rule: the balloon carries the city's message.
     selectCity(QStringLiteral("甘肃"), QStringLiteral("平凉"));
-    retype(w->EditRepeatYear, QStringLiteral("4"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("4"));
     w->findChild<QAction *>(QStringLiteral("menu_DesignStorm"))->trigger();
     QVERIFY(!form->storm());
     QCOMPARE(Seam::lastBalloon().widgetName, QStringLiteral("EditRepeatYear"));
@@ -188,8 +188,8 @@ void TestDesignStormWindow::storageTankWindow()
 {
     start();
     selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
-    retype(w->EditRepeatYear, QStringLiteral("3"));
-    retype(w->EditFlowArea, QStringLiteral("20000"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("3"));
+    retype(child<QLineEdit>(w, "EditFlowArea"), QStringLiteral("20000"));
     w->findChild<QAction *>(QStringLiteral("menu_StorageTank"))->trigger();
     auto *form = w->findChild<TFormStorageTank *>(QStringLiteral("FormStorageTank"));
     QVERIFY(form);
@@ -282,7 +282,7 @@ void TestDesignStormWindow::statusAndRangeInTheWindow()
         {QStringLiteral("table_g.csv"), QString::fromUtf8(fixture::tableGCsv)}});
     start(catalogue.path());
     selectCity(QStringLiteral("浙江"), QStringLiteral("杭州"));
-    retype(w->EditRepeatYear, QStringLiteral("5"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("5"));
     w->findChild<QAction *>(QStringLiteral("menu_DesignStorm"))->trigger();
     auto *form = w->findChild<TFormDesignStorm *>(QStringLiteral("FormDesignStorm"));
     QVERIFY(form && form->storm());
@@ -309,7 +309,7 @@ void TestDesignStormWindow::pollutionControlOpensWithoutError()
 {
     start();
     selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
-    retype(w->EditFlowArea, QStringLiteral("20000"));
+    retype(child<QLineEdit>(w, "EditFlowArea"), QStringLiteral("20000"));
     w->findChild<QAction *>(QStringLiteral("menu_StorageTank"))->trigger();
     auto *form = w->findChild<TFormStorageTank *>(QStringLiteral("FormStorageTank"));
     QVERIFY(form);

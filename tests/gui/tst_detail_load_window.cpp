@@ -69,8 +69,8 @@ void TestDetailLoadWindow::loadRestoresTheWindowsInputs()
     chooseMode(4);
     selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
     selectMaterial(QStringLiteral("钢筋混凝土管"));
-    w->chk_CalcByInner->setChecked(false);
-    QCOMPARE(w->EditStormTime->text(), QStringLiteral("10"));
+    child<QCheckBox>(w, "chk_CalcByInner")->setChecked(false);
+    QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("10"));
 
     const QString path = writeDataFile(QStringLiteral("江苏"), QStringLiteral("南京"));
     QVERIFY(!path.isEmpty());
@@ -79,13 +79,13 @@ void TestDetailLoadWindow::loadRestoresTheWindowsInputs()
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
 
     // The window's controls hold the file's values, with the decimals loading gives them.
-    QCOMPARE(w->cbb_Province->currentText(), QStringLiteral("江苏"));
-    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("南京"));
-    QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("2.00"));
-    QCOMPARE(w->EditStormTime->text(), QStringLiteral("12.50"));
-    QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral("PVC-U埋地排水管"));
-    QVERIFY(w->chk_CalcByInner->isChecked());
-    QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("2.500"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("江苏"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("南京"));
+    QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("2.00"));
+    QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("12.50"));
+    QCOMPARE(child<QComboBox>(w, "cbb_Pipe")->currentText(), QStringLiteral("PVC-U埋地排水管"));
+    QVERIFY(child<QCheckBox>(w, "chk_CalcByInner")->isChecked());
+    QCOMPARE(child<QLineEdit>(w, "EditHengGuanPoDu")->text(), QStringLiteral("2.500"));
 
     // The recalculation used them: 南京's formula 2989.3(1+0.671 lgP)/(t+13.3)^0.8 with the
     // segment's P = 2 and the file's t1 = 12.5, and the pipes by their inner diameters.
@@ -112,12 +112,12 @@ void TestDetailLoadWindow::placeTheCatalogueLacksKeepsTheCurrentOne()
     Seam::setNextFileName(path);
     w->Panel_CalcDetail->btn_XiangSuan3->click();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
-    QCOMPARE(w->cbb_Province->currentText(), QStringLiteral("甘肃"));
-    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("兰州"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("甘肃"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("兰州"));
     // The other inputs still come from the file, and 兰州's formula computes:
     // 1140(1+0.96 lgP)/(t+8)^0.8.
-    QCOMPARE(w->EditStormTime->text(), QStringLiteral("12.50"));
-    QVERIFY(w->chk_CalcByInner->isChecked());
+    QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("12.50"));
+    QVERIFY(child<QCheckBox>(w, "chk_CalcByInner")->isChecked());
     const double q = 1140 * (1 + 0.96 * std::log10(2.0)) / std::pow(12.5 + 8, 0.8);
     const DetailCalcList &list = w->Panel_CalcDetail->detailCalcList();
     QCOMPARE(list.size(), 2);

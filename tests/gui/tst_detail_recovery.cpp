@@ -112,23 +112,23 @@ void TestDetailRecovery::killedAfterEdit()
     QTemporaryDir scratch;
     const QString shownFile = scratch.filePath(QStringLiteral("shown.txt"));
 
-    QProcess child;
+    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(childVariable), shownFile);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted());
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(process.waitForStarted());
     QByteArray out;
-    while (!out.contains("READY") && child.state() == QProcess::Running) {
-        child.waitForReadyRead(1000);
-        out += child.readAllStandardOutput();
+    while (!out.contains("READY") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        out += process.readAllStandardOutput();
     }
     QVERIFY2(out.contains("READY"), out.constData());
-    child.kill(); // SIGKILL: no clean-up of any kind runs
-    QVERIFY(child.waitForFinished());
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    process.kill(); // SIGKILL: no clean-up of any kind runs
+    QVERIFY(process.waitForFinished());
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
 
     QFile file(shownFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -145,8 +145,8 @@ void TestDetailRecovery::killedAfterEdit()
     if (accept) {
         QCOMPARE(shownTable(panel), expected);
         QCOMPARE(panel->detailCalcList().size(), 3);
-        QCOMPARE(w->cbb_Province->currentText(), QStringLiteral("甘肃"));
-        QCOMPARE(w->cbb_City->currentText(), QStringLiteral("平凉"));
+        QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("甘肃"));
+        QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("平凉"));
         // The restoration is a step of its own.
         QCOMPARE(panel->undoStack()->undoText(), QStringLiteral("恢复"));
         QVERIFY(QFileInfo::exists(recoveryPath()));
@@ -198,32 +198,32 @@ void TestDetailRecovery::recoveredInAnotherModeOpensTheDetailedMode()
     DetailPanel *panel = w->Panel_CalcDetail;
     if (accept) {
         QCOMPARE(w->currentMode(), 4);
-        QVERIFY(w->RadioButton4->isChecked());
+        QVERIFY(child<QRadioButton>(w, "RadioButton4")->isChecked());
         QVERIFY(panel->isVisible());
-        QVERIFY(!w->Memo_Result->isVisible());
+        QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->isVisible());
         QCOMPARE(panel->detailCalcList().size(), 1);
-        QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("3.00"));
-        QCOMPARE(w->EditStormTime->text(), QStringLiteral("10.00"));
-        QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("3.000"));
-        QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral("混凝土管"));
-        QCOMPARE(w->btn_StormTime->text(), QStringLiteral("地面集水t1(分钟)："));
+        QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("3.00"));
+        QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("10.00"));
+        QCOMPARE(child<QLineEdit>(w, "EditHengGuanPoDu")->text(), QStringLiteral("3.000"));
+        QCOMPARE(child<QComboBox>(w, "cbb_Pipe")->currentText(), QStringLiteral("混凝土管"));
+        QCOMPARE(child<QToolButton>(w, "btn_StormTime")->text(), QStringLiteral("地面集水t1(分钟)："));
         // What the window reads is what it shows.
         const CalcRequest request = w->readRequest();
         QCOMPARE(request.mode, 4);
-        QCOMPARE(request.repeatYear, w->EditRepeatYear->text());
-        QCOMPARE(request.material, w->cbb_Pipe->currentText());
+        QCOMPARE(request.repeatYear, child<QLineEdit>(w, "EditRepeatYear")->text());
+        QCOMPARE(request.material, child<QComboBox>(w, "cbb_Pipe")->currentText());
     } else {
         QCOMPARE(w->currentMode(), 2);
         QVERIFY(panel->detailCalcList().isEmpty());
-        QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("5"));
-        QCOMPARE(w->EditStormTime->text(), QStringLiteral("5"));
-        QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("10"));
-        QVERIFY(w->cbb_Pipe->currentText() != QStringLiteral("混凝土管"));
+        QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("5"));
+        QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("5"));
+        QCOMPARE(child<QLineEdit>(w, "EditHengGuanPoDu")->text(), QStringLiteral("10"));
+        QVERIFY(child<QComboBox>(w, "cbb_Pipe")->currentText() != QStringLiteral("混凝土管"));
         // The book on screen is that of the inputs on screen.
-        const QString book = w->Memo_Result->toPlainText();
+        const QString book = child<QPlainTextEdit>(w, "Memo_Result")->toPlainText();
         QVERIFY2(book.contains(QStringLiteral("重现期 P = 5年")), qPrintable(book));
         QVERIFY2(book.contains(QStringLiteral("降雨历时 t = 5分钟")), qPrintable(book));
-        QVERIFY2(book.contains(w->cbb_Pipe->currentText()), qPrintable(book));
+        QVERIFY2(book.contains(child<QComboBox>(w, "cbb_Pipe")->currentText()), qPrintable(book));
     }
 }
 

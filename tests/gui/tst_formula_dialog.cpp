@@ -307,10 +307,10 @@ void TestFormulaDialog::addWithoutShareSelectsNewFormula()
     QVERIFY(FormulaCommands::saveFromDialog(h, d, 1));
 
     QCOMPARE(userLines(), QStringList({"50001|新疆|乌鲁木齐|8465|500|1.2||6|0.8"}));
-    QVERIFY(items(w->cbb_Province).contains(QStringLiteral("新疆")));
-    QCOMPARE(selected(w->cbb_Province), QStringLiteral("新疆"));
-    QCOMPARE(selected(w->cbb_City), QStringLiteral("乌鲁木齐"));
-    QCOMPARE(selected(w->ComboBoxFormulaInCity), QStringLiteral("公式一 自定义"));
+    QVERIFY(items(child<TypeAheadComboBox>(w, "cbb_Province")).contains(QStringLiteral("新疆")));
+    QCOMPARE(selected(child<TypeAheadComboBox>(w, "cbb_Province")), QStringLiteral("新疆"));
+    QCOMPARE(selected(child<TypeAheadComboBox>(w, "cbb_City")), QStringLiteral("乌鲁木齐"));
+    QCOMPARE(selected(child<QComboBox>(w, "ComboBoxFormulaInCity")), QStringLiteral("公式一 自定义"));
     QCOMPARE(w->engine().currentFormula()->id, QStringLiteral("50001"));
     QVERIFY(m_server.requests().isEmpty());
     // The same dialog serves the next command.
@@ -357,7 +357,7 @@ void TestFormulaDialog::addWithShareSavesFirstThenUploads()
     QCOMPARE(answer.icon, Seam::Icon::Information);
     QCOMPARE(answer.text, QStringLiteral("分享成功，谢谢！"));
     QVERIFY(QDir(m_temp.path()).entryList({ShareUpload::shareFolderPrefix() + u'*'}, QDir::AllEntries | QDir::Hidden).isEmpty());
-    QCOMPARE(selected(w->ComboBoxFormulaInCity), QStringLiteral("公式二 自定义"));
+    QCOMPARE(selected(child<QComboBox>(w, "ComboBoxFormulaInCity")), QStringLiteral("公式二 自定义"));
 }
 
 void TestFormulaDialog::failedShareKeepsFormula()
@@ -382,8 +382,8 @@ void TestFormulaDialog::failedShareKeepsFormula()
     QCOMPARE(error.icon, Seam::Icon::Error);
     QVERIFY2(error.text.startsWith(QStringLiteral("出错：")), qPrintable(error.text));
     QCOMPARE(userLines(), QStringList({"50001|甘肃|兰州|4369|1200|0.9||8|0.8"}));
-    QCOMPARE(selected(w->cbb_City), QStringLiteral("兰州"));
-    QCOMPARE(selected(w->ComboBoxFormulaInCity), QStringLiteral("公式二 自定义"));
+    QCOMPARE(selected(child<TypeAheadComboBox>(w, "cbb_City")), QStringLiteral("兰州"));
+    QCOMPARE(selected(child<QComboBox>(w, "ComboBoxFormulaInCity")), QStringLiteral("公式二 自定义"));
     QVERIFY(QDir(m_temp.path()).entryList({ShareUpload::shareFolderPrefix() + u'*'}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
@@ -394,8 +394,8 @@ void TestFormulaDialog::modifyType4402RoundTrip()
     start();
     selectCity(QStringLiteral("江苏"), QStringLiteral("南京"));
     w->engine().selectEntry(1);
-    w->ComboBoxFormulaInCity->setCurrentIndex(1);
-    w->ComboBoxFormulaInCityChange();
+    child<QComboBox>(w, "ComboBoxFormulaInCity")->setCurrentIndex(1);
+    w->cityChooser()->ComboBoxFormulaInCityChange();
     QCOMPARE(w->engine().currentFormula()->id, QStringLiteral("50005"));
 
     Seam::setNextDialogResult(QDialog::Accepted);
@@ -416,7 +416,7 @@ void TestFormulaDialog::modifyType4402RoundTrip()
     QCOMPARE(d->ComboBoxType_DuiShu->currentText(), QStringLiteral("   lg"));
     QCOMPARE(d->Edit_c_1->text(), QStringLiteral("0.6"));
     QCOMPARE(userLines(), QStringList({"50005|江苏|南京|4402|12.5|0.6||7|0.7"}));
-    QCOMPARE(selected(w->ComboBoxFormulaInCity), QStringLiteral("公式二 自定义"));
+    QCOMPARE(selected(child<QComboBox>(w, "ComboBoxFormulaInCity")), QStringLiteral("公式二 自定义"));
     QCOMPARE(Seam::lastMessage().title, QStringLiteral("信息"));
     QCOMPARE(m_server.requests(ShareUpload::uploadPath().toUtf8()).size(), 1);
 }
@@ -437,8 +437,8 @@ void TestFormulaDialog::modifyCatalogueFormulaListsAtEnd()
     QVERIFY(FormulaCommands::saveFromDialog(h, d, 2));
 
     QCOMPARE(userLines(), QStringList({"1|北京市|北京|4369|2100|0.811||8|0.711"}));
-    QCOMPARE(items(w->ComboBoxFormulaInCity), QStringList({"公式一 北京分区公式", "公式二 自定义"}));
-    QCOMPARE(selected(w->ComboBoxFormulaInCity), QStringLiteral("公式二 自定义"));
+    QCOMPARE(items(child<QComboBox>(w, "ComboBoxFormulaInCity")), QStringList({"公式一 北京分区公式", "公式二 自定义"}));
+    QCOMPARE(selected(child<QComboBox>(w, "ComboBoxFormulaInCity")), QStringLiteral("公式二 自定义"));
     QCOMPARE(w->engine().currentFormula()->a1, QStringLiteral("2100"));
 }
 
@@ -455,7 +455,7 @@ void TestFormulaDialog::modifyOrDeleteWithoutFormula()
     start();
     // A bad return period stops the calculation before it takes a formula, so after the
     // city is loaded there is no current formula.
-    w->EditRepeatYear->setText(QString());
+    child<QLineEdit>(w, "EditRepeatYear")->setText(QString());
     selectCity(QStringLiteral("江苏"), QStringLiteral("南通"));
     QVERIFY(!w->engine().currentFormula());
     Seam::clearRecords();
@@ -503,11 +503,11 @@ void TestFormulaDialog::deleteCatalogueFormula()
                                       "q=2007.34(1+0.752lgP)/(t+17.9)^0.71 (L/s.ha)\r\n是否确定？"));
     QCOMPARE(userLines(), QStringList({"0|6"}));
     // The province's city list is rebuilt without 南通 and its first city is loaded.
-    QCOMPARE(items(w->cbb_City).size(), 2);
-    QVERIFY(!items(w->cbb_City).contains(QStringLiteral("南通")));
-    QCOMPARE(selected(w->cbb_Province), QStringLiteral("江苏"));
-    QCOMPARE(selected(w->cbb_City), items(w->cbb_City).first());
-    QCOMPARE(w->engine().curCity(), items(w->cbb_City).first());
+    QCOMPARE(items(child<TypeAheadComboBox>(w, "cbb_City")).size(), 2);
+    QVERIFY(!items(child<TypeAheadComboBox>(w, "cbb_City")).contains(QStringLiteral("南通")));
+    QCOMPARE(selected(child<TypeAheadComboBox>(w, "cbb_Province")), QStringLiteral("江苏"));
+    QCOMPARE(selected(child<TypeAheadComboBox>(w, "cbb_City")), items(child<TypeAheadComboBox>(w, "cbb_City")).first());
+    QCOMPARE(w->engine().curCity(), items(child<TypeAheadComboBox>(w, "cbb_City")).first());
 }
 
 void TestFormulaDialog::deleteUserFormula()
@@ -517,8 +517,8 @@ void TestFormulaDialog::deleteUserFormula()
     start();
     selectCity(QStringLiteral("江苏"), QStringLiteral("苏州"));
     w->engine().selectEntry(1);
-    w->ComboBoxFormulaInCity->setCurrentIndex(1);
-    w->ComboBoxFormulaInCityChange();
+    child<QComboBox>(w, "ComboBoxFormulaInCity")->setCurrentIndex(1);
+    w->cityChooser()->ComboBoxFormulaInCityChange();
     QCOMPARE(w->engine().currentFormula()->id, QStringLiteral("50001"));
     Seam::setNextAnswer(QMessageBox::Ok);
     FormulaCommands::Menu_DelCurrentFormulaClick(host());

@@ -87,13 +87,13 @@ void TestFormulaTableWindow::dataStatusNote()
     selectCity(QStringLiteral("测试省"), city);
     QLabel *label = statusLabel();
     QVERIFY(label);
-    QCOMPARE(w->Label_Notice->text(), QStringLiteral("[测试省-%1] 共包括1个公式").arg(city));
+    QCOMPARE(child<QLabel>(w, "Label_Notice")->text(), QStringLiteral("[测试省-%1] 共包括1个公式").arg(city));
     QCOMPARE(label->isVisible(), !note.isEmpty());
     QCOMPARE(label->text(), note);
     QCOMPARE(label->toolTip(), line);
-    QCOMPARE(w->ComboBoxFormulaInCity->toolTip(),
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->toolTip(),
              line.isEmpty() ? QStringLiteral("公式一 总公式") : QStringLiteral("公式一 总公式\n") + line);
-    const QString book = w->Memo_Result->toPlainText();
+    const QString book = child<QPlainTextEdit>(w, "Memo_Result")->toPlainText();
     QVERIFY(book.contains(QStringLiteral("公式出处：")));
     if (line.isEmpty())
         QVERIFY(!book.contains(QStringLiteral("数据状态")));
@@ -131,9 +131,9 @@ void TestFormulaTableWindow::importThroughTheMenu()
 
     QCOMPARE(TextFile::read(w->UserFormulaFile).lines, QStringList({"50001|测试省|新市|4642|57.694||53.476|31.546|1.008"}));
     // The catalogue reopened with the new formula selected, as after the dialog's add.
-    QCOMPARE(w->cbb_Province->currentText(), QStringLiteral("测试省"));
-    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("新市"));
-    QCOMPARE(w->ComboBoxFormulaInCity->currentText(), QStringLiteral("公式一 自定义"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("测试省"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("新市"));
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentText(), QStringLiteral("公式一 自定义"));
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("已导入1个公式（编号50001）"));
     // The user's own formula carries no data status note.
     QVERIFY(!statusLabel()->isVisible());
@@ -208,8 +208,8 @@ void TestFormulaTableWindow::hoverTextsShowMarkupAsWritten()
 {
     start();
     selectCity(QStringLiteral("测试省"), QStringLiteral("标记市"));
-    QCOMPARE(w->ComboBoxFormulaInCity->currentText(), QStringLiteral("公式一 <b>x</b>总公式"));
-    const QString listTip = w->ComboBoxFormulaInCity->toolTip();
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentText(), QStringLiteral("公式一 <b>x</b>总公式"));
+    const QString listTip = child<QComboBox>(w, "ComboBoxFormulaInCity")->toolTip();
     QCOMPARE(listTip, QStringLiteral("<p style='white-space:pre'>公式一 &lt;b&gt;x&lt;/b&gt;总公式</p>"));
     QTextDocument shown;
     shown.setHtml(listTip);

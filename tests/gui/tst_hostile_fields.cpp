@@ -265,13 +265,13 @@ void TestHostileFields::mainWindow(const QString &window, const QString &field, 
         QCOMPARE(balloon.widget.data(), static_cast<QWidget *>(edit));
         QCOMPARE(balloon.icon, Seam::Icon::Error);
         QVERIFY(Seam::balloonVisible());
-        QVERIFY(w->Memo_Result->toPlainText().isEmpty());
+        QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
         QVERIFY(Seam::messages().isEmpty());
     } else {
         QVERIFY2(Seam::balloons().isEmpty(), qPrintable(Seam::lastBalloon().text));
         switch (last.status) {
         case CalcOutcome::Status::Ok:
-            QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+            QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
             QVERIFY(Seam::messages().isEmpty());
             break;
         case CalcOutcome::Status::Error:
@@ -292,7 +292,7 @@ void TestHostileFields::mainWindow(const QString &window, const QString &field, 
     QTest::keyRelease(edit, Qt::Key_Control);
     QCOMPARE(runs, 2);
     QCOMPARE(last.status, CalcOutcome::Status::Ok);
-    QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+    QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
     QVERIFY(!Seam::balloonVisible());
     QVERIFY(Seam::messages().isEmpty());
 }
@@ -326,7 +326,7 @@ void TestHostileFields::curvesWindow(const QString &field, const HostileText &t)
     // And again with good values.
     edit->setText(QStringLiteral("5"));
     QTest::keyRelease(edit, Qt::Key_Control);
-    QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+    QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
     QCOMPARE(ShowIdfCurves(w.get(), IdfCurveSourceOf(*w)), form);
     QCOMPARE(form->table().periods, IdfTable::standardPeriods());
     QVERIFY(Seam::messages().isEmpty());
@@ -573,13 +573,13 @@ void TestHostileFields::formulaDialog(const QString &field, const HostileText &t
         last = outcome;
     };
     QVERIFY(FormulaCommands::saveFromDialog(h, d, 1));
-    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("乌鲁木齐"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("乌鲁木齐"));
     QVERIFY(runs >= 1);
     QString what;
     QVERIFY2(onlyErrorMessages(&what), qPrintable(what));
     switch (last.status) {
     case CalcOutcome::Status::Ok:
-        QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+        QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
         break;
     case CalcOutcome::Status::Error:
         QVERIFY(!Seam::messages().isEmpty());
@@ -596,7 +596,7 @@ void TestHostileFields::formulaDialog(const QString &field, const HostileText &t
     Seam::clearRecords();
     selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
     QCOMPARE(last.status, CalcOutcome::Status::Ok);
-    QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+    QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
     QVERIFY(Seam::messages().isEmpty());
 }
 

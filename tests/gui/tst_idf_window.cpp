@@ -71,8 +71,8 @@ void TestIdfWindow::compareWithMainCalculation(TFormIdfCurves *form)
     QCOMPARE(table.durations, IdfTable::tableDurations());
     for (qsizetype pi = 0; pi < table.periods.size(); ++pi) {
         for (qsizetype ti = 0; ti < table.durations.size(); ++ti) {
-            w->EditRepeatYear->setText(Numbers::formatG(table.periods.at(pi)));
-            w->EditStormTime->setText(Numbers::formatG(table.durations.at(ti)));
+            child<QLineEdit>(w, "EditRepeatYear")->setText(Numbers::formatG(table.periods.at(pi)));
+            child<QLineEdit>(w, "EditStormTime")->setText(Numbers::formatG(table.durations.at(ti)));
             w->MyCalcFuncMain();
             const TAllData &a = w->engine().allData();
             const double values[] = {a.A_暴雨强度_LSha, a.A_暴雨强度_MmMin, a.A_暴雨强度_MmH};
@@ -91,10 +91,10 @@ void TestIdfWindow::manualCityEqualsMainCalculation()
 {
     start();
     selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
-    w->ComboBoxFormulaInCity->setCurrentIndex(1);
-    emit w->ComboBoxFormulaInCity->activated(1); // as a choice in the list does
-    retype(w->EditRepeatYear, QStringLiteral("3"));
-    retype(w->EditStormTime, QStringLiteral("15"));
+    child<QComboBox>(w, "ComboBoxFormulaInCity")->setCurrentIndex(1);
+    emit child<QComboBox>(w, "ComboBoxFormulaInCity")->activated(1); // as a choice in the list does
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("3"));
+    retype(child<QLineEdit>(w, "EditStormTime"), QStringLiteral("15"));
     const double q = w->engine().allData().A_暴雨强度_LSha;
 
     TFormIdfCurves *form = ShowIdfCurves(w.get(), IdfCurveSourceOf(*w));
@@ -116,7 +116,7 @@ void TestIdfWindow::automaticCityEqualsMainCalculation()
 {
     start();
     selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
-    retype(w->EditRepeatYear, QStringLiteral("7"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("7"));
     TFormIdfCurves *form = ShowIdfCurves(w.get(), IdfCurveSourceOf(*w));
     QVERIFY(form->lbl_Source->text().contains(QStringLiteral("按P-t自动选择")));
     compareWithMainCalculation(form);
@@ -140,7 +140,7 @@ void TestIdfWindow::windowIsKept()
     QCOMPARE(first, second);
     QCOMPARE(second->table().city, QStringLiteral("上海"));
     // The main window's own state is left as it was.
-    QCOMPARE(w->ComboBoxFormulaInCity->count(), w->engine().formulaEntries().size());
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->count(), w->engine().formulaEntries().size());
 }
 
 SessionSource TestIdfWindow::sessionSourceOf(const QString &catalogueFile) const

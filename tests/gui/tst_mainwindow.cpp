@@ -52,13 +52,13 @@ void TestMainWindow::controlsCarryTheirDesignNames()
     for (const char *name : actions)
         QVERIFY2(w->findChild<QAction *>(QLatin1String(name)), name);
     QCOMPARE(w->windowTitle(), QStringLiteral("澜禾最新暴雨强度公式Ver2.32"));
-    QCOMPARE(w->LabelGoShare->text(), QStringLiteral(" 我有新公式 "));
+    QCOMPARE(child<QLabel>(w, "LabelGoShare")->text(), QStringLiteral(" 我有新公式 "));
     QCOMPARE(w->centralWidget()->size(), QSize(466, 623));
-    QVERIFY(!w->cbb_Province->testAttribute(Qt::WA_InputMethodEnabled));
-    QVERIFY(!w->cbb_City->lineEdit()->testAttribute(Qt::WA_InputMethodEnabled));
-    QCOMPARE(w->btn_RepeatYear->property("tag").toInt(), 1);
-    QCOMPARE(w->btn_XuanDiaoGuanPoDu->property("tag").toInt(), 7);
-    QCOMPARE(w->RadioButton4->property("tag").toInt(), 4);
+    QVERIFY(!child<TypeAheadComboBox>(w, "cbb_Province")->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(!child<TypeAheadComboBox>(w, "cbb_City")->lineEdit()->testAttribute(Qt::WA_InputMethodEnabled));
+    QCOMPARE(child<QToolButton>(w, "btn_RepeatYear")->property("tag").toInt(), 1);
+    QCOMPARE(child<QToolButton>(w, "btn_XuanDiaoGuanPoDu")->property("tag").toInt(), 7);
+    QCOMPARE(child<QRadioButton>(w, "RadioButton4")->property("tag").toInt(), 4);
 }
 
 void TestMainWindow::provinceAndCityBoxesWaitForStartUp()
@@ -66,13 +66,13 @@ void TestMainWindow::provinceAndCityBoxesWaitForStartUp()
     w = std::make_unique<TFormStormCalc>(nullptr, m_catalogue->path());
     QVERIFY(!w->started());
     QVERIFY(w->CalcSuspended);
-    QVERIFY(!w->cbb_Province->isEnabled());
-    QVERIFY(!w->cbb_City->isEnabled());
+    QVERIFY(!child<TypeAheadComboBox>(w, "cbb_Province")->isEnabled());
+    QVERIFY(!child<TypeAheadComboBox>(w, "cbb_City")->isEnabled());
     QVERIFY(QFileInfo::exists(w->CatalogueFile));
     w->show();
     QTRY_VERIFY(w->started());
-    QVERIFY(w->cbb_Province->isEnabled());
-    QVERIFY(w->cbb_City->isEnabled());
+    QVERIFY(child<TypeAheadComboBox>(w, "cbb_Province")->isEnabled());
+    QVERIFY(child<TypeAheadComboBox>(w, "cbb_City")->isEnabled());
     QVERIFY(!w->CalcSuspended);
 }
 
@@ -80,32 +80,32 @@ void TestMainWindow::firstStartGivesDesignDefaults()
 {
     QVERIFY(!QFileInfo::exists(optionsPath()));
     start();
-    QVERIFY(w->RadioButton1->isChecked());
-    QVERIFY(!w->chk_ShowMainFOnly->isChecked());
-    QVERIFY(w->chk_CalcByInner->isChecked());
-    QVERIFY(w->menu_ShowAreaDefine->isChecked());
-    QVERIFY(!w->menu_ScrollCalcBookToBotoom->isChecked());
-    QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("5"));
-    QCOMPARE(w->EditStormTime->text(), QStringLiteral("5"));
-    QCOMPARE(w->EditFlowArea->text(), QStringLiteral("500"));
-    QCOMPARE(w->EditRunoffCoefficient->text(), QStringLiteral("1.00"));
-    QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("10.0"));
-    QCOMPARE(w->EditPipeNum->text(), QStringLiteral("1"));
-    QCOMPARE(w->EditFlowK->text(), QStringLiteral("1.0"));
-    QCOMPARE(w->EditBianPoXiShu->text(), QStringLiteral("2.0"));
-    QCOMPARE(w->EditGouKuan->text(), QStringLiteral("0.40"));
-    QCOMPARE(w->EditGouCuCaoXiShu->text(), QStringLiteral("0.013"));
-    QCOMPARE(w->cbb_Pipe->currentIndex(), 3);
-    QCOMPARE(w->cbb_Pipe->count(), 8);
+    QVERIFY(child<QRadioButton>(w, "RadioButton1")->isChecked());
+    QVERIFY(!child<QCheckBox>(w, "chk_ShowMainFOnly")->isChecked());
+    QVERIFY(child<QCheckBox>(w, "chk_CalcByInner")->isChecked());
+    QVERIFY(child<QAction>(w, "menu_ShowAreaDefine")->isChecked());
+    QVERIFY(!child<QAction>(w, "menu_ScrollCalcBookToBotoom")->isChecked());
+    QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("5"));
+    QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("5"));
+    QCOMPARE(child<QLineEdit>(w, "EditFlowArea")->text(), QStringLiteral("500"));
+    QCOMPARE(child<QLineEdit>(w, "EditRunoffCoefficient")->text(), QStringLiteral("1.00"));
+    QCOMPARE(child<QLineEdit>(w, "EditHengGuanPoDu")->text(), QStringLiteral("10.0"));
+    QCOMPARE(child<QLineEdit>(w, "EditPipeNum")->text(), QStringLiteral("1"));
+    QCOMPARE(child<QLineEdit>(w, "EditFlowK")->text(), QStringLiteral("1.0"));
+    QCOMPARE(child<QLineEdit>(w, "EditBianPoXiShu")->text(), QStringLiteral("2.0"));
+    QCOMPARE(child<QLineEdit>(w, "EditGouKuan")->text(), QStringLiteral("0.40"));
+    QCOMPARE(child<QLineEdit>(w, "EditGouCuCaoXiShu")->text(), QStringLiteral("0.013"));
+    QCOMPARE(child<QComboBox>(w, "cbb_Pipe")->currentIndex(), 3);
+    QCOMPARE(child<QComboBox>(w, "cbb_Pipe")->count(), 8);
     const QStringList provinces = w->engine().provinces();
     QVERIFY(!provinces.isEmpty());
     QVERIFY(!w->engine().loadCityList(QStringLiteral("江苏")).contains(QStringLiteral("隐藏")));
-    QCOMPARE(w->cbb_Province->currentText(), provinces.first());
-    QCOMPARE(w->cbb_City->currentIndex(), 0);
-    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 0);
-    QVERIFY(w->Memo_Result->toPlainText().startsWith(QStringLiteral("计算过程：")));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), provinces.first());
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentIndex(), 0);
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentIndex(), 0);
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().startsWith(QStringLiteral("计算过程：")));
     QVERIFY(Seam::messages().isEmpty());
-    QVERIFY(!w->PanelFormula->LabelFormulaTop->text().isEmpty());
+    QVERIFY(!child<FormulaPanel>(w, "PanelFormula")->LabelFormulaTop->text().isEmpty());
 }
 
 void TestMainWindow::restoreOfStoredSettings()
@@ -115,23 +115,23 @@ void TestMainWindow::restoreOfStoredSettings()
                                 "横管坡度=6\r\n悬吊管坡度=8\r\n管道数量=2\r\n管材序号=9\r\n明沟宽=0.5\r\n明沟粗糙系数=0.02\r\n"
                                 "计算类型序号=3\r\n[OPTIONS]\r\n显示适用范围图示=0\r\n计算书滚动至末尾=1\r\n"));
     start();
-    QVERIFY(w->RadioButton3->isChecked());
-    QVERIFY(!w->chk_CalcByInner->isChecked());
-    QVERIFY(!w->menu_ShowAreaDefine->isChecked());
-    QVERIFY(w->menu_ScrollCalcBookToBotoom->isChecked());
-    QCOMPARE(w->cbb_Province->currentText(), QStringLiteral("江苏"));
-    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("南通"));
-    QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("7"));
-    QCOMPARE(w->EditStormTime->text(), QStringLiteral("12"));
-    QCOMPARE(w->EditFlowArea->text(), QStringLiteral("800"));
-    QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("6"));
-    QCOMPARE(w->EditPipeNum->text(), QStringLiteral("2"));
-    QCOMPARE(w->EditGouKuan->text(), QStringLiteral("0.5"));
+    QVERIFY(child<QRadioButton>(w, "RadioButton3")->isChecked());
+    QVERIFY(!child<QCheckBox>(w, "chk_CalcByInner")->isChecked());
+    QVERIFY(!child<QAction>(w, "menu_ShowAreaDefine")->isChecked());
+    QVERIFY(child<QAction>(w, "menu_ScrollCalcBookToBotoom")->isChecked());
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("江苏"));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("南通"));
+    QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("7"));
+    QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("12"));
+    QCOMPARE(child<QLineEdit>(w, "EditFlowArea")->text(), QStringLiteral("800"));
+    QCOMPARE(child<QLineEdit>(w, "EditHengGuanPoDu")->text(), QStringLiteral("6"));
+    QCOMPARE(child<QLineEdit>(w, "EditPipeNum")->text(), QStringLiteral("2"));
+    QCOMPARE(child<QLineEdit>(w, "EditGouKuan")->text(), QStringLiteral("0.5"));
     // Material 9 is the second ditch kind in mode 3: the ditch rows are laid out.
-    QCOMPARE(w->cbb_Pipe->currentText(), QStringLiteral("梯形明沟"));
-    QVERIFY(w->EditBianPoXiShu->isVisible());
-    QVERIFY(!w->chk_CalcByInner->isVisible());
-    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("南通")));
+    QCOMPARE(child<QComboBox>(w, "cbb_Pipe")->currentText(), QStringLiteral("梯形明沟"));
+    QVERIFY(child<QLineEdit>(w, "EditBianPoXiShu")->isVisible());
+    QVERIFY(!child<QCheckBox>(w, "chk_CalcByInner")->isVisible());
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("南通")));
 }
 
 void TestMainWindow::storedProvinceThatNoLongerExists()
@@ -139,37 +139,37 @@ void TestMainWindow::storedProvinceThatNoLongerExists()
     writeOptions(QStringLiteral("[LASTDATA]\r\n省=不存在省\r\n市=南京\r\n公式编号=1\r\n"));
     start();
     const QString first = w->engine().provinces().first();
-    QCOMPARE(w->cbb_Province->currentText(), first);
-    QCOMPARE(w->cbb_City->currentIndex(), 0);
-    QCOMPARE(w->cbb_City->currentText(), w->engine().cities().first());
-    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 0);
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), first);
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentIndex(), 0);
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), w->engine().cities().first());
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentIndex(), 0);
 }
 
 void TestMainWindow::storedFormulaBeyondTheList()
 {
     writeOptions(QStringLiteral("[LASTDATA]\r\n省=北京市\r\n市=北京\r\n公式编号=9\r\n"));
     start();
-    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("北京"));
-    QCOMPARE(w->ComboBoxFormulaInCity->count(), 2);
-    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 0);
-    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("2001")));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("北京"));
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->count(), 2);
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentIndex(), 0);
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("2001")));
 
     w.reset();
     writeOptions(QStringLiteral("[LASTDATA]\r\n省=北京市\r\n市=北京\r\n公式编号=1\r\n"));
     start();
-    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 1);
-    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("1602")));
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentIndex(), 1);
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("1602")));
 }
 
 void TestMainWindow::storedReturnPeriodNotInList()
 {
     writeOptions(QStringLiteral("[LASTDATA]\r\n重现期=7.5\r\n降雨历时=  \r\n明沟宽=\r\n"));
     start();
-    QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("7.5"));
-    QCOMPARE(w->ComboBoxRepeatYear->currentIndex(), -1);
+    QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("7.5"));
+    QCOMPARE(child<QComboBox>(w, "ComboBoxRepeatYear")->currentIndex(), -1);
     // A blank duration keeps the design value; an empty ditch width empties its edit.
-    QCOMPARE(w->EditStormTime->text(), QStringLiteral("5"));
-    QCOMPARE(w->EditGouKuan->text(), QString());
+    QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("5"));
+    QCOMPARE(child<QLineEdit>(w, "EditGouKuan")->text(), QString());
 }
 
 void TestMainWindow::badModeNumberKeepsModeOne_data()
@@ -185,7 +185,7 @@ void TestMainWindow::badModeNumberKeepsModeOne()
     QFETCH(QString, value);
     writeOptions(QStringLiteral("[LASTDATA]\r\n计算类型序号=") + value + QStringLiteral("\r\n"));
     start();
-    QVERIFY(w->RadioButton1->isChecked());
+    QVERIFY(child<QRadioButton>(w, "RadioButton1")->isChecked());
     QCOMPARE(w->currentMode(), 1);
 }
 
@@ -199,20 +199,20 @@ void TestMainWindow::damagedOptionsFileGivesDefaults()
     file.write(junk);
     file.close();
     start();
-    QVERIFY(w->RadioButton1->isChecked());
-    QVERIFY(w->chk_CalcByInner->isChecked());
-    QCOMPARE(w->cbb_Province->currentText(), w->engine().provinces().first());
-    QCOMPARE(w->EditGouKuan->text(), QStringLiteral("0.40"));
-    QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+    QVERIFY(child<QRadioButton>(w, "RadioButton1")->isChecked());
+    QVERIFY(child<QCheckBox>(w, "chk_CalcByInner")->isChecked());
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), w->engine().provinces().first());
+    QCOMPARE(child<QLineEdit>(w, "EditGouKuan")->text(), QStringLiteral("0.40"));
+    QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
 }
 
 void TestMainWindow::closingSavesSettingsAndDeletesCatalogueCopy()
 {
     start();
     selectCity(QStringLiteral("江苏"), QStringLiteral("苏州"));
-    w->RadioButton2->setChecked(true);
-    w->EditFlowArea->setText(QStringLiteral("750"));
-    w->menu_ScrollCalcBookToBotoom->setChecked(true);
+    child<QRadioButton>(w, "RadioButton2")->setChecked(true);
+    child<QLineEdit>(w, "EditFlowArea")->setText(QStringLiteral("750"));
+    child<QAction>(w, "menu_ScrollCalcBookToBotoom")->setChecked(true);
     const QString copy = w->CatalogueFile;
     QVERIFY(QFileInfo::exists(copy));
     w.reset();
@@ -229,9 +229,9 @@ void TestMainWindow::closingSavesSettingsAndDeletesCatalogueCopy()
 
     // The next start comes back to the same place.
     start();
-    QVERIFY(w->RadioButton2->isChecked());
-    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("苏州"));
-    QCOMPARE(w->EditFlowArea->text(), QStringLiteral("750"));
+    QVERIFY(child<QRadioButton>(w, "RadioButton2")->isChecked());
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("苏州"));
+    QCOMPARE(child<QLineEdit>(w, "EditFlowArea")->text(), QStringLiteral("750"));
 }
 
 void TestMainWindow::wrongVersionEndsWithoutMessage()

@@ -32,47 +32,47 @@ private slots:
 void TestMainWindowInputs::typingRecalculatesPerKeystroke()
 {
     start();
-    w->EditFlowArea->setText(QString());
-    w->EditFlowArea->setFocus();
+    child<QLineEdit>(w, "EditFlowArea")->setText(QString());
+    child<QLineEdit>(w, "EditFlowArea")->setFocus();
     m_flowAreas.clear();
     m_calcCount = 0;
-    QTest::keyClicks(w->EditFlowArea, QStringLiteral("25"));
+    QTest::keyClicks(child<QLineEdit>(w, "EditFlowArea"), QStringLiteral("25"));
     QCOMPARE(m_flowAreas, (QStringList{QStringLiteral("2"), QStringLiteral("25")}));
     QCOMPARE(m_calcCount, 2);
-    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("25")));
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("25")));
 
     // Mode, material, formula, province, city and the check box each recalculate.
     m_calcCount = 0;
-    w->chk_CalcByInner->setChecked(!w->chk_CalcByInner->isChecked());
+    child<QCheckBox>(w, "chk_CalcByInner")->setChecked(!child<QCheckBox>(w, "chk_CalcByInner")->isChecked());
     QCOMPARE(m_calcCount, 1);
     m_calcCount = 0;
-    w->ComboBoxFormulaInCityChange();
+    w->cityChooser()->ComboBoxFormulaInCityChange();
     QCOMPARE(m_calcCount, 1);
 }
 
 void TestMainWindowInputs::keyFilterLetsOnlyDigitsPointAndBackspace()
 {
     start();
-    retype(w->EditRepeatYear, QStringLiteral("a-1 x.5e"));
-    QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("1.5"));
-    QTest::keyClick(w->EditRepeatYear, Qt::Key_Backspace);
-    QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("1."));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("a-1 x.5e"));
+    QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("1.5"));
+    QTest::keyClick(child<QLineEdit>(w, "EditRepeatYear"), Qt::Key_Backspace);
+    QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("1."));
     // Keys that type nothing still work.
-    QTest::keyClick(w->EditRepeatYear, Qt::Key_Home);
-    QTest::keyClick(w->EditRepeatYear, Qt::Key_Delete);
-    QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("."));
+    QTest::keyClick(child<QLineEdit>(w, "EditRepeatYear"), Qt::Key_Home);
+    QTest::keyClick(child<QLineEdit>(w, "EditRepeatYear"), Qt::Key_Delete);
+    QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("."));
 }
 
 void TestMainWindowInputs::pastedLettersReachTheValidation()
 {
     start();
     QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
-    w->EditFlowArea->setFocus();
-    w->EditFlowArea->selectAll();
-    QTest::keyClick(w->EditFlowArea, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(w->EditFlowArea->text(), QStringLiteral("abc"));
+    child<QLineEdit>(w, "EditFlowArea")->setFocus();
+    child<QLineEdit>(w, "EditFlowArea")->selectAll();
+    QTest::keyClick(child<QLineEdit>(w, "EditFlowArea"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(child<QLineEdit>(w, "EditFlowArea")->text(), QStringLiteral("abc"));
     QCOMPARE(Seam::lastBalloon().text, balloonText(QStringLiteral("汇水面积F")));
-    QVERIFY(w->Memo_Result->toPlainText().isEmpty());
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
 }
 
 void TestMainWindowInputs::balloonLabels_data()
@@ -130,21 +130,21 @@ void TestMainWindowInputs::balloonLabels()
     QCOMPARE(balloon.icon, Seam::Icon::Error);
     QVERIFY(Seam::balloonVisible());
     QVERIFY(edit->hasFocus());
-    QVERIFY(w->Memo_Result->toPlainText().isEmpty());
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
     QVERIFY(Seam::messages().isEmpty());
 }
 
 void TestMainWindowInputs::mousePressHidesBalloon()
 {
     start();
-    retype(w->EditFlowArea, QStringLiteral("."));
+    retype(child<QLineEdit>(w, "EditFlowArea"), QStringLiteral("."));
     QVERIFY(Seam::balloonVisible());
-    QTest::mouseClick(w->EditStormTime, Qt::LeftButton);
+    QTest::mouseClick(child<QLineEdit>(w, "EditStormTime"), Qt::LeftButton);
     QVERIFY(!Seam::balloonVisible());
     // The next keystroke that completes the value calculates again.
-    retype(w->EditFlowArea, QStringLiteral("300"));
+    retype(child<QLineEdit>(w, "EditFlowArea"), QStringLiteral("300"));
     QVERIFY(!Seam::balloonVisible());
-    QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+    QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
 }
 
 void TestMainWindowInputs::modeFourSkipsHiddenFields()
@@ -159,16 +159,16 @@ void TestMainWindowInputs::modeFourSkipsHiddenFields()
         ++runs;
         status = outcome.status;
     };
-    for (QLineEdit *edit : {w->EditFlowArea, w->EditRunoffCoefficient, w->EditPipeNum, w->EditFlowK})
+    for (QLineEdit *edit : {child<QLineEdit>(w, "EditFlowArea"), child<QLineEdit>(w, "EditRunoffCoefficient"), child<QLineEdit>(w, "EditPipeNum"), child<QLineEdit>(w, "EditFlowK")})
         edit->setText(QString());
-    w->EditHengGuanPoDu->setText(QStringLiteral("0"));
+    child<QLineEdit>(w, "EditHengGuanPoDu")->setText(QStringLiteral("0"));
     Seam::clearRecords();
-    QTest::keyClick(w->EditStormTime, Qt::Key_End);
+    QTest::keyClick(child<QLineEdit>(w, "EditStormTime"), Qt::Key_End);
     QCOMPARE(runs, 1);
     QCOMPARE(status, CalcOutcome::Status::Ok);
     QVERIFY(Seam::balloons().isEmpty());
     QVERIFY(Seam::messages().isEmpty());
-    QVERIFY(w->Memo_Result->toPlainText().isEmpty());
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
     QVERIFY(w->engine().allData().A_暴雨强度_LSha > 0);
 }
 
@@ -204,10 +204,10 @@ void TestMainWindowInputs::anyTextGivesBalloonOrResult()
     switch (status) {
     case CalcOutcome::Status::InputError:
         QVERIFY(Seam::lastBalloon().text.startsWith(QStringLiteral("出错：[")));
-        QVERIFY(w->Memo_Result->toPlainText().isEmpty());
+        QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
         break;
     case CalcOutcome::Status::Ok:
-        QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+        QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
         break;
     case CalcOutcome::Status::Error:
         QVERIFY(Seam::lastMessage().text.startsWith(QStringLiteral("出错：")));
@@ -235,55 +235,55 @@ void TestMainWindowInputs::pingliangRefusesReturnPeriodsOneAndFour()
     QFETCH(bool, refused);
     start();
     selectCity(QStringLiteral("甘肃"), QStringLiteral("平凉"));
-    w->EditRepeatYear->setText(p);
+    child<QLineEdit>(w, "EditRepeatYear")->setText(p);
     Seam::clearRecords();
-    QTest::keyRelease(w->EditRepeatYear, Qt::Key_0);
+    QTest::keyRelease(child<QLineEdit>(w, "EditRepeatYear"), Qt::Key_0);
     if (refused) {
         QCOMPARE(Seam::messages().size(), 1);
         QCOMPARE(Seam::lastMessage().text, QStringLiteral("出错：甘肃-平凉的重现期不能为1年或4年"));
         QCOMPARE(Seam::lastMessage().title, QStringLiteral("错误"));
         QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Error);
-        QVERIFY(w->Memo_Result->toPlainText().isEmpty());
+        QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
     } else {
         QVERIFY(Seam::messages().isEmpty());
-        QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("平凉")));
+        QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("平凉")));
     }
 }
 
 void TestMainWindowInputs::autoScrollSelectsTheWholeBook()
 {
     start();
-    w->menu_ScrollCalcBookToBotoom->setChecked(false);
+    child<QAction>(w, "menu_ScrollCalcBookToBotoom")->setChecked(false);
     w->MyCalcFuncMain();
-    QVERIFY(!w->Memo_Result->textCursor().hasSelection());
-    w->menu_ScrollCalcBookToBotoom->setChecked(true);
+    QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->textCursor().hasSelection());
+    child<QAction>(w, "menu_ScrollCalcBookToBotoom")->setChecked(true);
     w->MyCalcFuncMain();
-    const QTextCursor cursor = w->Memo_Result->textCursor();
+    const QTextCursor cursor = child<QPlainTextEdit>(w, "Memo_Result")->textCursor();
     QVERIFY(cursor.hasSelection());
     QCOMPARE(cursor.selectionStart(), 0);
-    QCOMPARE(cursor.selectionEnd(), w->Memo_Result->document()->characterCount() - 1);
+    QCOMPARE(cursor.selectionEnd(), child<QPlainTextEdit>(w, "Memo_Result")->document()->characterCount() - 1);
 }
 
 void TestMainWindowInputs::ditchKindsAddedAndRemovedOnce()
 {
     start();
-    const QStringList base = items(w->cbb_Pipe);
+    const QStringList base = items(child<QComboBox>(w, "cbb_Pipe"));
     QCOMPARE(base.size(), 8);
     QStringList withDitches = base;
     withDitches << DitchKinds();
 
-    w->RadioButton3->setChecked(true);
-    QCOMPARE(items(w->cbb_Pipe), withDitches);
-    QCOMPARE(w->cbb_Pipe->currentIndex(), 7);
-    w->RadioButton1Click(3);
-    QCOMPARE(items(w->cbb_Pipe), withDitches);
-    w->RadioButton1->setChecked(true);
-    QCOMPARE(items(w->cbb_Pipe), base);
-    QCOMPARE(w->cbb_Pipe->currentIndex(), 3);
-    w->RadioButton1Click(1);
-    QCOMPARE(items(w->cbb_Pipe), base);
-    w->RadioButton4->setChecked(true);
-    QCOMPARE(items(w->cbb_Pipe), withDitches);
+    child<QRadioButton>(w, "RadioButton3")->setChecked(true);
+    QCOMPARE(items(child<QComboBox>(w, "cbb_Pipe")), withDitches);
+    QCOMPARE(child<QComboBox>(w, "cbb_Pipe")->currentIndex(), 7);
+    w->inputsPanel()->RadioButton1Click(3);
+    QCOMPARE(items(child<QComboBox>(w, "cbb_Pipe")), withDitches);
+    child<QRadioButton>(w, "RadioButton1")->setChecked(true);
+    QCOMPARE(items(child<QComboBox>(w, "cbb_Pipe")), base);
+    QCOMPARE(child<QComboBox>(w, "cbb_Pipe")->currentIndex(), 3);
+    w->inputsPanel()->RadioButton1Click(1);
+    QCOMPARE(items(child<QComboBox>(w, "cbb_Pipe")), base);
+    child<QRadioButton>(w, "RadioButton4")->setChecked(true);
+    QCOMPARE(items(child<QComboBox>(w, "cbb_Pipe")), withDitches);
 }
 
 void TestMainWindowInputs::modeLayouts_data()
@@ -346,50 +346,50 @@ void TestMainWindowInputs::modeLayouts()
         QVERIFY2(w->findChild<QWidget *>(name)->isVisible(), qPrintable(name));
     for (const QString &name : hidden)
         QVERIFY2(!w->findChild<QWidget *>(name)->isVisible(), qPrintable(name));
-    QCOMPARE(w->btn_HengGuanPoDu->text(), slopeCaption);
+    QCOMPARE(child<QToolButton>(w, "btn_HengGuanPoDu")->text(), slopeCaption);
     if (!countCaption.isEmpty())
-        QCOMPARE(w->btn_CalcAreaNum->text(), countCaption);
-    QCOMPARE(w->btn_StormTime->text(),
+        QCOMPARE(child<QToolButton>(w, "btn_CalcAreaNum")->text(), countCaption);
+    QCOMPARE(child<QToolButton>(w, "btn_StormTime")->text(),
              mode == 4 ? QStringLiteral("地面集水t1(分钟)：") : QStringLiteral("降雨历时t(分钟)："));
-    QCOMPARE(w->btn_Pipe->text(), mode == 4 ? QStringLiteral("默认管道材质：") : QStringLiteral("管道材质："));
+    QCOMPARE(child<QToolButton>(w, "btn_Pipe")->text(), mode == 4 ? QStringLiteral("默认管道材质：") : QStringLiteral("管道材质："));
 
     // Rows never overlap, and in mode 4 the material row moves up under the first row.
-    QVERIFY(w->EditRepeatYear->geometry().bottom() < w->cbb_Pipe->geometry().top());
+    QVERIFY(child<QLineEdit>(w, "EditRepeatYear")->geometry().bottom() < child<QComboBox>(w, "cbb_Pipe")->geometry().top());
     if (mode == 4) {
-        QVERIFY(w->cbb_Pipe->geometry().bottom() < w->EditHengGuanPoDu->geometry().top());
-        QVERIFY(w->EditHengGuanPoDu->geometry().bottom() < w->Panel_CalcDetail->geometry().top());
+        QVERIFY(child<QComboBox>(w, "cbb_Pipe")->geometry().bottom() < child<QLineEdit>(w, "EditHengGuanPoDu")->geometry().top());
+        QVERIFY(child<QLineEdit>(w, "EditHengGuanPoDu")->geometry().bottom() < w->Panel_CalcDetail->geometry().top());
         for (int i = 1; i <= 5; ++i)
             QVERIFY(w->findChild<QPushButton *>(QStringLiteral("btn_XiangSuan%1").arg(i))->isVisible());
     } else {
-        QVERIFY(w->EditHengGuanPoDu->geometry().bottom() < w->cbb_Pipe->geometry().top());
-        QVERIFY(w->cbb_Pipe->geometry().bottom() < w->Memo_Result->geometry().top());
-        QCOMPARE(w->Memo_Result->geometry().bottom() <= w->GroupBox2->contentsRect().bottom(), true);
+        QVERIFY(child<QLineEdit>(w, "EditHengGuanPoDu")->geometry().bottom() < child<QComboBox>(w, "cbb_Pipe")->geometry().top());
+        QVERIFY(child<QComboBox>(w, "cbb_Pipe")->geometry().bottom() < child<QPlainTextEdit>(w, "Memo_Result")->geometry().top());
+        QCOMPARE(child<QPlainTextEdit>(w, "Memo_Result")->geometry().bottom() <= child<QGroupBox>(w, "GroupBox2")->contentsRect().bottom(), true);
     }
 }
 
 void TestMainWindowInputs::modeDefaultsAreWritten()
 {
     start();
-    w->EditFlowArea->setText(QStringLiteral("1234"));
-    w->EditBianPoXiShu->setText(QStringLiteral("1.5"));
-    w->RadioButton3->setChecked(true);
-    QCOMPARE(w->EditRepeatYear->text(), QStringLiteral("3"));
-    QCOMPARE(w->EditStormTime->text(), QStringLiteral("20"));
-    QCOMPARE(w->EditRunoffCoefficient->text(), QStringLiteral("0.65"));
-    QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("5.0"));
+    child<QLineEdit>(w, "EditFlowArea")->setText(QStringLiteral("1234"));
+    child<QLineEdit>(w, "EditBianPoXiShu")->setText(QStringLiteral("1.5"));
+    child<QRadioButton>(w, "RadioButton3")->setChecked(true);
+    QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), QStringLiteral("3"));
+    QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("20"));
+    QCOMPARE(child<QLineEdit>(w, "EditRunoffCoefficient")->text(), QStringLiteral("0.65"));
+    QCOMPARE(child<QLineEdit>(w, "EditHengGuanPoDu")->text(), QStringLiteral("5.0"));
     // F and m are never reset by a mode change.
-    QCOMPARE(w->EditFlowArea->text(), QStringLiteral("1234"));
-    QCOMPARE(w->EditBianPoXiShu->text(), QStringLiteral("1.5"));
-    w->EditPipeNum->setText(QStringLiteral("4"));
-    w->RadioButton4->setChecked(true);
-    QCOMPARE(w->EditStormTime->text(), QStringLiteral("10"));
-    QCOMPARE(w->EditHengGuanPoDu->text(), QStringLiteral("3.0"));
-    QCOMPARE(w->EditPipeNum->text(), QStringLiteral("4"));
-    QVERIFY(w->Memo_Result->toPlainText().isEmpty());
-    w->RadioButton2->setChecked(true);
-    QCOMPARE(w->EditXuanDiaoGuanPoDu->text(), QStringLiteral("10.0"));
-    QCOMPARE(w->EditFlowK->text(), QStringLiteral("1.0"));
-    QCOMPARE(w->EditRunoffCoefficient->text(), QStringLiteral("1.00"));
+    QCOMPARE(child<QLineEdit>(w, "EditFlowArea")->text(), QStringLiteral("1234"));
+    QCOMPARE(child<QLineEdit>(w, "EditBianPoXiShu")->text(), QStringLiteral("1.5"));
+    child<QLineEdit>(w, "EditPipeNum")->setText(QStringLiteral("4"));
+    child<QRadioButton>(w, "RadioButton4")->setChecked(true);
+    QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("10"));
+    QCOMPARE(child<QLineEdit>(w, "EditHengGuanPoDu")->text(), QStringLiteral("3.0"));
+    QCOMPARE(child<QLineEdit>(w, "EditPipeNum")->text(), QStringLiteral("4"));
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
+    child<QRadioButton>(w, "RadioButton2")->setChecked(true);
+    QCOMPARE(child<QLineEdit>(w, "EditXuanDiaoGuanPoDu")->text(), QStringLiteral("10.0"));
+    QCOMPARE(child<QLineEdit>(w, "EditFlowK")->text(), QStringLiteral("1.0"));
+    QCOMPARE(child<QLineEdit>(w, "EditRunoffCoefficient")->text(), QStringLiteral("1.00"));
 }
 
 QTEST_MAIN(TestMainWindowInputs)

@@ -98,7 +98,7 @@ void TestMainWindowMenus::typeAheadNarrowsByInitials()
     start();
     if (!province.isEmpty())
         selectCity(province, w->engine().loadCityList(province).first());
-    QComboBox *box = inCityBox ? static_cast<QComboBox *>(w->cbb_City) : w->cbb_Province;
+    QComboBox *box = inCityBox ? static_cast<QComboBox *>(child<TypeAheadComboBox>(w, "cbb_City")) : child<TypeAheadComboBox>(w, "cbb_Province");
     QStringList expectedItems;
     const QStringList &all = inCityBox ? w->engine().cities() : w->engine().provinces();
     for (const QString &name : all) {
@@ -125,37 +125,37 @@ void TestMainWindowMenus::droppingDownResetsNarrowedList()
 {
     start();
     selectCity(QStringLiteral("江苏"), QStringLiteral("苏州"));
-    w->cbb_City->lineEdit()->clear();
-    QTest::keyClicks(w->cbb_City->lineEdit(), QStringLiteral("nj"));
-    w->cbb_City->hidePopup();
-    QCOMPARE(items(w->cbb_City), QStringList{QStringLiteral("南京")});
+    child<TypeAheadComboBox>(w, "cbb_City")->lineEdit()->clear();
+    QTest::keyClicks(child<TypeAheadComboBox>(w, "cbb_City")->lineEdit(), QStringLiteral("nj"));
+    child<TypeAheadComboBox>(w, "cbb_City")->hidePopup();
+    QCOMPARE(items(child<TypeAheadComboBox>(w, "cbb_City")), QStringList{QStringLiteral("南京")});
     // Choosing from the narrowed list loads that city.
-    w->cbb_City->setCurrentIndex(0);
-    w->cbb_CityChange();
+    child<TypeAheadComboBox>(w, "cbb_City")->setCurrentIndex(0);
+    w->cityChooser()->cbb_CityChange();
     QVERIFY(Seam::messages().isEmpty());
     QCOMPARE(w->engine().curCity(), QStringLiteral("南京"));
-    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("2989.3")));
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("2989.3")));
     // The next drop-down shows all cities with the chosen one selected.
-    w->cbb_City->showPopup();
-    QCOMPARE(items(w->cbb_City), w->engine().cities());
-    QCOMPARE(w->cbb_City->currentText(), QStringLiteral("南京"));
-    w->cbb_City->hidePopup();
+    child<TypeAheadComboBox>(w, "cbb_City")->showPopup();
+    QCOMPARE(items(child<TypeAheadComboBox>(w, "cbb_City")), w->engine().cities());
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("南京"));
+    child<TypeAheadComboBox>(w, "cbb_City")->hidePopup();
 }
 
 void TestMainWindowMenus::automaticCityShowsItsChoice()
 {
     start();
     selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
-    QVERIFY(!w->ComboBoxFormulaInCity->isEnabled());
-    QVERIFY(w->Label_Notice->text().endsWith(QStringLiteral(" [按P-t自动选择]")));
-    QCOMPARE(w->ComboBoxFormulaInCity->count(), 3);
-    QVERIFY(!w->ButtonModify->isEnabled());
-    retype(w->EditRepeatYear, QStringLiteral("20"));
-    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 1);
-    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("1700")));
-    retype(w->EditRepeatYear, QStringLiteral("5"));
-    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 0);
-    QVERIFY(w->PanelFormula->partsVisible());
+    QVERIFY(!child<QComboBox>(w, "ComboBoxFormulaInCity")->isEnabled());
+    QVERIFY(child<QLabel>(w, "Label_Notice")->text().endsWith(QStringLiteral(" [按P-t自动选择]")));
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->count(), 3);
+    QVERIFY(!child<QPushButton>(w, "ButtonModify")->isEnabled());
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("20"));
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentIndex(), 1);
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("1700")));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("5"));
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentIndex(), 0);
+    QVERIFY(child<FormulaPanel>(w, "PanelFormula")->partsVisible());
 }
 
 void TestMainWindowMenus::mainFormulaPreferenceCancelledForCityWithoutOne()
@@ -163,15 +163,15 @@ void TestMainWindowMenus::mainFormulaPreferenceCancelledForCityWithoutOne()
     start();
     selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
     Seam::clearRecords();
-    w->chk_ShowMainFOnly->setChecked(true);
-    QVERIFY(!w->chk_ShowMainFOnly->isChecked());
+    child<QCheckBox>(w, "chk_ShowMainFOnly")->setChecked(true);
+    QVERIFY(!child<QCheckBox>(w, "chk_ShowMainFOnly")->isChecked());
     QCOMPARE(Seam::messages().size(), 1);
     QCOMPARE(Seam::lastMessage().title, QStringLiteral("注意"));
     QCOMPARE(Seam::lastMessage().icon, Seam::Icon::Warning);
     QVERIFY(Seam::lastMessage().text.startsWith(QStringLiteral("上海市-上海 不包含总公式!")));
     QVERIFY(Seam::lastMessage().text.endsWith(QStringLiteral("总公式优先选项已取消！")));
-    QCOMPARE(w->ComboBoxFormulaInCity->count(), 3);
-    QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->count(), 3);
+    QVERIFY(!child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().isEmpty());
 }
 
 void TestMainWindowMenus::formulaPanelCentresDenominator()
@@ -201,34 +201,34 @@ void TestMainWindowMenus::formulaPanelCentresDenominator()
 void TestMainWindowMenus::menusAndLaterCommands()
 {
     start();
-    QVERIFY(w->menu_ShowAreaDefine->isCheckable());
-    QVERIFY(w->menu_ScrollCalcBookToBotoom->isCheckable());
+    QVERIFY(child<QAction>(w, "menu_ShowAreaDefine")->isCheckable());
+    QVERIFY(child<QAction>(w, "menu_ScrollCalcBookToBotoom")->isCheckable());
     // Every command has its action; "编辑公式" of the popup menu has none and stays disabled.
-    QVERIFY(!w->N5->isEnabled());
-    QVERIFY(w->buttonAdd->isEnabled());
-    QVERIFY(w->ButtonModify->isEnabled()); // the first city is a manual one
-    for (QAction *now : {w->menu_PipeInfo, w->BMP2, w->mniJPG2, w->mniPNG2, w->Menu_AddNew, w->menu_modify,
-                         w->menu_Del, w->N12, w->N13, w->Menu_Update, w->BMP1, w->JPG1, w->PNG1,
-                         w->Menu_DelCurrentFormula, w->Menu_help1, w->menuVisitCity, w->Menu_AddQQ, w->Menu_About,
-                         w->menu_VisitWeb, w->Menu_Exit})
+    QVERIFY(!child<QAction>(w, "N5")->isEnabled());
+    QVERIFY(child<QPushButton>(w, "buttonAdd")->isEnabled());
+    QVERIFY(child<QPushButton>(w, "ButtonModify")->isEnabled()); // the first city is a manual one
+    for (QAction *now : {child<QAction>(w, "menu_PipeInfo"), child<QAction>(w, "BMP2"), child<QAction>(w, "mniJPG2"), child<QAction>(w, "mniPNG2"), child<QAction>(w, "Menu_AddNew"), child<QAction>(w, "menu_modify"),
+                         child<QAction>(w, "menu_Del"), child<QAction>(w, "N12"), child<QAction>(w, "N13"), child<QAction>(w, "Menu_Update"), child<QAction>(w, "BMP1"), child<QAction>(w, "JPG1"), child<QAction>(w, "PNG1"),
+                         child<QAction>(w, "Menu_DelCurrentFormula"), child<QAction>(w, "Menu_help1"), child<QAction>(w, "menuVisitCity"), child<QAction>(w, "Menu_AddQQ"), child<QAction>(w, "Menu_About"),
+                         child<QAction>(w, "menu_VisitWeb"), child<QAction>(w, "Menu_Exit")})
         QVERIFY2(now->isEnabled(), qPrintable(now->objectName()));
-    QCOMPARE(w->BMP2->data().toInt(), 1);
-    QCOMPARE(w->mniPNG2->data().toInt(), 3);
-    QCOMPARE(w->menu_modify->data().toInt(), 2);
-    QCOMPARE(w->Menu_File->title(), QStringLiteral("文件(&F)"));
-    QCOMPARE(w->menu_VisitWeb->text(), QStringLiteral("访问官网(W)"));
-    QCOMPARE(w->PopupMenu1->actions().size(), 6);
+    QCOMPARE(child<QAction>(w, "BMP2")->data().toInt(), 1);
+    QCOMPARE(child<QAction>(w, "mniPNG2")->data().toInt(), 3);
+    QCOMPARE(child<QAction>(w, "menu_modify")->data().toInt(), 2);
+    QCOMPARE(child<QMenu>(w, "Menu_File")->title(), QStringLiteral("文件(&F)"));
+    QCOMPARE(child<QAction>(w, "menu_VisitWeb")->text(), QStringLiteral("访问官网(W)"));
+    QCOMPARE(child<QMenu>(w, "PopupMenu1")->actions().size(), 6);
 
-    w->Menu_Exit->trigger();
+    child<QAction>(w, "Menu_Exit")->trigger();
     QVERIFY(!w->isVisible());
 }
 
 void TestMainWindowMenus::webLinks()
 {
     start();
-    w->menu_VisitWeb->trigger();
-    w->menuVisitCity->trigger();
-    w->Menu_AddQQ->trigger();
+    child<QAction>(w, "menu_VisitWeb")->trigger();
+    child<QAction>(w, "menuVisitCity")->trigger();
+    child<QAction>(w, "Menu_AddQQ")->trigger();
     const QList<QUrl> urls = Seam::openedUrls();
     QCOMPARE(urls.size(), 3);
     QCOMPARE(urls[0].scheme(), QStringLiteral("https"));
@@ -264,7 +264,7 @@ void TestMainWindowMenus::manualLookup()
     }
     QDir(m_programDir->path()).mkdir(QStringLiteral("sub"));
     start();
-    w->Menu_help1->trigger();
+    child<QAction>(w, "Menu_help1")->trigger();
     const QStringList manuals =
         QDir(m_programDir->path()).entryList({QStringLiteral("软件说明书*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     QVERIFY(Seam::messages().isEmpty());
@@ -283,7 +283,7 @@ void TestMainWindowMenus::manualFromTheBuildFolder()
     const QString buildPrograms = QFileInfo(QStringLiteral(STORM_CLI_PATH)).absolutePath();
     qputenv("STORMCALC_PROGRAM_DIR", buildPrograms.toLocal8Bit());
     start();
-    w->Menu_help1->trigger();
+    child<QAction>(w, "Menu_help1")->trigger();
     QVERIFY(Seam::messages().isEmpty());
     QCOMPARE(Seam::openedUrls().size(), 1);
     const QFileInfo manual(Seam::openedUrls().first().toLocalFile());
@@ -396,7 +396,7 @@ void TestMainWindowMenus::formulaExportProposesAName()
 void TestMainWindowMenus::aboutBox()
 {
     start();
-    w->Menu_About->trigger();
+    child<QAction>(w, "Menu_About")->trigger();
     TFormAbout *box = ::aboutBox();
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QStringLiteral("关于"));
@@ -412,7 +412,7 @@ void TestMainWindowMenus::aboutBox()
     QTest::mouseClick(box->ButtonOK, Qt::LeftButton);
     QVERIFY(!box->isVisible());
     // The box is kept and reused.
-    w->Menu_About->trigger();
+    child<QAction>(w, "Menu_About")->trigger();
     QCOMPARE(::aboutBox(), box);
 }
 

@@ -81,7 +81,7 @@ void TestMainWindowScreen::longCityNameShowsItsBeginning()
 {
     start();
     selectCity(QStringLiteral("贵州"), longCity);
-    TypeAheadComboBox *box = w->cbb_City;
+    TypeAheadComboBox *box = child<TypeAheadComboBox>(w, "cbb_City");
     const QString longName = longCity;
     const QFontMetrics fm(box->font());
     QVERIFY2(fm.horizontalAdvance(longName) > box->lineEdit()->width(), "the name must be longer than the box");
@@ -117,7 +117,7 @@ void TestMainWindowScreen::longCityNameStaysAtItsBeginning()
     QFETCH(QString, how);
     start();
     selectCity(QStringLiteral("贵州"), longCity);
-    TypeAheadComboBox *box = w->cbb_City;
+    TypeAheadComboBox *box = child<TypeAheadComboBox>(w, "cbb_City");
     if (how == QLatin1String("single match") || how == QLatin1String("no match")) {
         box->lineEdit()->setFocus();
         box->lineEdit()->clear();
@@ -134,13 +134,13 @@ void TestMainWindowScreen::longCityNameStaysAtItsBeginning()
         box->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(box->lineEdit(), Qt::Key_End);
         QCOMPARE(box->lineEdit()->cursorPosition(), longCity.size());
-        w->EditStormTime->setFocus(Qt::MouseFocusReason);
+        child<QLineEdit>(w, "EditStormTime")->setFocus(Qt::MouseFocusReason);
         QCoreApplication::processEvents();
         QVERIFY(!box->hasFocus());
     } else {
         w.reset(); // closing saves the city
         start();
-        box = w->cbb_City;
+        box = child<TypeAheadComboBox>(w, "cbb_City");
     }
     QCOMPARE(box->currentText(), longCity);
     QCOMPARE(box->lineEdit()->text(), longCity);
@@ -167,17 +167,17 @@ void TestMainWindowScreen::editsKeepTheirWidth()
     chooseMode(mode);
     QCoreApplication::processEvents();
     QHash<QString, int> widths;
-    for (QLineEdit *edit : w->GroupBox2->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
+    for (QLineEdit *edit : child<QGroupBox>(w, "GroupBox2")->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly)) {
         if (edit->isVisible())
             widths.insert(edit->objectName(), edit->width());
     }
     QVERIFY(!widths.isEmpty());
     // Stretched by 300 pixels, the window gives the room to nothing the user types into.
     w->resize(w->width() + 300, w->height());
-    QTRY_COMPARE(w->GroupBox2->width() >= 300 + 400, true);
+    QTRY_COMPARE(child<QGroupBox>(w, "GroupBox2")->width() >= 300 + 400, true);
     QCoreApplication::processEvents();
     for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
-        const auto *edit = w->GroupBox2->findChild<QLineEdit *>(it.key());
+        const auto *edit = child<QGroupBox>(w, "GroupBox2")->findChild<QLineEdit *>(it.key());
         QVERIFY2(edit->width() == it.value(),
                  qPrintable(QStringLiteral("%1: %2 -> %3").arg(it.key()).arg(it.value()).arg(edit->width())));
     }

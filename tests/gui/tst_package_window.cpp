@@ -68,7 +68,7 @@ void TestPackageWindow::userFilesFollowLayout()
     QCOMPARE(w->engine().userFormulaFile(), w->UserFormulaFile);
     QCOMPARE(w->engine().userPipesFile(), folder + UserPipesFileName());
     // Either way the material is offered: read beside the program, or from its copy in DataDir.
-    QVERIFY(items(w->cbb_Pipe).contains(QStringLiteral("旧管")));
+    QVERIFY(items(child<QComboBox>(w, "cbb_Pipe")).contains(QStringLiteral("旧管")));
     QCOMPARE(QFileInfo::exists(m_dataDir->filePath(UserPipesFileName())), inDataDir);
 
     // What the pipe editor saves goes into that folder; the file beside the program stays as it was
@@ -106,7 +106,7 @@ void TestPackageWindow::manualFromPackageDataFolder()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     start();
-    w->Menu_help1->trigger();
+    child<QAction>(w, "Menu_help1")->trigger();
     QVERIFY(Seam::messages().isEmpty());
     QCOMPARE(Seam::openedUrls().size(), 1);
     QCOMPARE(Seam::openedUrls().first(), QUrl::fromLocalFile(besideProgramToo ? local : packaged));

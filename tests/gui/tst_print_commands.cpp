@@ -114,7 +114,7 @@ void TestPrintCommands::exportedBookHoldsTheWindowsBook()
     keepTitleBlock();
     selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
     chooseMode(mode);
-    const QString shown = w->Memo_Result->toPlainText();
+    const QString shown = child<QPlainTextEdit>(w, "Memo_Result")->toPlainText();
     QVERIFY(shown.startsWith(QStringLiteral("计算过程：")));
     Seam::setNextFileName(pdfPath(QStringLiteral("书.pdf")));
     QCOMPARE(PrintCommands::ExportPdfClick(PrintSourceOf(*w)), pdfPath(QStringLiteral("书.pdf")));
@@ -132,7 +132,7 @@ void TestPrintCommands::exportedBookHoldsTheWindowsBook()
     QVERIFY(text.contains(QStringLiteral("测试工程")));
     QVERIFY(text.contains(QStringLiteral("[规范校核]")));
     // The main window's book is untouched by the export.
-    QCOMPARE(w->Memo_Result->toPlainText(), shown);
+    QCOMPARE(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText(), shown);
 }
 
 void TestPrintCommands::detailedModeExportsTheTable()
@@ -168,7 +168,7 @@ void TestPrintCommands::detailedModeExportsTheTable()
     // P is the segments' (each carries its own), never the main window's default.
     QVERIFY(text.contains(QStringLiteral("各管段重现期P=3年")));
     QVERIFY(!text.contains(QStringLiteral("默认重现期")));
-    QVERIFY(text.contains(QStringLiteral("地面集水时间t1(分钟)：t1=%1").arg(w->EditStormTime->text())));
+    QVERIFY(text.contains(QStringLiteral("地面集水时间t1(分钟)：t1=%1").arg(child<QLineEdit>(w, "EditStormTime")->text())));
     // The title block signs for the designer, the checker and the reviewer.
     for (const char16_t *label : {u"设计人", u"校对", u"审核"})
         QVERIFY2(text.contains(QString::fromUtf16(label)), qPrintable(QString::fromUtf16(label)));
@@ -207,7 +207,7 @@ void TestPrintCommands::detailedModeHeadingNamesTheSegmentsP()
     panel->btn_XiangSuan1Click(4);
     QCOMPARE(panel->resultsState(), DetailResults::Current);
     // The defaults change after the calculation: the results stay current.
-    retype(w->EditRepeatYear, QStringLiteral("5"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("5"));
     selectMaterial(QStringLiteral("HDPE双壁波纹管"));
     QCOMPARE(panel->resultsState(), DetailResults::Current);
     const QString material = panel->detailCalcList().first().D_管道材质;
@@ -269,7 +269,7 @@ void TestPrintCommands::calculationErrorIsReported()
     start();
     keepTitleBlock();
     selectCity(QStringLiteral("甘肃"), QStringLiteral("平凉"));
-    w->EditRepeatYear->setText(QStringLiteral("4"));
+    child<QLineEdit>(w, "EditRepeatYear")->setText(QStringLiteral("4"));
     Seam::setNextFileName(pdfPath(QStringLiteral("错.pdf")));
     QVERIFY(PrintCommands::ExportPdfClick(PrintSourceOf(*w)).isEmpty());
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("出错：甘肃-平凉的重现期不能为1年或4年"));

@@ -30,13 +30,6 @@ private slots:
     void storageWindowByTheStandardsFormulas();
 
 private:
-    template <typename T> T *child(QWidget *form, const char *name)
-    {
-        T *c = form->findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no %s", name);
-        return c;
-    }
     QString writeTenDays();
 };
 
@@ -136,11 +129,11 @@ void TestRunoffWindows::coefficientWindowWeighsAndCarriesPsi()
     grid->item(rowOf(QStringLiteral("混凝土和沥青路面")), 4)->setText(QString());
 
     child<QPushButton>(form, "btn_UsePsi")->click();
-    QCOMPARE(w->EditRunoffCoefficient->text(), QStringLiteral("0.595"));
+    QCOMPARE(child<QLineEdit>(w, "EditRunoffCoefficient")->text(), QStringLiteral("0.595"));
 
     // With a segment dialog open (the detailed mode), the segment's ψ takes it instead.
     chooseMode(4);
-    w->EditRunoffCoefficient->setText(QStringLiteral("0.9"));
+    child<QLineEdit>(w, "EditRunoffCoefficient")->setText(QStringLiteral("0.9"));
     auto *panel = w->findChild<DetailPanel *>();
     QVERIFY(panel);
     panel->AddDetailRow();
@@ -148,7 +141,7 @@ void TestRunoffWindows::coefficientWindowWeighsAndCarriesPsi()
     QVERIFY(dialog && dialog->isVisible());
     child<QPushButton>(form, "btn_UsePsi")->click();
     QCOMPARE(dialog->edt_JingLiuXiShu->text(), QStringLiteral("0.595"));
-    QCOMPARE(w->EditRunoffCoefficient->text(), QStringLiteral("0.9"));
+    QCOMPARE(child<QLineEdit>(w, "EditRunoffCoefficient")->text(), QStringLiteral("0.9"));
     dialog->close();
     QTest::keyClick(form, Qt::Key_Escape);
     QVERIFY(!form->isVisible());
@@ -199,8 +192,8 @@ void TestRunoffWindows::storageWindowByTheStandardsFormulas()
     QFETCH(QString, part);
     start();
     selectCity(QStringLiteral("北京市"), QStringLiteral("北京"));
-    retype(w->EditRepeatYear, QStringLiteral("3"));
-    retype(w->EditFlowArea, QStringLiteral("25000"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("3"));
+    retype(child<QLineEdit>(w, "EditFlowArea"), QStringLiteral("25000"));
     w->findChild<QAction *>(QStringLiteral("menu_StorageTank"))->trigger();
     auto *form = w->findChild<TFormStorageTank *>(QStringLiteral("FormStorageTank"));
     QVERIFY(form);

@@ -8,6 +8,7 @@
 #include "detail/gui/DetailPanel.h"
 #include "tests/common/CliRunner.h"
 #include "tests/common/GoldenBooks.h"
+#include "tests/gui/MainWindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,24 +85,24 @@ void TestWindowCliBook::sameBook()
     QFETCH(QStringList, values);
     QFETCH(bool, byInner);
 
-    QRadioButton *modes[] = {w->RadioButton1, w->RadioButton2, w->RadioButton3, w->RadioButton4};
+    QRadioButton *modes[] = {child<QRadioButton>(w, "RadioButton1"), child<QRadioButton>(w, "RadioButton2"), child<QRadioButton>(w, "RadioButton3"), child<QRadioButton>(w, "RadioButton4")};
     modes[mode - 1]->click();
-    w->cbb_Province->setCurrentIndex(w->cbb_Province->findText(province));
-    w->cbb_ProvinceChange();
-    w->cbb_City->setCurrentIndex(w->cbb_City->findText(city));
-    w->cbb_CityChange();
-    const int m = w->cbb_Pipe->findText(material);
+    child<TypeAheadComboBox>(w, "cbb_Province")->setCurrentIndex(child<TypeAheadComboBox>(w, "cbb_Province")->findText(province));
+    w->cityChooser()->cbb_ProvinceChange();
+    child<TypeAheadComboBox>(w, "cbb_City")->setCurrentIndex(child<TypeAheadComboBox>(w, "cbb_City")->findText(city));
+    w->cityChooser()->cbb_CityChange();
+    const int m = child<QComboBox>(w, "cbb_Pipe")->findText(material);
     QVERIFY2(m >= 0, qPrintable(material));
-    w->cbb_Pipe->setCurrentIndex(m);
-    w->cbb_PipeChange();
-    w->chk_CalcByInner->setChecked(byInner);
-    QLineEdit *edits[] = {w->EditRepeatYear, w->EditStormTime, w->EditFlowArea, w->EditRunoffCoefficient,
-                          w->EditHengGuanPoDu, w->EditPipeNum, w->EditFlowK, w->EditXuanDiaoGuanPoDu,
-                          w->EditGouKuan, w->EditGouCuCaoXiShu, w->EditBianPoXiShu};
+    child<QComboBox>(w, "cbb_Pipe")->setCurrentIndex(m);
+    w->inputsPanel()->cbb_PipeChange();
+    child<QCheckBox>(w, "chk_CalcByInner")->setChecked(byInner);
+    QLineEdit *edits[] = {child<QLineEdit>(w, "EditRepeatYear"), child<QLineEdit>(w, "EditStormTime"), child<QLineEdit>(w, "EditFlowArea"), child<QLineEdit>(w, "EditRunoffCoefficient"),
+                          child<QLineEdit>(w, "EditHengGuanPoDu"), child<QLineEdit>(w, "EditPipeNum"), child<QLineEdit>(w, "EditFlowK"), child<QLineEdit>(w, "EditXuanDiaoGuanPoDu"),
+                          child<QLineEdit>(w, "EditGouKuan"), child<QLineEdit>(w, "EditGouCuCaoXiShu"), child<QLineEdit>(w, "EditBianPoXiShu")};
     for (int i = 0; i < 11; ++i)
         edits[i]->setText(values.at(i));
     w->MyCalcFuncMain();
-    QString windowBook = w->Memo_Result->toPlainText();
+    QString windowBook = child<QPlainTextEdit>(w, "Memo_Result")->toPlainText();
     QVERIFY(!windowBook.isEmpty());
 
     const CliResult r = runCli({"book", province, city, "--mode", QString::number(mode), "--material", material,
@@ -151,40 +152,40 @@ void TestWindowCliBook::goldenCase()
     QTRY_VERIFY_WITH_TIMEOUT(v->started(), 30000);
 
     const int mode = in.value(QStringLiteral("mode")).toInt();
-    QRadioButton *modes[] = {v->RadioButton1, v->RadioButton2, v->RadioButton3, v->RadioButton4};
+    QRadioButton *modes[] = {child<QRadioButton>(v, "RadioButton1"), child<QRadioButton>(v, "RadioButton2"), child<QRadioButton>(v, "RadioButton3"), child<QRadioButton>(v, "RadioButton4")};
     modes[mode - 1]->click();
     QString windowBook;
     if (mode == 4) {
         Seam::setNextFileName(folder + QLatin1Char('/') + in.value(QStringLiteral("data")));
         v->Panel_CalcDetail->btn_XiangSuan3->click();
         QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
-        QCOMPARE(v->cbb_Province->currentText(), in.value(QStringLiteral("province")));
-        QCOMPARE(v->cbb_City->currentText(), in.value(QStringLiteral("city")));
+        QCOMPARE(child<TypeAheadComboBox>(v, "cbb_Province")->currentText(), in.value(QStringLiteral("province")));
+        QCOMPARE(child<TypeAheadComboBox>(v, "cbb_City")->currentText(), in.value(QStringLiteral("city")));
         for (const QStringList &row : v->Panel_CalcDetail->gridTexts().rows)
             windowBook += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
         windowBook += QStringLiteral("管(沟)总长(不含支管)：\t") + v->Panel_CalcDetail->edt_TotalPipeLength->text()
                       + QStringLiteral("\tm\n总汇水面积：\t") + v->Panel_CalcDetail->edt_TotalAreaNum->text()
                       + QStringLiteral("\tha\n");
     } else {
-        v->cbb_Province->setCurrentIndex(v->cbb_Province->findText(in.value(QStringLiteral("province"))));
-        v->cbb_ProvinceChange();
-        v->cbb_City->setCurrentIndex(v->cbb_City->findText(in.value(QStringLiteral("city"))));
-        v->cbb_CityChange();
-        QCOMPARE(v->cbb_City->currentText(), in.value(QStringLiteral("city")));
-        const int m = v->cbb_Pipe->findText(in.value(QStringLiteral("material")));
+        child<TypeAheadComboBox>(v, "cbb_Province")->setCurrentIndex(child<TypeAheadComboBox>(v, "cbb_Province")->findText(in.value(QStringLiteral("province"))));
+        v->cityChooser()->cbb_ProvinceChange();
+        child<TypeAheadComboBox>(v, "cbb_City")->setCurrentIndex(child<TypeAheadComboBox>(v, "cbb_City")->findText(in.value(QStringLiteral("city"))));
+        v->cityChooser()->cbb_CityChange();
+        QCOMPARE(child<TypeAheadComboBox>(v, "cbb_City")->currentText(), in.value(QStringLiteral("city")));
+        const int m = child<QComboBox>(v, "cbb_Pipe")->findText(in.value(QStringLiteral("material")));
         QVERIFY2(m >= 0, qPrintable(in.value(QStringLiteral("material"))));
-        v->cbb_Pipe->setCurrentIndex(m);
-        v->cbb_PipeChange();
-        v->chk_CalcByInner->setChecked(in.value(QStringLiteral("by-inner")) == QLatin1String("1"));
+        child<QComboBox>(v, "cbb_Pipe")->setCurrentIndex(m);
+        v->inputsPanel()->cbb_PipeChange();
+        child<QCheckBox>(v, "chk_CalcByInner")->setChecked(in.value(QStringLiteral("by-inner")) == QLatin1String("1"));
         const std::pair<QLineEdit *, const char *> edits[] = {
-            {v->EditRepeatYear, "P"},          {v->EditStormTime, "t"},          {v->EditFlowArea, "F"},
-            {v->EditRunoffCoefficient, "psi"}, {v->EditHengGuanPoDu, "slope"},   {v->EditPipeNum, "n"},
-            {v->EditFlowK, "k"},               {v->EditXuanDiaoGuanPoDu, "slope2"}, {v->EditGouKuan, "width"},
-            {v->EditGouCuCaoXiShu, "roughness"}, {v->EditBianPoXiShu, "side-slope"}};
+            {child<QLineEdit>(v, "EditRepeatYear"), "P"},          {child<QLineEdit>(v, "EditStormTime"), "t"},          {child<QLineEdit>(v, "EditFlowArea"), "F"},
+            {child<QLineEdit>(v, "EditRunoffCoefficient"), "psi"}, {child<QLineEdit>(v, "EditHengGuanPoDu"), "slope"},   {child<QLineEdit>(v, "EditPipeNum"), "n"},
+            {child<QLineEdit>(v, "EditFlowK"), "k"},               {child<QLineEdit>(v, "EditXuanDiaoGuanPoDu"), "slope2"}, {child<QLineEdit>(v, "EditGouKuan"), "width"},
+            {child<QLineEdit>(v, "EditGouCuCaoXiShu"), "roughness"}, {child<QLineEdit>(v, "EditBianPoXiShu"), "side-slope"}};
         for (const auto &[edit, key] : edits)
             edit->setText(in.value(QLatin1String(key)));
         v->MyCalcFuncMain();
-        windowBook = v->Memo_Result->toPlainText();
+        windowBook = child<QPlainTextEdit>(v, "Memo_Result")->toPlainText();
         windowBook.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     }
     QVERIFY(!windowBook.isEmpty());

@@ -134,8 +134,8 @@ void TestWindowShownState::watchCalculations()
     w->onCalculated = [this](const CalcRequest &request, const CalcOutcome &) {
         m_lastCity = request.city;
         const QString named = QStringLiteral("[%1-%2]").arg(request.province, request.city);
-        if (!w->Label_Notice->text().startsWith(named))
-            m_mismatches << request.city + QStringLiteral(" / ") + w->Label_Notice->text();
+        if (!child<QLabel>(w, "Label_Notice")->text().startsWith(named))
+            m_mismatches << request.city + QStringLiteral(" / ") + child<QLabel>(w, "Label_Notice")->text();
     };
 }
 
@@ -167,7 +167,7 @@ void TestWindowShownState::leaveSearch(QComboBox *box, const QString &how)
         // The list is gone (without the box's own closing step) and the focus moves on.
         box->QComboBox::hidePopup();
         w->activateWindow();
-        w->EditStormTime->setFocus(Qt::MouseFocusReason);
+        child<QLineEdit>(w, "EditStormTime")->setFocus(Qt::MouseFocusReason);
     }
     QCoreApplication::processEvents();
 }
@@ -194,26 +194,26 @@ void TestWindowShownState::citySearchLeftWithoutChoice()
     QFETCH(QString, city);
     start();
     selectCity(QStringLiteral("广东"), congHua);
-    retype(w->EditRepeatYear, QStringLiteral("5"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("5"));
     watchCalculations();
-    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("2000")));
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("2000")));
 
-    typeInBox(w->cbb_City, typed);
+    typeInBox(child<TypeAheadComboBox>(w, "cbb_City"), typed);
     // The search reloads the loaded city; its calculation keeps to that city and its
     // formula for P = 5, not the formula of P ≤ 1.
     QCOMPARE(m_lastCity, congHua);
-    QVERIFY2(w->Memo_Result->toPlainText().contains(QStringLiteral("2000")), qPrintable(w->Memo_Result->toPlainText()));
+    QVERIFY2(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("2000")), qPrintable(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText()));
 
-    leaveSearch(w->cbb_City, how);
-    QTRY_VERIFY(w->cbb_City->currentIndex() >= 0);
-    QCOMPARE(w->cbb_City->currentText(), city);
+    leaveSearch(child<TypeAheadComboBox>(w, "cbb_City"), how);
+    QTRY_VERIFY(child<TypeAheadComboBox>(w, "cbb_City")->currentIndex() >= 0);
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), city);
     QCOMPARE(w->engine().curCity(), city);
-    QVERIFY(w->Label_Notice->text().startsWith(QStringLiteral("[广东-%1]").arg(city)));
+    QVERIFY(child<QLabel>(w, "Label_Notice")->text().startsWith(QStringLiteral("[广东-%1]").arg(city)));
 
-    retype(w->EditRepeatYear, QStringLiteral("5"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("5"));
     QCOMPARE(m_lastCity, city);
     if (city == congHua)
-        QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("2000")));
+        QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("2000")));
     QVERIFY2(m_mismatches.isEmpty(), qPrintable(m_mismatches.join(u'\n')));
 }
 
@@ -221,18 +221,18 @@ void TestWindowShownState::citySearchKeepsChosenFormula()
 {
     start();
     selectCity(QStringLiteral("广东"), guangZhou);
-    w->ComboBoxFormulaInCity->setCurrentIndex(1);
+    child<QComboBox>(w, "ComboBoxFormulaInCity")->setCurrentIndex(1);
     w->engine().selectEntry(1);
-    w->ComboBoxFormulaInCityChange();
-    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("1700")));
+    w->cityChooser()->ComboBoxFormulaInCityChange();
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("1700")));
     watchCalculations();
 
-    typeInBox(w->cbb_City, QStringLiteral("gz"));
-    leaveSearch(w->cbb_City, QStringLiteral("esc"));
-    QTRY_COMPARE(w->cbb_City->currentText(), guangZhou);
+    typeInBox(child<TypeAheadComboBox>(w, "cbb_City"), QStringLiteral("gz"));
+    leaveSearch(child<TypeAheadComboBox>(w, "cbb_City"), QStringLiteral("esc"));
+    QTRY_COMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), guangZhou);
     // The city comes back with the formula the user had chosen.
-    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 1);
-    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("1700")));
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentIndex(), 1);
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("1700")));
     QVERIFY2(m_mismatches.isEmpty(), qPrintable(m_mismatches.join(u'\n')));
 }
 
@@ -258,25 +258,25 @@ void TestWindowShownState::provinceSearchLeftWithoutChoice()
     start();
     selectCity(QStringLiteral("广东"), guangZhou);
     // The user's own choice of formula survives the abandoned search.
-    w->ComboBoxFormulaInCity->setCurrentIndex(1);
+    child<QComboBox>(w, "ComboBoxFormulaInCity")->setCurrentIndex(1);
     w->engine().selectEntry(1);
-    w->ComboBoxFormulaInCityChange();
-    QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("1700")));
+    w->cityChooser()->ComboBoxFormulaInCityChange();
+    QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("1700")));
     watchCalculations();
 
-    typeInBox(w->cbb_Province, typed);
-    leaveSearch(w->cbb_Province, how);
-    QTRY_VERIFY(w->cbb_Province->currentIndex() >= 0);
-    QCOMPARE(w->cbb_Province->currentText(), province);
-    QCOMPARE(w->cbb_City->currentText(), city);
+    typeInBox(child<TypeAheadComboBox>(w, "cbb_Province"), typed);
+    leaveSearch(child<TypeAheadComboBox>(w, "cbb_Province"), how);
+    QTRY_VERIFY(child<TypeAheadComboBox>(w, "cbb_Province")->currentIndex() >= 0);
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), province);
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), city);
     QCOMPARE(w->engine().curProvince(), province);
     QCOMPARE(w->engine().curCity(), city);
 
-    retype(w->EditRepeatYear, QStringLiteral("5"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("5"));
     QCOMPARE(m_lastCity, city);
     if (city == guangZhou) {
-        QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 1);
-        QVERIFY(w->Memo_Result->toPlainText().contains(QStringLiteral("1700")));
+        QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentIndex(), 1);
+        QVERIFY(child<QPlainTextEdit>(w, "Memo_Result")->toPlainText().contains(QStringLiteral("1700")));
     }
     QVERIFY2(m_mismatches.isEmpty(), qPrintable(m_mismatches.join(u'\n')));
 }
@@ -311,8 +311,8 @@ void TestWindowShownState::formulaPictureIsThePanel()
     // The labels hold the formula of the city loaded before.
     selectCity(QStringLiteral("江苏"), QStringLiteral("南京"));
     selectCity(QStringLiteral("广东"), city);
-    retype(w->EditStormTime, t);
-    retype(w->EditRepeatYear, P);
+    retype(child<QLineEdit>(w, "EditStormTime"), t);
+    retype(child<QLineEdit>(w, "EditRepeatYear"), P);
     Seam::clearRecords();
     const QString file = m_dataDir->filePath(QStringLiteral("formula.png"));
     Seam::setNextFileName(file);
@@ -323,8 +323,8 @@ void TestWindowShownState::formulaPictureIsThePanel()
         QVERIFY(Seam::messages().isEmpty());
         return;
     }
-    QVERIFY(!w->PanelFormula->partsVisible());
-    QVERIFY(!w->PanelFormula->LabelFormulaTop->isVisibleTo(w.get()));
+    QVERIFY(!child<FormulaPanel>(w, "PanelFormula")->partsVisible());
+    QVERIFY(!child<FormulaPanel>(w, "PanelFormula")->LabelFormulaTop->isVisibleTo(w.get()));
     QVERIFY2(!QFileInfo::exists(file), "a picture of the hidden labels was saved");
     QVERIFY(Seam::openedUrls().isEmpty());
     QCOMPARE(Seam::messages().size(), 1);
@@ -333,12 +333,12 @@ void TestWindowShownState::formulaPictureIsThePanel()
     if (city == shenZhen)
         return;
     // Corrected, the city's own formula is back on the panel.
-    retype(w->EditStormTime, QStringLiteral("10"));
-    retype(w->EditRepeatYear, QStringLiteral("2"));
-    QVERIFY(w->PanelFormula->partsVisible());
-    QVERIFY2(w->PanelFormula->LabelFormulaTop->text().startsWith(city == guangZhou ? QStringLiteral("1500")
+    retype(child<QLineEdit>(w, "EditStormTime"), QStringLiteral("10"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("2"));
+    QVERIFY(child<FormulaPanel>(w, "PanelFormula")->partsVisible());
+    QVERIFY2(child<FormulaPanel>(w, "PanelFormula")->LabelFormulaTop->text().startsWith(city == guangZhou ? QStringLiteral("1500")
                                                                                     : QStringLiteral("2000")),
-             qPrintable(w->PanelFormula->LabelFormulaTop->text()));
+             qPrintable(child<FormulaPanel>(w, "PanelFormula")->LabelFormulaTop->text()));
 }
 
 void TestWindowShownState::detailPanelFollowsRepeatYear_data()
@@ -357,12 +357,12 @@ void TestWindowShownState::detailPanelFollowsRepeatYear()
     start();
     selectCity(QStringLiteral("广东"), congHua);
     // The book's P (5 in mode 1) differs from the one typed in mode 4.
-    retype(w->EditRepeatYear, QStringLiteral("20"));
+    retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("20"));
     chooseMode(4);
-    retype(w->EditRepeatYear, P);
-    QVERIFY2(w->PanelFormula->LabelFormulaTop->text().startsWith(numerator),
-             qPrintable(w->PanelFormula->LabelFormulaTop->text()));
-    QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), numerator == QLatin1String("1000") ? 0 : 1);
+    retype(child<QLineEdit>(w, "EditRepeatYear"), P);
+    QVERIFY2(child<FormulaPanel>(w, "PanelFormula")->LabelFormulaTop->text().startsWith(numerator),
+             qPrintable(child<FormulaPanel>(w, "PanelFormula")->LabelFormulaTop->text()));
+    QCOMPARE(child<QComboBox>(w, "ComboBoxFormulaInCity")->currentIndex(), numerator == QLatin1String("1000") ? 0 : 1);
 }
 
 void TestWindowShownState::detailPanelFollowsLoadedRepeatYear_data()
@@ -384,7 +384,7 @@ void TestWindowShownState::detailPanelFollowsLoadedRepeatYear()
     start();
     chooseMode(4);
     selectCity(QStringLiteral("江苏"), QStringLiteral("南京"));
-    retype(w->EditRepeatYear, shownP);
+    retype(child<QLineEdit>(w, "EditRepeatYear"), shownP);
     DetailFileSettings settings;
     settings.province = QStringLiteral("广东");
     settings.city = congHua;
@@ -393,7 +393,7 @@ void TestWindowShownState::detailPanelFollowsLoadedRepeatYear()
     settings.pipeMaterial = QStringLiteral("钢筋混凝土管");
     settings.defaultSlope = QStringLiteral("3");
     // The option as it stands: its change handler (which recalculates) does not run.
-    settings.calcByInner = w->chk_CalcByInner->isChecked();
+    settings.calcByInner = child<QCheckBox>(w, "chk_CalcByInner")->isChecked();
     TDetailCalcData segment = NewDetailCalcData();
     segment.D_管段长度_m = 50;
     segment.D_本段汇水面积_ha = 0.3;
@@ -406,10 +406,10 @@ void TestWindowShownState::detailPanelFollowsLoadedRepeatYear()
     SaveDetailData(file, settings, DetailCalcList{segment});
     Seam::setNextFileName(file);
     panel()->btn_XiangSuan1Click(3);
-    QCOMPARE(w->cbb_City->currentText(), congHua);
-    QCOMPARE(w->EditRepeatYear->text(), fileP + QStringLiteral(".00"));
-    QVERIFY2(w->PanelFormula->LabelFormulaTop->text().startsWith(numerator),
-             qPrintable(w->PanelFormula->LabelFormulaTop->text()));
+    QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), congHua);
+    QCOMPARE(child<QLineEdit>(w, "EditRepeatYear")->text(), fileP + QStringLiteral(".00"));
+    QVERIFY2(child<FormulaPanel>(w, "PanelFormula")->LabelFormulaTop->text().startsWith(numerator),
+             qPrintable(child<FormulaPanel>(w, "PanelFormula")->LabelFormulaTop->text()));
 }
 
 void TestWindowShownState::lookupBookNamesTheRow_data()
@@ -435,9 +435,9 @@ void TestWindowShownState::lookupBookNamesTheRow()
     QFETCH(QString, rowLines);
     start();
     selectCity(QStringLiteral("广东"), shenZhen);
-    retype(w->EditStormTime, t);
-    retype(w->EditRepeatYear, P);
-    const QString book = w->Memo_Result->toPlainText();
+    retype(child<QLineEdit>(w, "EditStormTime"), t);
+    retype(child<QLineEdit>(w, "EditRepeatYear"), P);
+    const QString book = child<QPlainTextEdit>(w, "Memo_Result")->toPlainText();
     QVERIFY2(book.contains(QStringLiteral("依据重现期P=%1年，降雨历时t=%2分钟进行数据库查询……\n").arg(P, t) + rowLines),
              qPrintable(book));
 }
@@ -498,13 +498,13 @@ void TestWindowShownState::resultsGoStale()
     } else if (change == QLatin1String("city")) {
         selectCity(QStringLiteral("广东"), shenZhen);
     } else if (change == QLatin1String("formula")) {
-        w->ComboBoxFormulaInCity->setCurrentIndex(1);
+        child<QComboBox>(w, "ComboBoxFormulaInCity")->setCurrentIndex(1);
         w->engine().selectEntry(1);
-        w->ComboBoxFormulaInCityChange();
+        w->cityChooser()->ComboBoxFormulaInCityChange();
     } else if (change == QLatin1String("t1")) {
-        retype(w->EditStormTime, QStringLiteral("15"));
+        retype(child<QLineEdit>(w, "EditStormTime"), QStringLiteral("15"));
     } else if (change == QLatin1String("inner")) {
-        w->chk_CalcByInner->click();
+        child<QCheckBox>(w, "chk_CalcByInner")->click();
     } else {
         panel()->selectRow(1);
         panel()->ModifyDetailRow();
@@ -523,7 +523,7 @@ void TestWindowShownState::resultsGoStale()
     QVERIFY(!panel()->lbl_StaleNote->isVisibleTo(panel()));
     QVERIFY(!computedCellsGrey());
     if (change == QLatin1String("province") || change == QLatin1String("formula") || change == QLatin1String("segment"))
-        QVERIFY2(panel()->SG_DetailCalc->item(1, 16)->text() != before, qPrintable(before + QStringLiteral(" ") + w->Memo_Result->toPlainText()));
+        QVERIFY2(panel()->SG_DetailCalc->item(1, 16)->text() != before, qPrintable(before + QStringLiteral(" ") + child<QPlainTextEdit>(w, "Memo_Result")->toPlainText()));
 }
 
 void TestWindowShownState::defaultsOfNewSegmentsLeaveResultsCurrent_data()
@@ -546,11 +546,11 @@ void TestWindowShownState::defaultsOfNewSegmentsLeaveResultsCurrent()
         before << panel()->SG_DetailCalc->item(1, c)->text();
 
     if (change == QLatin1String("P"))
-        retype(w->EditRepeatYear, QStringLiteral("5"));
+        retype(child<QLineEdit>(w, "EditRepeatYear"), QStringLiteral("5"));
     else if (change == QLatin1String("material"))
         selectMaterial(QStringLiteral("HDPE双壁波纹管"));
     else
-        retype(w->EditHengGuanPoDu, QStringLiteral("7"));
+        retype(child<QLineEdit>(w, "EditHengGuanPoDu"), QStringLiteral("7"));
     QCOMPARE(panel()->resultsState(), DetailResults::Current);
     QVERIFY(!panel()->lbl_StaleNote->isVisibleTo(panel()));
     QVERIFY(!computedCellsGrey());
@@ -584,7 +584,7 @@ void TestWindowShownState::staleNoteKeepsTheLayout()
     const int totalWidths[] = {totals[0]->width(), totals[1]->width()};
 
     // t1 changes every result (P and the material are only the defaults of new segments).
-    retype(w->EditStormTime, QStringLiteral("12"));
+    retype(child<QLineEdit>(w, "EditStormTime"), QStringLiteral("12"));
     QCOMPARE(panel()->resultsState(), DetailResults::Stale);
     QLabel *note = panel()->lbl_StaleNote;
     QVERIFY(note->isVisible());
@@ -708,7 +708,7 @@ void TestWindowShownState::closingAsksToSave()
     Seam::setNextFileName(target);
     QSignalSpy ended(w.get(), &TFormStormCalc::closedForGood);
 
-    w->Menu_Exit->trigger();
+    child<QAction>(w, "Menu_Exit")->trigger();
     // The program ends exactly when the window really closed.
     QCOMPARE(ended.size(), closed ? 1 : 0);
     QCOMPARE(Seam::messages().size(), 1);
@@ -736,7 +736,7 @@ void TestWindowShownState::unchangedTableClosesWithoutQuestion()
     panel()->btn_XiangSuan1Click(2);
     QVERIFY(QFileInfo::exists(file));
     Seam::clearRecords();
-    w->Menu_Exit->trigger();
+    child<QAction>(w, "Menu_Exit")->trigger();
     QVERIFY(Seam::messages().isEmpty());
     QVERIFY(!w->isVisible());
 
@@ -747,7 +747,7 @@ void TestWindowShownState::unchangedTableClosesWithoutQuestion()
     panel()->btn_XiangSuan1Click(3);
     QCOMPARE(panel()->detailCalcList().size(), 2);
     Seam::clearRecords();
-    w->Menu_Exit->trigger();
+    child<QAction>(w, "Menu_Exit")->trigger();
     QVERIFY(Seam::messages().isEmpty());
     QVERIFY(!w->isVisible());
 }

@@ -1,15 +1,69 @@
-// Leaving a typed search of the province or city box. Typing initials narrows a box's
-// list and leaves no entry selected; the search ends when the user presses Esc or Enter,
-// closes the list or moves the focus elsewhere. Then the single match is taken, or the
-// province and city that are loaded (the ones the notice names) come back, so the boxes
-// never stay on a half-finished search while the calculation goes on.
-#include "shell/gui/UnitStormCalc.h"
+// The type-ahead box of the province and city, and leaving a typed search. Typing initials
+// narrows a box's list and leaves no entry selected; the search ends when the user presses
+// Esc or Enter, closes the list or moves the focus elsewhere. Then the single match is taken,
+// or the province and city that are loaded (the ones the notice names) come back, so the
+// boxes never stay on a half-finished search while the calculation goes on.
+#include "shell/gui/CityChooser.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+// ---------------------------------------------------------------------------------------
+// TypeAheadComboBox
+
+TypeAheadComboBox::TypeAheadComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    setMaxVisibleItems(16);
+    // The keys must arrive as Latin letters: the names are searched by their initials.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+    lineEdit()->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    view()->installEventFilter(this);
+    lineEdit()->installEventFilter(this);
+}
+
+void TypeAheadComboBox::showPopup()
+{
+    if (!m_quiet)
+        emit aboutToDropDown();
+    QComboBox::showPopup();
+}
+
+void TypeAheadComboBox::openNarrowedList()
+{
+    m_quiet = true;
+    showPopup();
+    m_quiet = false;
+}
+
+bool TypeAheadComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (searchEvent(watched, event))
+        return true;
+    // While the list is open the keyboard belongs to it; letters and backspace go on to
+    // the edit part so the user can keep typing initials.
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        const bool typing = key->key() == Qt::Key_Backspace
+                            || (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier));
+        if (typing) {
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+            QCoreApplication::sendEvent(lineEdit(), &copy);
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
 
 // ---------------------------------------------------------------------------------------
 // TypeAheadComboBox: telling when a search is left
@@ -68,9 +122,9 @@ void TypeAheadComboBox::notifySearchLeft(bool enter)
 }
 
 // ---------------------------------------------------------------------------------------
-// TFormStormCalc: ending the search
+// CityChooser: ending the search
 
-void TFormStormCalc::rememberEntryBeforeCitySearch()
+void CityChooser::rememberEntryBeforeCitySearch()
 {
     // The reload of each keystroke selects the first formula again; the user's own choice
     // is kept from before the first one.
@@ -78,7 +132,7 @@ void TFormStormCalc::rememberEntryBeforeCitySearch()
         m_entryBeforeCitySearch = qMax(0, m_engine.selectedEntry());
 }
 
-void TFormStormCalc::cbb_CitySearchLeft(bool enter)
+void CityChooser::cbb_CitySearchLeft(bool enter)
 {
     if (cbb_City->currentIndex() >= 0 || !cbb_City->isEnabled()) {
         m_entryBeforeCitySearch = -1;
@@ -110,7 +164,7 @@ void TFormStormCalc::cbb_CitySearchLeft(bool enter)
     }
 }
 
-void TFormStormCalc::cbb_ProvinceSearchLeft(bool enter)
+void CityChooser::cbb_ProvinceSearchLeft(bool enter)
 {
     if (cbb_Province->currentIndex() >= 0 || !cbb_Province->isEnabled())
         return;
