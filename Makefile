@@ -42,7 +42,11 @@ run: build
 	@bash scripts/run.sh $(BUILD)
 
 # The Debian package is made first, so that tst_package_deb checks it (it skips without one).
-test: build
+# Both test builds turn warnings into errors (STORM_WERROR, also given to a build folder
+# configured before).
+test: configure
+	cmake -S . -B $(BUILD) -DSTORM_WERROR=ON > /dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	@bash scripts/install-deps.sh --package
 	cd $(BUILD) && cpack -G DEB > cpack.log
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -50,6 +54,7 @@ test: build
 
 test-sanitize: deps
 	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DSTORM_SANITIZE=ON $(ASAN_CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DSTORM_WERROR=ON > /dev/null
 	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 

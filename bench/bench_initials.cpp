@@ -20,10 +20,8 @@ const QStringList &cityNames()
         auto character = [&decoder](int index) {
             const int row = 0xB0 + (index * 7) % 72;  // 0xB0..0xF7, both levels
             const int cell = 0xA1 + (index * 13) % 89; // stays clear of the end of row 0xD7
-            QByteArray bytes;
-            bytes.append(char(row));
-            bytes.append(char(cell));
-            return decoder.decode(bytes);
+            const char bytes[] = {char(row), char(cell)};
+            return decoder.decode(QByteArrayView(bytes, 2));
         };
         const QString suffixes[] = {QStringLiteral("市"), QStringLiteral("县"), QStringLiteral("区"),
                                     QStringLiteral("(长历时)"), QStringLiteral("[新]"), QString()};

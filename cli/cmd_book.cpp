@@ -6,6 +6,7 @@
 #include "cli/CliOutput.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "shell/BookDocument.h"
+#include "shell/OptionsFile.h"
 #include "common/Paths.h"
 
 static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -90,7 +91,7 @@ static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)
     printBook(out, o.book);
     printBook(out, o.checks);
     if (a.has(QStringLiteral("--pdf"))) {
-        BookDocument::TitleBlock title = BookDocument::loadTitleBlock(Paths::settingsFile());
+        BookDocument::TitleBlock title = OptionsFile(Paths::settingsFile()).titleBlock();
         title.project = a.value(QStringLiteral("--project"), title.project);
         title.designer = a.value(QStringLiteral("--designer"), title.designer);
         BookDocument::writePdf(BookDocument::bookOfCalculation(cli.engine(), r, checks, title),

@@ -1,20 +1,8 @@
 #include "common/WindowPlacement.h"
 
-#include "common/IniFile.h"
-#include "common/StormError.h"
-
-#include <limits>
-
 namespace WindowPlacement {
 
 namespace {
-
-const QString section = QStringLiteral("OPTIONS");
-const QString keyLeft = QStringLiteral("窗口左");
-const QString keyTop = QStringLiteral("窗口上");
-const QString keyWidth = QStringLiteral("窗口宽");
-const QString keyHeight = QStringLiteral("窗口高");
-const QString keyMaximized = QStringLiteral("窗口最大化");
 
 // The rectangle moved (not resized) so that it lies inside the area as far as it fits.
 QRect movedInside(QRect r, const QRect &area)
@@ -46,41 +34,6 @@ QRect FitIntoArea(const QSize &wanted, const QRect &available)
     QRect r(QPoint(0, 0), size);
     r.moveCenter(available.center());
     return movedInside(r, available);
-}
-
-Stored Load(const QString &settingsFile)
-{
-    const IniFile ini(settingsFile);
-    Stored s;
-    const int missing = std::numeric_limits<int>::min();
-    const int left = ini.readInteger(section, keyLeft, missing);
-    const int top = ini.readInteger(section, keyTop, missing);
-    const int width = ini.readInteger(section, keyWidth, missing);
-    const int height = ini.readInteger(section, keyHeight, missing);
-    if (left != missing && top != missing && width > 0 && height > 0) {
-        s.valid = true;
-        s.geometry = QRect(left, top, width, height);
-    }
-    s.maximized = ini.readBool(section, keyMaximized, false);
-    return s;
-}
-
-bool Save(const QString &settingsFile, const Stored &place)
-{
-    if (!place.valid)
-        return true;
-    IniFile ini(settingsFile);
-    ini.writeString(section, keyLeft, QString::number(place.geometry.left()));
-    ini.writeString(section, keyTop, QString::number(place.geometry.top()));
-    ini.writeString(section, keyWidth, QString::number(place.geometry.width()));
-    ini.writeString(section, keyHeight, QString::number(place.geometry.height()));
-    ini.writeBool(section, keyMaximized, place.maximized);
-    try {
-        ini.save();
-    } catch (const StormError &) {
-        return false;
-    }
-    return true;
 }
 
 QRect OnScreens(const QRect &stored, const QSize &minimum, const QList<QRect> &screens)

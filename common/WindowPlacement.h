@@ -1,7 +1,8 @@
 #pragma once
 // Where a window goes on the screen: a wanted size fitted into the screen's available area,
-// and the main window's last place kept in the settings file (options.ini, section
-// "OPTIONS": "窗口左", "窗口上", "窗口宽", "窗口高", in pixels, and "窗口最大化" 1/0).
+// and the main window's last place as kept in the settings file (options.ini, section
+// "OPTIONS": "窗口左", "窗口上", "窗口宽", "窗口高", in pixels, and "窗口最大化" 1/0; read and
+// written by shell/OptionsFile).
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -20,10 +21,6 @@ struct Stored {
     QRect geometry;        // the window's normal (not maximised) client rectangle on the screen
     bool maximized = false;
 };
-
-Stored Load(const QString &settingsFile);
-// Writes the keys (keeping every other line); false when the file could not be written.
-bool Save(const QString &settingsFile, const Stored &place);
 
 // The stored place made safe for the screens there are now: at least `minimum` and at
 // most the available area of the screen that holds most of it (the first when it is on

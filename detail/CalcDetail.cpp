@@ -1,4 +1,5 @@
 #include "detail/CalcDetail.h"
+#include "calc/StormEngine.h"
 #include "common/Messages.h"
 
 #include "calc/CalcSteps.h"

@@ -2,13 +2,15 @@
 // CalcDetail: the initial calculation and the recalculation of the whole segment chain.
 // Each segment runs the main flow calculation (mode 4) with its own P, time of
 // concentration, area and coefficient, then its pipe or ditch is sized.
-#include "calc/StormEngine.h"
 #include "detail/DetailCalcData.h"
 #include "detail/DetailRows.h"
 #include "detail/SegmentFormula.h"
 #include "hydraulics/PipeCatalogue.h"
 
 #include <QString>
+
+class StormEngine;
+struct CalcRequest;
 
 struct DetailCalcOutcome {
     enum class Status {

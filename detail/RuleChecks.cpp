@@ -1,4 +1,5 @@
 #include "detail/RuleChecks.h"
+#include "calc/StormEngine.h"
 
 #include "detail/DetailRows.h"
 #include "hydraulics/PipeCatalogue.h"

@@ -10,12 +10,13 @@
 // as the book and the grid show it: velocities rounded to 2 decimals; a value equal to a
 // limit meets it.
 #include "calc/AllData.h"
-#include "calc/StormEngine.h"
 #include "detail/DetailCalcData.h"
 
 #include <QList>
 #include <QString>
 #include <limits>
+
+struct CalcOutcome;
 
 namespace RuleChecks {
 

@@ -3,7 +3,7 @@
 #include "detail/CalcBook.h"
 #include "shell/BookFont.h"
 #include "shell/FormulaPicture.h"
-#include "common/IniFile.h"
+#include "shell/OptionsFile.h"
 #include "shell/PdfText.h"
 #include "common/AtomicFile.h"
 #include "common/StormError.h"
@@ -27,14 +27,6 @@ using PdfText::runsWidth;
 
 // --- the title block -------------------------------------------------------------------------
 
-namespace {
-const QString keyProject = QStringLiteral("工程名称");
-const QString keyDesigner = QStringLiteral("设计人");
-const QString keyDate = QStringLiteral("日期");
-const QString keyChecker = QStringLiteral("校对");
-const QString keyReviewer = QStringLiteral("审核");
-} // namespace
-
 QString settingsSection()
 {
     return QStringLiteral("BOOK");
@@ -47,36 +39,19 @@ QString today()
 
 bool hasTitleBlock(const QString &settingsFile)
 {
-    return IniFile(settingsFile).hasKey(settingsSection(), keyProject);
+    return OptionsFile(settingsFile).hasTitleBlock();
 }
 
 TitleBlock loadTitleBlock(const QString &settingsFile)
 {
-    const IniFile ini(settingsFile);
-    TitleBlock t;
-    t.project = ini.readString(settingsSection(), keyProject);
-    t.designer = ini.readString(settingsSection(), keyDesigner);
-    t.date = ini.readString(settingsSection(), keyDate);
-    t.checker = ini.readString(settingsSection(), keyChecker);
-    t.reviewer = ini.readString(settingsSection(), keyReviewer);
-    if (t.date.trimmed().isEmpty())
-        t.date = today();
-    return t;
+    return OptionsFile(settingsFile).titleBlock();
 }
 
 void saveTitleBlock(const QString &settingsFile, const TitleBlock &title)
 {
-    IniFile ini(settingsFile);
-    ini.writeString(settingsSection(), keyProject, title.project.trimmed());
-    ini.writeString(settingsSection(), keyDesigner, title.designer.trimmed());
-    ini.writeString(settingsSection(), keyChecker, title.checker.trimmed());
-    ini.writeString(settingsSection(), keyReviewer, title.reviewer.trimmed());
-    // Today's date is not kept: a book printed tomorrow carries tomorrow's date.
-    if (title.date.trimmed().isEmpty() || title.date.trimmed() == today())
-        ini.eraseKey(settingsSection(), keyDate);
-    else
-        ini.writeString(settingsSection(), keyDate, title.date.trimmed());
-    ini.save();
+    OptionsFile file(settingsFile);
+    file.setTitleBlock(title);
+    file.save();
 }
 
 // --- fonts -----------------------------------------------------------------------------------

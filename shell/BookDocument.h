@@ -33,7 +33,8 @@ struct TitleBlock {
     QString reviewer;  // 审核
 };
 
-// Section and keys in the settings file (options.ini).
+// Section and keys in the settings file (options.ini); the functions below read and write
+// them through OptionsFile, each reading the file once.
 QString settingsSection();     // "BOOK"
 // Whether the user has been asked (the section holds the project key).
 bool hasTitleBlock(const QString &settingsFile);

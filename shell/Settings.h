@@ -3,11 +3,9 @@
 // province, city and formula, the material and two menu options, kept from one run to
 // the next. Sections "LASTDATA" and "OPTIONS"; booleans as 1/0, integers in decimal,
 // texts as they stood in the controls. These keys are written when the main window goes
-// away and read once at start-up. The file holds other keys too, each kept by its own
-// part: the main window's size and place ("OPTIONS", common/WindowPlacement, written with
-// these when the window goes away), and the calculation book's title block
-// (shell/BookDocument, written whenever the user edits it, read by printing, by the PDF
-// export and by stormcalc-cli). Every writer keeps the lines it does not own.
+// away and read once at start-up. The file holds other keys too (the main window's size
+// and place, the calculation book's title block): shell/OptionsFile reads and writes the
+// file, each part through its own section, keeping the lines it does not own.
 #include <QString>
 #include <QUrl>
 
@@ -39,11 +37,11 @@ struct StoredOptions {
 
 namespace Settings {
 
-// Every key with its absent-value; a missing, unreadable or damaged file gives the
+// The inputs of the file (OptionsFile::inputs): every key with its absent-value; a missing, unreadable or damaged file gives the
 // defaults, and a damaged key gives its own default.
 StoredOptions loadOptions(const QString &path);
 
-// Writes every key in the order the program has always written them ("LASTDATA" first in
+// Writes the inputs into the file (OptionsFile::setInputs) and saves it: every key in the order the program has always written them ("LASTDATA" first in
 // a new file, "计算类型序号" last and only for a mode 1..4), keeping the other lines of an
 // existing file, and replaces the file atomically (GBK without a byte-order mark when new).
 // Returns false when the file could not be written; the old file then stays as it was.

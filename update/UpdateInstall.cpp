@@ -278,8 +278,8 @@ InstallResult installFiles(const QString &programDir, const QList<UpdateLogic::I
     // Programs start only when every file is in place: a new program that finishes the
     // update at its start (PendingUpdate) must not find the update half done.
     if (start) {
-        for (const QString &program : std::as_const(result.started))
-            start(program);
+        for (const QString &started : std::as_const(result.started))
+            start(started);
     }
     return result;
 }

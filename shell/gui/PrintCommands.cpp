@@ -2,6 +2,7 @@
 
 #include "common/StormError.h"
 #include "shell/BookFont.h"
+#include "shell/OptionsFile.h"
 #include "common/gui/Seam.h"
 #include "common/Messages.h"
 #include "detail/ExcelExport.h"
@@ -116,8 +117,9 @@ QString proposedTableName(const CalcRequest &r)
 
 bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, BookDocument::TitleBlock *title)
 {
-    BookDocument::TitleBlock t = BookDocument::loadTitleBlock(settingsFile);
-    if (!force && BookDocument::hasTitleBlock(settingsFile)) {
+    OptionsFile options(settingsFile);
+    BookDocument::TitleBlock t = options.titleBlock();
+    if (!force && options.hasTitleBlock()) {
         *title = t;
         return true;
     }
@@ -155,7 +157,10 @@ bool AskTitleBlock(QWidget *parent, const QString &settingsFile, bool force, Boo
     t.reviewer = edtReviewer->text().trimmed();
     t.date = edtDate->text().trimmed().isEmpty() ? BookDocument::today() : edtDate->text().trimmed();
     try {
-        BookDocument::saveTitleBlock(settingsFile, t);
+        // Read again: the file may have changed while the dialog was open.
+        OptionsFile latest(settingsFile);
+        latest.setTitleBlock(t);
+        latest.save();
     } catch (const StormError &e) {
         // The book prints all the same; only remembering the answer failed.
         Seam::error(parent, Messages::errorText(e));

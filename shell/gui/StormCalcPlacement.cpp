@@ -1,5 +1,7 @@
 // The main window's size and place, kept from one run to the next in options.ini.
 #include "common/WindowPlacement.h"
+#include "common/StormError.h"
+#include "shell/OptionsFile.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QGuiApplication>
@@ -28,7 +30,7 @@ QMargins frameOf(const QWidget *w)
 
 void TFormStormCalc::RestoreWindowPlacement()
 {
-    const WindowPlacement::Stored stored = WindowPlacement::Load(SettingsFile);
+    const WindowPlacement::Stored stored = OptionsFile(SettingsFile).windowPlace();
     if (!stored.valid)
         return;
     setGeometry(WindowPlacement::OnScreens(stored.geometry, minimumSizeHint(), clientAreas(QMargins())));
@@ -54,5 +56,10 @@ void TFormStormCalc::SaveWindowPlacement()
     place.valid = place.geometry.width() > 0 && place.geometry.height() > 0;
     place.maximized = isMaximized();
     // Like the other settings, a file that cannot be written is not reported.
-    WindowPlacement::Save(SettingsFile, place);
+    try {
+        OptionsFile file(SettingsFile);
+        file.setWindowPlace(place);
+        file.save();
+    } catch (const StormError &) {
+    }
 }

@@ -2,6 +2,8 @@
 // in which a restore sets them (each step may run the handlers of the controls it sets;
 // CalcSuspended keeps them from calculating).
 #include "calc/CityZones.h"
+#include "common/StormError.h"
+#include "shell/OptionsFile.h"
 #include "shell/Settings.h"
 #include "shell/gui/UnitStormCalc.h"
 #include "shell/gui/CityChooser.h"
@@ -48,12 +50,17 @@ void TFormStormCalc::SaveOptions()
     o.gouCuCaoXiShu = m_inputs->fieldText(CalcField::GouCuCaoXiShu);
     o.calcType = currentMode(); // 0 when no button is checked: the key is then not written
     // A settings file that cannot be written is not reported: the next start uses the old one.
-    Settings::saveOptions(SettingsFile, o);
+    try {
+        OptionsFile file(SettingsFile);
+        file.setInputs(o);
+        file.save();
+    } catch (const StormError &) {
+    }
 }
 
 void TFormStormCalc::LoadOptions()
 {
-    const StoredOptions o = Settings::loadOptions(SettingsFile);
+    const StoredOptions o = OptionsFile(SettingsFile).inputs();
 
     // 1. The menu checks; setting them runs no handler.
     menu_ShowAreaDefine->setChecked(o.showAreaDefine);

@@ -50,9 +50,12 @@ quint16 read16(const QByteArray &b, qsizetype at)
     return qFromLittleEndian<quint16>(b.constData() + at);
 }
 
+// Byte by byte: the callers check the bounds, which gcc cannot follow through a pointer
+// into the array (it warns of reading past an empty array's one byte).
 quint32 read32(const QByteArray &b, qsizetype at)
 {
-    return qFromLittleEndian<quint32>(b.constData() + at);
+    return quint32(quint8(b.at(at))) | quint32(quint8(b.at(at + 1))) << 8 | quint32(quint8(b.at(at + 2))) << 16
+        | quint32(quint8(b.at(at + 3))) << 24;
 }
 
 } // namespace

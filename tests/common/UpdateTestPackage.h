@@ -13,7 +13,7 @@ namespace UpdateTestPackage {
 struct File {
     QString path;       // relative, "/" as separator; a name with "\" is kept as it is
     QByteArray content;
-    QString linkTarget; // non-empty: a symbolic link to this target, stored as a link
+    QString linkTarget = QString(); // non-empty: a symbolic link to this target, stored as a link
     bool executable = false;
 };
 

@@ -120,7 +120,7 @@ Book TestBookPdf::bookOf(int mode, const QString &city)
     r.city = city;
     r.material = mode == 3 ? QStringLiteral("钢筋混凝土管") : QStringLiteral("PVC-U雨水管");
     r.hengGuanPoDu = mode == 3 ? QStringLiteral("1") : QStringLiteral("10");
-    return bookOfCalculation(e, r, true, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), QStringLiteral("2025/03/01")});
+    return bookOfCalculation(e, r, true, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), QStringLiteral("2025/03/01"), {}, {}});
 }
 
 void TestBookPdf::titleBlockSettings()
@@ -133,7 +133,7 @@ void TestBookPdf::titleBlockSettings()
     QVERIFY(!hasTitleBlock(ini));
     QCOMPARE(loadTitleBlock(ini).date, today());
 
-    saveTitleBlock(ini, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), today()});
+    saveTitleBlock(ini, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), today(), {}, {}});
     QVERIFY(hasTitleBlock(ini));
     TitleBlock t = loadTitleBlock(ini);
     QCOMPARE(t.project, QStringLiteral("某小区雨水工程"));
@@ -141,7 +141,7 @@ void TestBookPdf::titleBlockSettings()
     QCOMPARE(t.date, today());
     // Today's date is not kept; another date is.
     QVERIFY(!IniFile(ini).hasKey(settingsSection(), QStringLiteral("日期")));
-    saveTitleBlock(ini, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), QStringLiteral("2024/12/31")});
+    saveTitleBlock(ini, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), QStringLiteral("2024/12/31"), {}, {}});
     QCOMPARE(loadTitleBlock(ini).date, QStringLiteral("2024/12/31"));
     // The checker and the reviewer beside the designer.
     TitleBlock signed_ = t;
@@ -346,7 +346,7 @@ void TestBookPdf::detailTablePdf()
         d.D_管道坡降_m = 0.09;
         list << d;
     }
-    TablePrint table = tableOfDetail(list, false, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), today()},
+    TablePrint table = tableOfDetail(list, false, {QStringLiteral("某小区雨水工程"), QStringLiteral("张工"), today(), {}, {}},
                                      QStringLiteral("测试省"), QStringLiteral("手动市"));
     // The storm data the chain was calculated with, as in the workbook's heading.
     table.subject << detailStormSubject(QStringLiteral("q=2001(1+0.811lgP)/(t+8)^0.711"), QStringLiteral("各管段重现期P=3年"),

@@ -1,4 +1,5 @@
 // The chain of the outdoor detailed calculation over the engine's fixture catalogue.
+#include "calc/StormEngine.h"
 #include "detail/CalcDetail.h"
 #include "hydraulics/Hydraulics.h"
 #include "tests/common/FixtureCatalogue.h"

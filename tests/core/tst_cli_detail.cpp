@@ -26,7 +26,7 @@ const QString header130 = QStringLiteral("室外详细计算文件，版本号1.
 struct Seg {
     QString length, area, psi, period = QStringLiteral("3"), material, slope;
     QString extra = QStringLiteral("0"), roughness = QStringLiteral("0"), width = QStringLiteral("0");
-    QString depth = QStringLiteral("0"), side = QStringLiteral("0"), prefix, nominal = QStringLiteral("0");
+    QString depth = QStringLiteral("0"), side = QStringLiteral("0"), prefix = QString(), nominal = QStringLiteral("0");
     QString inner = QStringLiteral("0"), branchArea = QStringLiteral("0"), branchPsi = QStringLiteral("0");
     QString branchFlow = QStringLiteral("0");
 

@@ -2,6 +2,7 @@
 // velocities outside their limits, slopes below the minimum of the diameter; each limit
 // cited by what it sets.
 #include "calc/PadToWidth.h"
+#include "calc/StormEngine.h"
 #include "detail/CalcDetail.h"
 #include "detail/DetailDataFile.h"
 #include "detail/DetailFindings.h"

@@ -1,6 +1,7 @@
 // Design-rule checks: every limit of the table just below, at and just above its value,
 // the material classes, the book section of modes 1 to 3 (after a real calculation too,
 // leaving the designed book as it was), the segment table's cells and "book --checks".
+#include "calc/StormEngine.h"
 #include "detail/RuleChecks.h"
 #include "tests/common/CliRunner.h"
 #include "tests/common/FixtureCatalogue.h"

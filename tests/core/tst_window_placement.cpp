@@ -2,6 +2,7 @@
 // window's stored place, read back from the settings file and kept on the screens there are.
 #include "common/WindowPlacement.h"
 #include "common/IniFile.h"
+#include "shell/OptionsFile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -86,8 +87,10 @@ void TestWindowPlacement::storedRoundTrip()
     place.valid = true;
     place.geometry = QRect(-1200, 35, 640, 720);
     place.maximized = true;
-    QVERIFY(WindowPlacement::Save(file, place));
-    const WindowPlacement::Stored back = WindowPlacement::Load(file);
+    OptionsFile options(file);
+    options.setWindowPlace(place);
+    options.save();
+    const WindowPlacement::Stored back = OptionsFile(file).windowPlace();
     QVERIFY(back.valid);
     QCOMPARE(back.geometry, place.geometry);
     QVERIFY(back.maximized);
@@ -105,17 +108,17 @@ void TestWindowPlacement::storedKeysAndDefaults()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("options.ini"));
     // No file: nothing stored.
-    QVERIFY(!WindowPlacement::Load(file).valid);
+    QVERIFY(!OptionsFile(file).windowPlace().valid);
     // A missing key, a zero size or a word: nothing usable.
     IniFile::writeValue(file, QStringLiteral("OPTIONS"), QStringLiteral("窗口左"), QStringLiteral("10"));
     IniFile::writeValue(file, QStringLiteral("OPTIONS"), QStringLiteral("窗口上"), QStringLiteral("20"));
     IniFile::writeValue(file, QStringLiteral("OPTIONS"), QStringLiteral("窗口宽"), QStringLiteral("0"));
     IniFile::writeValue(file, QStringLiteral("OPTIONS"), QStringLiteral("窗口高"), QStringLiteral("500"));
-    QVERIFY(!WindowPlacement::Load(file).valid);
+    QVERIFY(!OptionsFile(file).windowPlace().valid);
     IniFile::writeValue(file, QStringLiteral("OPTIONS"), QStringLiteral("窗口宽"), QStringLiteral("abc"));
-    QVERIFY(!WindowPlacement::Load(file).valid);
+    QVERIFY(!OptionsFile(file).windowPlace().valid);
     IniFile::writeValue(file, QStringLiteral("OPTIONS"), QStringLiteral("窗口宽"), QStringLiteral("466"));
-    const WindowPlacement::Stored s = WindowPlacement::Load(file);
+    const WindowPlacement::Stored s = OptionsFile(file).windowPlace();
     QVERIFY(s.valid);
     QCOMPARE(s.geometry, QRect(10, 20, 466, 500));
     QVERIFY(!s.maximized);
