@@ -12,6 +12,7 @@
 #include "detail/DetailDataFile.h"
 #include "detail/DetailFindings.h"
 #include "detail/DetailLevels.h"
+#include "detail/DetailNetwork.h"
 #include "detail/ProfileDrawing.h"
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
@@ -28,7 +29,8 @@ QString usage()
 {
     return QStringLiteral("detail 文件 [--initial | --recalc] [--province P] [--city C] [--export 输出.xlsx] "
                           "[--save 输出.txt] [--save-130 输出.txt] [--levels 标高.txt] [--profile 输出.pdf|输出.svg] "
-                          "[--findings]");
+                          "[--findings] [--method 流量叠加|面积叠加] [--from 井名] [--names 起点井:终点井,…] "
+                          "[--no-upstream-rule]");
 }
 
 // The province and city whose formulas compute the table: those of the options
@@ -92,6 +94,22 @@ void loadPlace(CliEngine &cli, const DetailFileSettings &settings, const CliArgs
         err << load.warning << "\n";
 }
 
+// The manhole names of --names ("Y1:Y2,Y2:Y3,…", one pair per row in table order) written
+// into the segments; the count must match the table.
+void applyNames(DetailCalcList &list, const QString &text)
+{
+    const QStringList pairs = text.split(QLatin1Char(','));
+    if (pairs.size() != list.size())
+        throw StormError(QStringLiteral("--names 给出%1个管段的井名，表中有%2个管段").arg(pairs.size()).arg(list.size()));
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const QStringList names = pairs.at(i).split(QLatin1Char(':'));
+        if (names.size() != 2)
+            throw StormError(QStringLiteral("--names 第%1项应为“起点井:终点井”：%2").arg(i + 1).arg(pairs.at(i)));
+        list[i].D_起点井 = names.at(0).trimmed();
+        list[i].D_终点井 = names.at(1).trimmed();
+    }
+}
+
 // The main window's inputs in mode 4 after loading the file.
 CalcRequest detailInputs(StormEngine &engine, const std::optional<DetailFileSettings> &settings)
 {
@@ -126,8 +144,10 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     const CliArgs a = parseCliArgs(args,
                                    {QStringLiteral("--export"), QStringLiteral("--save"), QStringLiteral("--province"),
                                     QStringLiteral("--city"), QStringLiteral("--levels"), QStringLiteral("--profile"),
-                                    QStringLiteral("--save-130")},
-                                   {QStringLiteral("--initial"), QStringLiteral("--recalc"), QStringLiteral("--findings")});
+                                    QStringLiteral("--save-130"), QStringLiteral("--method"), QStringLiteral("--from"),
+                                    QStringLiteral("--names")},
+                                   {QStringLiteral("--initial"), QStringLiteral("--recalc"), QStringLiteral("--findings"),
+                                    QStringLiteral("--no-upstream-rule")});
     if (a.positional.size() != 1)
         throw StormError(QStringLiteral("用法：") + usage());
     if (a.has(QStringLiteral("--initial")) && a.has(QStringLiteral("--recalc")))
@@ -155,13 +175,26 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     // The table as loading leaves it, then the calculation (a recalculation, as loading
     // runs, unless the initial calculation is asked for).
     DetailCalcList list = load.content.segments;
+    if (a.has(QStringLiteral("--names")))
+        applyNames(list, a.value(QStringLiteral("--names")));
+    // The network settings: the flow method and the not-smaller rule (on for a network).
+    NetworkInputs network;
+    if (a.has(QStringLiteral("--method"))) {
+        const std::optional<NetworkFlowMethod> method = NetworkFlowMethodFromText(a.value(QStringLiteral("--method")));
+        if (!method)
+            throw StormError(QStringLiteral("--method 只能是“流量叠加”或“面积叠加”：%1").arg(a.value(QStringLiteral("--method"))));
+        network.method = *method;
+    }
+    if (a.has(QStringLiteral("--no-upstream-rule")))
+        network.notSmallerThanUpstream = false;
+    const bool isNetwork = hasManholeNames(list);
     DetailGridTexts grid;
     const BookText::TextMeasure measure = BookFont::measure();
     RefreshStringGridHeader(grid, true, false, measure);
     RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), inputs.byInner, measure);
     const bool recalculation = !a.has(QStringLiteral("--initial"));
     engine.allData().A_是复算 = recalculation;
-    const DetailCalcOutcome outcome = CalcDetail(engine, list, inputs, recalculation, ChainMaterialSource(engine));
+    const DetailCalcOutcome outcome = CalcDetail(engine, list, inputs, recalculation, ChainMaterialSource(engine), network);
     if (outcome.status == DetailCalcOutcome::Status::Error)
         throw StormError(outcome.message);
     if (outcome.redisplay())
@@ -175,6 +208,12 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     out << DetailTotals::areaLabel() << '\t'
         << (outcome.totalsWritten ? outcome.totalArea : DetailTotals::clearedAreaText()) << '\t'
         << DetailTotals::areaUnit() << "\n";
+    // A network says how its flows were formed and where the not-smaller rule raised a pipe.
+    if (isNetwork) {
+        out << QStringLiteral("计算方法：") << NetworkFlowMethodText(network.method) << "\n";
+        for (const QString &note : outcome.notes)
+            out << note << "\n";
+    }
     // What a reviewer finds in the table as printed (with levels: freeboards, drops and the lining).
     if (a.has(QStringLiteral("--findings")))
         out << DetailFindings::section(DetailFindings::findingsOf(list, levelInputs));

@@ -179,6 +179,7 @@ void DetailDocument::clear()
     ClearDetailTable(m_list, m_grid);
     // The manholes went with the segments.
     m_levels.reset();
+    m_network = NetworkInputs{};
     rowsDone();
     setTotals(DetailTotals::clearedLengthText(), DetailTotals::clearedAreaText());
     recordChange(before, DetailUndoTexts::clear());
@@ -200,6 +201,8 @@ void DetailDocument::takeFileContent(const DetailFileContent &content,
     ClearDetailTable(m_list, m_grid);
     rowsDone();
     m_levels = content.levels;
+    // The network settings come with the table (a chain file brings the defaults).
+    m_network = NetworkInputs{};
     // A file of an unknown version brings neither settings nor segments.
     if (!content.settings)
         return;
@@ -237,6 +240,17 @@ void DetailDocument::setLevels(const std::optional<ChainLevelInputs> &levels)
     recordChange(before, DetailUndoTexts::levels());
 }
 
+void DetailDocument::setNetwork(const NetworkInputs &network)
+{
+    if (network == m_network)
+        return;
+    const DetailTableState before = state();
+    m_network = network;
+    emit rowsChanged();
+    emit changed();
+    recordChange(before, DetailUndoTexts::network());
+}
+
 // ---------------------------------------------------------------------------------------
 // The calculation
 
@@ -244,7 +258,7 @@ DetailCalcOutcome DetailDocument::runCalculation(StormEngine &engine, const Calc
 {
     DetailCalcOutcome outcome;
     try {
-        outcome = ::CalcDetail(engine, m_list, inputs, recalculation, ChainMaterialSource(engine));
+        outcome = ::CalcDetail(engine, m_list, inputs, recalculation, ChainMaterialSource(engine), m_network);
     } catch (const StormError &e) {
         outcome.status = DetailCalcOutcome::Status::Error;
         outcome.message = Messages::errorText(e);
@@ -319,7 +333,7 @@ DetailResults DetailDocument::updateStale()
 
 DetailTableState DetailDocument::state() const
 {
-    return DetailTableState{m_list, m_grid, m_totalLength, m_totalArea, m_levels};
+    return DetailTableState{m_list, m_grid, m_totalLength, m_totalArea, m_levels, m_network};
 }
 
 void DetailDocument::applyState(const DetailTableState &s)
@@ -329,6 +343,7 @@ void DetailDocument::applyState(const DetailTableState &s)
     m_totalLength = s.totalLength;
     m_totalArea = s.totalArea;
     m_levels = s.levels;
+    m_network = s.network;
     emit restored();
     emit changed();
     updateStale();

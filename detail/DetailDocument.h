@@ -19,6 +19,7 @@
 #include "detail/DetailRows.h"
 #include "detail/DetailStale.h"
 #include "detail/DetailUndo.h"
+#include "detail/NetworkTables.h"
 #include "detail/SegmentRules.h"
 
 #include <QObject>
@@ -106,6 +107,13 @@ public:
     // Refused inputs (or segments not yet sized) give levels that are not ok.
     std::optional<ChainLevels> chainLevels() const;
 
+    // --- the network ---------------------------------------------------------------------------
+    // A network's settings: its manholes (ground levels, plan coordinates), the flow method and
+    // the not-smaller rule. They belong to the table: saved with it, part of the undo state;
+    // setting others is an undo step ("修改管网设置"); clearing the table resets them.
+    const NetworkInputs &network() const { return m_network; }
+    void setNetwork(const NetworkInputs &network);
+
     // --- the calculation ------------------------------------------------------------------------
     // Runs the chain over the list (a StormError becomes an Error outcome with "出错：…"), stamps
     // a completed calculation and takes the totals it wrote. The rows are shown again by
@@ -181,5 +189,6 @@ private:
     int m_stepDepth = 0;    // > 0 inside an operation that records itself as a whole
     std::optional<DetailCalcStamp> m_stamp;
     std::optional<ChainLevelInputs> m_levels;
+    NetworkInputs m_network;
     bool m_stale = false;
 };
