@@ -13,6 +13,7 @@
 #include "detail/DetailFindings.h"
 #include "detail/DetailLevels.h"
 #include "detail/DetailNetwork.h"
+#include "detail/NetworkLevels.h"
 #include "detail/ProfileDrawing.h"
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
@@ -30,7 +31,7 @@ QString usage()
     return QStringLiteral("detail 文件 [--initial | --recalc] [--province P] [--city C] [--export 输出.xlsx] "
                           "[--save 输出.txt] [--save-130 输出.txt] [--levels 标高.txt] [--profile 输出.pdf|输出.svg] "
                           "[--findings] [--method 流量叠加|面积叠加] [--from 井名] [--names 起点井:终点井,…] "
-                          "[--no-upstream-rule]");
+                          "[--no-upstream-rule] [--ground 井=地面标高,…]");
 }
 
 // The province and city whose formulas compute the table: those of the options
@@ -145,7 +146,7 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
                                    {QStringLiteral("--export"), QStringLiteral("--save"), QStringLiteral("--province"),
                                     QStringLiteral("--city"), QStringLiteral("--levels"), QStringLiteral("--profile"),
                                     QStringLiteral("--save-130"), QStringLiteral("--method"), QStringLiteral("--from"),
-                                    QStringLiteral("--names")},
+                                    QStringLiteral("--names"), QStringLiteral("--ground")},
                                    {QStringLiteral("--initial"), QStringLiteral("--recalc"), QStringLiteral("--findings"),
                                     QStringLiteral("--no-upstream-rule")});
     if (a.positional.size() != 1)
@@ -164,6 +165,8 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     std::optional<ChainLevelInputs> levelInputs = load.content.levels;
     if (a.has(QStringLiteral("--levels")))
         levelInputs = LoadChainLevels(a.value(QStringLiteral("--levels")));
+    if (a.has(QStringLiteral("--from")) && !a.has(QStringLiteral("--profile")))
+        throw StormError(QStringLiteral("--from 只用于 --profile：纵断面图从哪个井画到出水口"));
     if (a.has(QStringLiteral("--profile")) && !levelInputs)
         throw StormError(QStringLiteral("没有标高数据，无法绘制纵断面图（用 --levels 给出标高文件）"));
 
@@ -187,6 +190,17 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (a.has(QStringLiteral("--no-upstream-rule")))
         network.notSmallerThanUpstream = false;
+    // Ground levels of a network's manholes by name: "Y1=10.2,Y2=9.8".
+    if (a.has(QStringLiteral("--ground"))) {
+        for (const QString &item : a.value(QStringLiteral("--ground")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const qsizetype at = item.lastIndexOf(QLatin1Char('='));
+            bool ok = false;
+            const double level = at > 0 ? item.mid(at + 1).trimmed().toDouble(&ok) : 0.0;
+            if (!ok)
+                throw StormError(QStringLiteral("--ground 的“%1”应为“井名=地面标高”").arg(item));
+            network.manholes << NetworkManhole{item.left(at).trimmed(), level, std::nullopt, std::nullopt};
+        }
+    }
     const bool isNetwork = hasManholeNames(list);
     DetailGridTexts grid;
     const BookText::TextMeasure measure = BookFont::measure();
@@ -226,7 +240,34 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
 
     // The levels follow the grid; bad level inputs leave the flows as computed.
     bool levelsRefused = false;
-    if (levelInputs) {
+    if (levelInputs && isNetwork) {
+        // Over the tree: the ground levels by manhole name, the drops at the junctions, and
+        // the profile along one path to the outfall (from --from, else the longest).
+        const NetworkLevels levels = ComputeNetworkLevels(list, *levelInputs, network);
+        if (!levels.levels.ok) {
+            err << Messages::errorText(QStringLiteral("标高：") + levels.levels.message) << "\n";
+            levelsRefused = true;
+        } else {
+            out << "\n";
+            QStringList table = ChainLevelsTable(levels.levels);
+            for (int r = 1; r < table.size(); ++r)
+                table[r] = SegmentNumberOf(list, r - 1) + table[r].mid(table[r].indexOf(QLatin1Char('\t')));
+            for (const QString &line : std::as_const(table))
+                out << line << "\n";
+            for (const QString &line : NetworkDropLines(list, levels))
+                out << line << "\n";
+            out.flush();
+            for (const QString &note : levels.levels.notes)
+                err << note << "\n";
+            if (a.has(QStringLiteral("--profile"))) {
+                const QString from = a.value(QStringLiteral("--from"));
+                const QList<int> path = PathToOutfall(list, OrderNetwork(list), from);
+                if (path.isEmpty())
+                    throw StormError(QStringLiteral("没有从井%1流向出水口的管段").arg(from));
+                WriteProfileFile(a.value(QStringLiteral("--profile")), BuildPathProfileGeometry(list, levels.levels, path));
+            }
+        }
+    } else if (levelInputs) {
         const ChainLevels levels = ComputeChainLevels(list, *levelInputs);
         if (!levels.ok) {
             err << Messages::errorText(QStringLiteral("标高：") + levels.message) << "\n";
@@ -253,9 +294,22 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
         if (const TFormulaObject *formula = engine.currentFormula())
             heading.formulaDisplay = formula->A_显示公式;
         heading.segmentFormulas = outcome.formulas;
+        heading.method = network.method;
+        heading.sizeNotes = outcome.notes;
         DetailBookPlan plan = PlanDetailBook(grid, heading, list);
-        if (levelInputs)
+        if (levelInputs && isNetwork) {
+            // The book lists a network in the order of its calculation; its levels follow.
+            const NetworkLevels levels = ComputeNetworkLevels(list, *levelInputs, network);
+            if (levels.levels.ok) {
+                ChainLevels ordered = levels.levels;
+                ordered.segments.clear();
+                for (int i : outcome.order)
+                    ordered.segments << levels.levels.segments.at(i);
+                plan.levels = ordered;
+            }
+        } else if (levelInputs) {
             plan.levels = ComputeChainLevels(list, *levelInputs);
+        }
         if (!plan.notice.isEmpty())
             throw StormError(plan.notice);
         WriteDetailBook(ForceXlsxExtension(a.value(QStringLiteral("--export"))), plan);

@@ -277,6 +277,8 @@ DetailCalcOutcome DetailDocument::runCalculation(StormEngine &engine, const Calc
         if (const TFormulaObject *formula = engine.currentFormula())
             stamp.heading.formulaDisplay = formula->A_显示公式;
         stamp.heading.segmentFormulas = outcome.formulas;
+        stamp.heading.method = m_network.method;
+        stamp.heading.sizeNotes = outcome.notes;
         m_stamp = stamp;
     } else if (outcome.status != DetailCalcOutcome::Status::Empty) {
         // A chain stopped part-way leaves rows of this and of an earlier calculation.

@@ -7,6 +7,8 @@
 #include "detail/DetailDocument.h"
 #include "detail/DetailNetwork.h"
 #include "detail/DetailRows.h"
+#include "detail/NetworkLevels.h"
+#include "detail/ProfileDrawing.h"
 #include "tests/common/FixtureCatalogue.h"
 #include "tests/common/TestPaths.h"
 
@@ -103,6 +105,10 @@ private slots:
     void chainFilesAsNetworks();
     void documentKeepsNetworkWithUndo();
     void pathToOutfall();
+    void levelsOverTheTree_data();
+    void levelsOverTheTree();
+    void levelsNeedEveryGround();
+    void profileFollowsThePath();
 
 private:
     std::unique_ptr<FixtureCatalogue> m_fixture;
@@ -396,6 +402,100 @@ void TestDetailNetwork::pathToOutfall()
     QCOMPARE(names(PathToOutfall(list, order, {})), QStringLiteral("Y1-Y2 Y2-Y3 Y3-Y4"));
     QCOMPARE(names(PathToOutfall(list, order, QStringLiteral("Y6"))), QStringLiteral("Y6-Y3 Y3-Y4"));
     QCOMPARE(names(PathToOutfall(list, order, QStringLiteral("Y4"))), QString());
+}
+
+// The ground levels of network.json, start depth 1.2 m, minimum cover 0.7 m.
+static NetworkInputs handManholes()
+{
+    NetworkInputs network;
+    for (const QJsonValue v : readJson(QStringLiteral("network.json")).value(QStringLiteral("manholes")).toArray())
+        network.manholes << NetworkManhole{v.toObject().value(QStringLiteral("name")).toString(),
+                                           v.toObject().value(QStringLiteral("ground")).toDouble(), std::nullopt,
+                                           std::nullopt};
+    return network;
+}
+
+static ChainLevelInputs handLevelInputs()
+{
+    ChainLevelInputs in;
+    in.startKind = ChainLevelInputs::Start::Depth;
+    in.startValue = QStringLiteral("1.2");
+    in.minCover = QStringLiteral("0.7");
+    in.join = ManholeJoin::CrownToCrown;
+    return in;
+}
+
+void TestDetailNetwork::levelsOverTheTree_data()
+{
+    QTest::addColumn<QString>("segment");
+    const QJsonObject hand =
+        readJson(QStringLiteral("expected.json")).value(QStringLiteral("levels")).toObject().value(QStringLiteral("segments")).toObject();
+    for (const QString &name : hand.keys())
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestDetailNetwork::levelsOverTheTree()
+{
+    QFETCH(QString, segment);
+    DetailCalcList list = handNetwork();
+    QCOMPARE(run(list, NetworkInputs{}).status, DetailCalcOutcome::Status::Done);
+    const NetworkLevels levels = ComputeNetworkLevels(list, handLevelInputs(), handManholes());
+    QVERIFY2(levels.levels.ok, qPrintable(levels.levels.message));
+    const QJsonObject hand = readJson(QStringLiteral("expected.json")).value(QStringLiteral("levels")).toObject();
+    int index = -1;
+    for (int i = 0; i < list.size(); ++i)
+        if (SegmentNumberOf(list, i) == segment)
+            index = i;
+    QVERIFY(index >= 0);
+    const QJsonObject h = hand.value(QStringLiteral("segments")).toObject().value(segment).toObject();
+    QVERIFY(near(levels.levels.segments.at(index).invertUp, h.value(QStringLiteral("invertUp")).toDouble()));
+    QVERIFY(near(levels.levels.segments.at(index).invertDown, h.value(QStringLiteral("invertDown")).toDouble()));
+    // The drop of this segment into the manhole it ends at (none at the outfall).
+    const QJsonValue drop = hand.value(QStringLiteral("drops")).toObject().value(segment);
+    bool found = false;
+    for (const ManholeDrop &d : levels.drops) {
+        if (d.segment != index)
+            continue;
+        found = true;
+        QCOMPARE(d.manhole, DownstreamManholeOf(list, index));
+        QVERIFY2(near(d.height, drop.toDouble()), qPrintable(QString::number(d.height, 'g', 17)));
+    }
+    QCOMPARE(found, !drop.isUndefined());
+}
+
+void TestDetailNetwork::levelsNeedEveryGround()
+{
+    DetailCalcList list = handNetwork();
+    QCOMPARE(run(list, NetworkInputs{}).status, DetailCalcOutcome::Status::Done);
+    NetworkInputs network = handManholes();
+    network.manholes.removeIf([](const NetworkManhole &m) { return m.name == QStringLiteral("Y5"); });
+    const NetworkLevels levels = ComputeNetworkLevels(list, handLevelInputs(), network);
+    QVERIFY(!levels.levels.ok);
+    QCOMPARE(levels.levels.message, QStringLiteral("井Y5没有地面标高"));
+    // The junction drop of Y6-Y3 (1.18 m by hand) is listed at Y3.
+    const NetworkLevels all = ComputeNetworkLevels(list, handLevelInputs(), handManholes());
+    QVERIFY(NetworkDropLines(list, all).contains(QStringLiteral("井Y3：管段Y6-Y3跌水 1.18 m")));
+}
+
+void TestDetailNetwork::profileFollowsThePath()
+{
+    DetailCalcList list = handNetwork();
+    QCOMPARE(run(list, NetworkInputs{}).status, DetailCalcOutcome::Status::Done);
+    const NetworkLevels levels = ComputeNetworkLevels(list, handLevelInputs(), handManholes());
+    QVERIFY(levels.levels.ok);
+    const NetworkOrder order = OrderNetwork(list);
+    const ProfileGeometry g = BuildPathProfileGeometry(list, levels.levels, PathToOutfall(list, order, QStringLiteral("Y6")));
+    QCOMPARE(g.manholes.size(), 3); // Y6, Y3, Y4
+    QStringList texts;
+    for (const ProfileText &t : g.texts)
+        texts << t.text;
+    QVERIFY(texts.contains(QStringLiteral("Y6")));
+    QVERIFY(texts.contains(QStringLiteral("Y4")));
+    QVERIFY(!texts.contains(QStringLiteral("Y1")));
+    QCOMPARE(g.invert.first().y(), g.y(levels.levels.segments.at(4).invertUp)); // Y6-Y3 starts the drawing
+    // The default path is the longest: Y1, Y2, Y3, Y4.
+    const ProfileGeometry longest = BuildPathProfileGeometry(list, levels.levels, PathToOutfall(list, order, {}));
+    QCOMPARE(longest.manholes.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestDetailNetwork)

@@ -101,7 +101,7 @@ def levels(r, join="管顶平接"):
         if ups:
             lowest = min(ups, key=lambda j: out[j]["invertDown"] + r[j]["D"] / 1000.0)
             inv = out[lowest]["invertDown"] + r[lowest]["D"] / 1000.0 - h
-            inv = min(inv, min(out[j]["invertDown"] for j in ups))
+            inv = min(inv, out[lowest]["invertDown"])
         else:
             inv = ground[s["up"]] - start_depth
         inv_down = inv - r[k]["fall"]
