@@ -1,4 +1,5 @@
 #include "detail/DetailDocument.h"
+#include "detail/NetworkLevels.h"
 
 #include "common/Messages.h"
 #include "common/StormError.h"
@@ -226,6 +227,9 @@ std::optional<ChainLevels> DetailDocument::chainLevels() const
 {
     if (!m_levels || m_list.isEmpty())
         return std::nullopt;
+    // A network's ground levels are its manholes' (NetworkInputs), by name.
+    if (hasManholeNames(m_list))
+        return ComputeNetworkLevels(m_list, *m_levels, m_network).levels;
     return ComputeChainLevels(m_list, *m_levels);
 }
 

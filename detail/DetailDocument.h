@@ -103,7 +103,8 @@ public:
     // table drops them.
     const std::optional<ChainLevelInputs> &levels() const { return m_levels; }
     void setLevels(const std::optional<ChainLevelInputs> &levels);
-    // The levels the inputs give over the segments as they stand; absent without inputs.
+    // The levels the inputs give over the segments as they stand (a network's over its tree,
+    // NetworkLevels.h, in list order); absent without inputs.
     // Refused inputs (or segments not yet sized) give levels that are not ok.
     std::optional<ChainLevels> chainLevels() const;
 

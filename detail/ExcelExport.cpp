@@ -439,6 +439,18 @@ DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeadi
     return plan;
 }
 
+void SetDetailBookLevels(DetailBookPlan &plan, const std::optional<ChainLevels> &levels,
+                         const DetailCalcList &segments)
+{
+    plan.levels = levels;
+    const NetworkOrder order = OrderNetwork(segments);
+    if (!levels || !levels->ok || !order.ok || !order.network || levels->segments.size() != segments.size())
+        return;
+    plan.levels->segments.clear();
+    for (int i : order.order)
+        plan.levels->segments << levels->segments.at(i);
+}
+
 QString DetailBookFormulaLine(const DetailBookPlan &plan)
 {
     const QList<DetailSegmentFormula> &formulas = plan.heading.segmentFormulas;

@@ -64,6 +64,11 @@ DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeadi
 DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeading &heading,
                               const DetailCalcList &segments);
 
+// The levels of the segments in table order put into the plan in the plan's order (a
+// network's book lists its segments in the order of the calculation).
+void SetDetailBookLevels(DetailBookPlan &plan, const std::optional<ChainLevels> &levels,
+                         const DetailCalcList &segments);
+
 // The formula line of the designed sheet: the chain's formula when all segments share one
 // (or when the segments' formulas are not known: the heading's formula), "见计算说明" when
 // the reviewer's sheet lists different formulas.
