@@ -261,10 +261,10 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
                 err << note << "\n";
             if (a.has(QStringLiteral("--profile"))) {
                 const QString from = a.value(QStringLiteral("--from"));
-                const QList<int> path = PathToOutfall(list, OrderNetwork(list), from);
-                if (path.isEmpty())
+                const QList<int> along = PathToOutfall(list, OrderNetwork(list), from);
+                if (along.isEmpty())
                     throw StormError(QStringLiteral("没有从井%1流向出水口的管段").arg(from));
-                WriteProfileFile(a.value(QStringLiteral("--profile")), BuildPathProfileGeometry(list, levels.levels, path));
+                WriteProfileFile(a.value(QStringLiteral("--profile")), BuildPathProfileGeometry(list, levels.levels, along));
             }
         }
     } else if (levelInputs) {
