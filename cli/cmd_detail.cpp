@@ -12,6 +12,8 @@
 #include "detail/DetailDataFile.h"
 #include "detail/DetailFindings.h"
 #include "detail/DetailLevels.h"
+#include "detail/DetailNetwork.h"
+#include "detail/NetworkLevels.h"
 #include "detail/ProfileDrawing.h"
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
@@ -28,7 +30,8 @@ QString usage()
 {
     return QStringLiteral("detail 文件 [--initial | --recalc] [--province P] [--city C] [--export 输出.xlsx] "
                           "[--save 输出.txt] [--save-130 输出.txt] [--levels 标高.txt] [--profile 输出.pdf|输出.svg] "
-                          "[--findings]");
+                          "[--findings] [--method 流量叠加|面积叠加] [--from 井名] [--names 起点井:终点井,…] "
+                          "[--no-upstream-rule] [--ground 井=地面标高,…]");
 }
 
 // The province and city whose formulas compute the table: those of the options
@@ -92,6 +95,22 @@ void loadPlace(CliEngine &cli, const DetailFileSettings &settings, const CliArgs
         err << load.warning << "\n";
 }
 
+// The manhole names of --names ("Y1:Y2,Y2:Y3,…", one pair per row in table order) written
+// into the segments; the count must match the table.
+void applyNames(DetailCalcList &list, const QString &text)
+{
+    const QStringList pairs = text.split(QLatin1Char(','));
+    if (pairs.size() != list.size())
+        throw StormError(QStringLiteral("--names 给出%1个管段的井名，表中有%2个管段").arg(pairs.size()).arg(list.size()));
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        const QStringList names = pairs.at(i).split(QLatin1Char(':'));
+        if (names.size() != 2)
+            throw StormError(QStringLiteral("--names 第%1项应为“起点井:终点井”：%2").arg(i + 1).arg(pairs.at(i)));
+        list[i].D_起点井 = names.at(0).trimmed();
+        list[i].D_终点井 = names.at(1).trimmed();
+    }
+}
+
 // The main window's inputs in mode 4 after loading the file.
 CalcRequest detailInputs(StormEngine &engine, const std::optional<DetailFileSettings> &settings)
 {
@@ -126,8 +145,10 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     const CliArgs a = parseCliArgs(args,
                                    {QStringLiteral("--export"), QStringLiteral("--save"), QStringLiteral("--province"),
                                     QStringLiteral("--city"), QStringLiteral("--levels"), QStringLiteral("--profile"),
-                                    QStringLiteral("--save-130")},
-                                   {QStringLiteral("--initial"), QStringLiteral("--recalc"), QStringLiteral("--findings")});
+                                    QStringLiteral("--save-130"), QStringLiteral("--method"), QStringLiteral("--from"),
+                                    QStringLiteral("--names"), QStringLiteral("--ground")},
+                                   {QStringLiteral("--initial"), QStringLiteral("--recalc"), QStringLiteral("--findings"),
+                                    QStringLiteral("--no-upstream-rule")});
     if (a.positional.size() != 1)
         throw StormError(QStringLiteral("用法：") + usage());
     if (a.has(QStringLiteral("--initial")) && a.has(QStringLiteral("--recalc")))
@@ -144,6 +165,8 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     std::optional<ChainLevelInputs> levelInputs = load.content.levels;
     if (a.has(QStringLiteral("--levels")))
         levelInputs = LoadChainLevels(a.value(QStringLiteral("--levels")));
+    if (a.has(QStringLiteral("--from")) && !a.has(QStringLiteral("--profile")))
+        throw StormError(QStringLiteral("--from 只用于 --profile：纵断面图从哪个井画到出水口"));
     if (a.has(QStringLiteral("--profile")) && !levelInputs)
         throw StormError(QStringLiteral("没有标高数据，无法绘制纵断面图（用 --levels 给出标高文件）"));
 
@@ -155,12 +178,36 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     // The table as loading leaves it, then the calculation (a recalculation, as loading
     // runs, unless the initial calculation is asked for).
     DetailCalcList list = load.content.segments;
+    if (a.has(QStringLiteral("--names")))
+        applyNames(list, a.value(QStringLiteral("--names")));
+    // The network settings: the flow method and the not-smaller rule (on for a network).
+    NetworkInputs network;
+    if (a.has(QStringLiteral("--method"))) {
+        const std::optional<NetworkFlowMethod> method = NetworkFlowMethodFromText(a.value(QStringLiteral("--method")));
+        if (!method)
+            throw StormError(QStringLiteral("--method 只能是“流量叠加”或“面积叠加”：%1").arg(a.value(QStringLiteral("--method"))));
+        network.method = *method;
+    }
+    if (a.has(QStringLiteral("--no-upstream-rule")))
+        network.notSmallerThanUpstream = false;
+    // Ground levels of a network's manholes by name: "Y1=10.2,Y2=9.8".
+    if (a.has(QStringLiteral("--ground"))) {
+        for (const QString &item : a.value(QStringLiteral("--ground")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const qsizetype at = item.lastIndexOf(QLatin1Char('='));
+            bool ok = false;
+            const double level = at > 0 ? item.mid(at + 1).trimmed().toDouble(&ok) : 0.0;
+            if (!ok)
+                throw StormError(QStringLiteral("--ground 的“%1”应为“井名=地面标高”").arg(item));
+            network.manholes << NetworkManhole{item.left(at).trimmed(), level, std::nullopt, std::nullopt};
+        }
+    }
+    const bool isNetwork = hasManholeNames(list);
     DetailGridTexts grid;
     const BookText::TextMeasure measure = BookFont::measure();
     RefreshStringGridHeader(grid, true, false, measure);
     RefreshDetailRows(grid, list, 1, static_cast<int>(list.size()), inputs.byInner, measure);
     const bool recalculation = !a.has(QStringLiteral("--initial"));
-    const DetailCalcOutcome outcome = CalcDetail(engine, list, inputs, recalculation, ChainMaterialSource(engine));
+    const DetailCalcOutcome outcome = CalcDetail(engine, list, inputs, recalculation, ChainMaterialSource(engine), network);
     if (outcome.status == DetailCalcOutcome::Status::Error)
         throw StormError(outcome.message);
     if (outcome.redisplay())
@@ -174,6 +221,12 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     out << DetailTotals::areaLabel() << '\t'
         << (outcome.totalsWritten ? outcome.totalArea : DetailTotals::clearedAreaText()) << '\t'
         << DetailTotals::areaUnit() << "\n";
+    // A network says how its flows were formed and where the not-smaller rule raised a pipe.
+    if (isNetwork) {
+        out << QStringLiteral("计算方法：") << NetworkFlowMethodText(network.method) << "\n";
+        for (const QString &note : outcome.notes)
+            out << note << "\n";
+    }
     // What a reviewer finds in the table as printed (with levels: freeboards, drops and the lining).
     if (a.has(QStringLiteral("--findings")))
         out << DetailFindings::section(DetailFindings::findingsOf(list, levelInputs));
@@ -186,7 +239,34 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
 
     // The levels follow the grid; bad level inputs leave the flows as computed.
     bool levelsRefused = false;
-    if (levelInputs) {
+    if (levelInputs && isNetwork) {
+        // Over the tree: the ground levels by manhole name, the drops at the junctions, and
+        // the profile along one path to the outfall (from --from, else the longest).
+        const NetworkLevels levels = ComputeNetworkLevels(list, *levelInputs, network);
+        if (!levels.levels.ok) {
+            err << Messages::errorText(QStringLiteral("标高：") + levels.levels.message) << "\n";
+            levelsRefused = true;
+        } else {
+            out << "\n";
+            QStringList table = ChainLevelsTable(levels.levels);
+            for (int r = 1; r < table.size(); ++r)
+                table[r] = SegmentNumberOf(list, r - 1) + table[r].mid(table[r].indexOf(QLatin1Char('\t')));
+            for (const QString &line : std::as_const(table))
+                out << line << "\n";
+            for (const QString &line : NetworkDropLines(list, levels))
+                out << line << "\n";
+            out.flush();
+            for (const QString &note : levels.levels.notes)
+                err << note << "\n";
+            if (a.has(QStringLiteral("--profile"))) {
+                const QString from = a.value(QStringLiteral("--from"));
+                const QList<int> along = PathToOutfall(list, OrderNetwork(list), from);
+                if (along.isEmpty())
+                    throw StormError(QStringLiteral("没有从井%1流向出水口的管段").arg(from));
+                WriteProfileFile(a.value(QStringLiteral("--profile")), BuildPathProfileGeometry(list, levels.levels, along));
+            }
+        }
+    } else if (levelInputs) {
         const ChainLevels levels = ComputeChainLevels(list, *levelInputs);
         if (!levels.ok) {
             err << Messages::errorText(QStringLiteral("标高：") + levels.message) << "\n";
@@ -213,9 +293,22 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
         if (const TFormulaObject *formula = engine.currentFormula())
             heading.formulaDisplay = formula->A_显示公式;
         heading.segmentFormulas = outcome.formulas;
+        heading.method = network.method;
+        heading.sizeNotes = outcome.notes;
         DetailBookPlan plan = PlanDetailBook(grid, heading, list);
-        if (levelInputs)
+        if (levelInputs && isNetwork) {
+            // The book lists a network in the order of its calculation; its levels follow.
+            const NetworkLevels levels = ComputeNetworkLevels(list, *levelInputs, network);
+            if (levels.levels.ok) {
+                ChainLevels ordered = levels.levels;
+                ordered.segments.clear();
+                for (int i : outcome.order)
+                    ordered.segments << levels.levels.segments.at(i);
+                plan.levels = ordered;
+            }
+        } else if (levelInputs) {
             plan.levels = ComputeChainLevels(list, *levelInputs);
+        }
         if (!plan.notice.isEmpty())
             throw StormError(plan.notice);
         WriteDetailBook(ForceXlsxExtension(a.value(QStringLiteral("--export"))), plan);

@@ -1,5 +1,6 @@
 #include "detail/CalcDetail.h"
 #include "calc/StormEngine.h"
+#include "detail/DetailNetwork.h"
 #include "common/Messages.h"
 
 #include "calc/CalcSteps.h"
@@ -130,6 +131,51 @@ DetailSegmentFormula segmentFormula(const StormEngine &engine, const CalcOutcome
     return f;
 }
 
+// The first nominal diameter of the material's series that is at least `nominal`; 0 when none.
+double SeriesDiameterAtLeast(const PipeMaterial &material, double nominal)
+{
+    for (const QString &text : material.nominal) {
+        bool ok = false;
+        const double d = text.trimmed().toDouble(&ok);
+        if (ok && d >= nominal)
+            return d;
+    }
+    return 0;
+}
+
+// A pipe not smaller than the largest pipe arriving at its upstream manhole: the sized
+// result, or the first diameter of its series at least that large, with a note.
+PipeResult NotSmallerThanArriving(const DetailCalcList &list, const NetworkOrder &net, int index, const PipeResult &sized,
+                                  const PipeMaterialSource &materials, const QString &material, bool byInner,
+                                  QStringList &notes)
+{
+    double largest = 0;
+    int from = -1;
+    for (int j : net.arriving.at(index)) {
+        const TDetailCalcData &up = list.at(j);
+        if (IsDitch(up.D_管道材质.trimmed()))
+            continue;
+        if (up.D_管径mm > largest) {
+            largest = up.D_管径mm;
+            from = j;
+        }
+    }
+    if (from < 0 || !(sized.nominal < largest))
+        return sized;
+    const double nominal = SeriesDiameterAtLeast(materials(material), largest);
+    if (nominal <= 0)
+        return sized;
+    const TDetailCalcData &s = list.at(index);
+    PipeResult raised = CapacityOfDiameter(materials, material, byInner, nominal, 1.0, s.D_坡度千分之);
+    if (!raised.success)
+        return sized;
+    notes << QStringLiteral("管段%1：按流量为%2%3，不小于上游来管%4（%5%6），取%7%8")
+                 .arg(SegmentNumberOf(list, index), sized.prefix, Numbers::formatG(sized.nominal),
+                      SegmentNumberOf(list, from), list.at(from).D_管径前缀, Numbers::formatG(largest), raised.prefix,
+                      Numbers::formatG(raised.nominal));
+    return raised;
+}
+
 } // namespace
 
 PipeMaterialSource ChainMaterialSource(StormEngine &engine)
@@ -140,10 +186,28 @@ PipeMaterialSource ChainMaterialSource(StormEngine &engine)
 DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequest mainInputs, bool recalculation,
                              const PipeMaterialSource &materials)
 {
+    return CalcDetail(engine, list, std::move(mainInputs), recalculation, materials, NetworkInputs{});
+}
+
+DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequest mainInputs, bool recalculation,
+                             const PipeMaterialSource &materials, const NetworkInputs &network)
+{
     DetailCalcOutcome out;
     if (list.isEmpty())
         return out;
     const int n = static_cast<int>(list.size());
+    // The order of the calculation; a network that is no tree draining to one outfall is
+    // refused before anything changes.
+    const NetworkOrder net = OrderNetwork(list);
+    if (!net.ok) {
+        out.status = DetailCalcOutcome::Status::Error;
+        out.message = Messages::errorText(net.message);
+        return out;
+    }
+    out.order = net.order;
+    const bool areaSum = network.method == NetworkFlowMethod::AreaSum;
+    const bool notSmaller = NotSmallerApplies(list, network);
+    auto numberOf = [&list](int index) { return SegmentNumberOf(list, index); };
     mainInputs.mode = 4;
     mainInputs.formulaOfInputs = false; // each segment's P and t are put in place below
 
@@ -154,7 +218,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         if (!label.isEmpty()) {
             out.status = DetailCalcOutcome::Status::Stopped;
             out.failedRow = i;
-            out.message = segmentValueMessage(SegmentNumber(i + 1), label);
+            out.message = segmentValueMessage(numberOf(i), label);
             return out;
         }
     }
@@ -170,10 +234,27 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             totalArea += s.D_本段汇水面积_ha + s.D_支管汇水面积_ha;
         }
         out.totalLength = Numbers::formatDecimals(2, totalLength);
-        list[0].D_转输汇水面积_ha = 0;
-        for (int i = 1; i < n; ++i) {
-            const TDetailCalcData &up = list.at(i - 1);
-            list[i].D_转输汇水面积_ha = up.D_本段汇水面积_ha + up.D_转输汇水面积_ha + up.D_支管汇水面积_ha;
+        // Each segment receives everything drained by the segments arriving at it; the own
+        // areas and ψ·F upstream (面积叠加) are summed the same way.
+        QList<double> ownArea(n, 0.0); // Σ F of this segment and everything upstream
+        QList<double> ownPsiF(n, 0.0); // Σ ψ·F of the same
+        QList<double> extraFlows(n, 0.0); // Σ additional and branch flows of the same
+        for (int i : net.order) {
+            double ft = 0;
+            double f = list.at(i).D_本段汇水面积_ha;
+            double psiF = list.at(i).D_本段径流系数 * list.at(i).D_本段汇水面积_ha;
+            double extra = list.at(i).D_附加流量_ls + (list.at(i).D_支管汇水面积_ha > 0 ? list.at(i).D_支管设计流量_ls : 0.0);
+            for (int j : net.arriving.at(i)) {
+                const TDetailCalcData &up = list.at(j);
+                ft += up.D_本段汇水面积_ha + up.D_转输汇水面积_ha + up.D_支管汇水面积_ha;
+                f += ownArea.at(j);
+                psiF += ownPsiF.at(j);
+                extra += extraFlows.at(j);
+            }
+            list[i].D_转输汇水面积_ha = ft;
+            ownArea[i] = f;
+            ownPsiF[i] = psiF;
+            extraFlows[i] = extra;
         }
         out.totalArea = Numbers::formatDecimals(4, totalArea);
         out.totalsWritten = true;
@@ -188,7 +269,7 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                 if (!CalcSteps::ReadCalcValue(mainInputs.hengGuanPoDu, label, mainInputs.city, &slope)) {
                     out.status = DetailCalcOutcome::Status::Error;
                     out.failedRow = i;
-                    out.message = segmentValueMessage(SegmentNumber(i + 1), label);
+                    out.message = segmentValueMessage(numberOf(i), label);
                     return out;
                 }
                 s.D_坡度千分之 = slope;
@@ -197,19 +278,24 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         }
 
         // 7. Average runoff coefficient; the first segment counts its own branch too.
-        {
-            current = 0;
-            TDetailCalcData &s = list[0];
-            s.D_综合径流系数 = s.D_支管汇水面积_ha > 0
-                                   ? divide(s.D_本段径流系数 * s.D_本段汇水面积_ha + s.D_支管径流系数 * s.D_支管汇水面积_ha,
-                                            s.D_本段汇水面积_ha + s.D_支管汇水面积_ha, noAreaText(QStringLiteral("平均径流系数")))
-                                   : s.D_本段径流系数;
-        }
-        for (int i = 1; i < n; ++i) {
+        // At a source (the chain's first segment) the own branch counts too; further down the
+        // averages of the arriving segments are weighted by the areas they drain.
+        for (int i : net.order) {
             current = i;
             TDetailCalcData &s = list[i];
-            s.D_综合径流系数 = divide(s.D_本段径流系数 * s.D_本段汇水面积_ha
-                                          + list.at(i - 1).D_综合径流系数 * s.D_转输汇水面积_ha
+            if (net.arriving.at(i).isEmpty()) {
+                s.D_综合径流系数 = s.D_支管汇水面积_ha > 0
+                                       ? divide(s.D_本段径流系数 * s.D_本段汇水面积_ha + s.D_支管径流系数 * s.D_支管汇水面积_ha,
+                                                s.D_本段汇水面积_ha + s.D_支管汇水面积_ha, noAreaText(QStringLiteral("平均径流系数")))
+                                       : s.D_本段径流系数;
+                continue;
+            }
+            double upstream = 0;
+            for (int j : net.arriving.at(i)) {
+                const TDetailCalcData &up = list.at(j);
+                upstream += up.D_综合径流系数 * (up.D_本段汇水面积_ha + up.D_转输汇水面积_ha + up.D_支管汇水面积_ha);
+            }
+            s.D_综合径流系数 = divide(s.D_本段径流系数 * s.D_本段汇水面积_ha + upstream
                                           + s.D_支管径流系数 * s.D_支管汇水面积_ha,
                                       s.D_本段汇水面积_ha + s.D_转输汇水面积_ha + s.D_支管汇水面积_ha,
                                       noAreaText(QStringLiteral("平均径流系数")));
@@ -221,20 +307,26 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
         if (!CalcSteps::ReadCalcValue(mainInputs.stormTime, t1Label, mainInputs.city, &t1)) {
             out.status = DetailCalcOutcome::Status::Stopped;
             out.failedRow = 0;
-            out.message = QStringLiteral("管段\"%1\"没有计算出暴雨强度：").arg(SegmentNumber(1))
+            out.message = QStringLiteral("管段\"%1\"没有计算出暴雨强度：").arg(numberOf(net.order.first()))
                           + Messages::balloonText(t1Label);
             return out;
         }
-        list[0].D_汇流时间_min = t1;
 
-        // 9. The chain.
-        double Q = 0;
+        // 9. The segments from the sources down.
         current = -1;
         inChain = true;
-        for (int i = 0; i < n; ++i) {
+        for (int i : net.order) {
             current = i;
             TDetailCalcData &s = list[i];
-            const QString number = SegmentNumber(i + 1); // grid row i + 1
+            // The time of concentration at the upstream manhole: t1 at a source, else the
+            // longest of upstream time + flow time over the segments arriving there.
+            if (net.arriving.at(i).isEmpty()) {
+                s.D_汇流时间_min = t1;
+            } else {
+                const int from = TimeSettingSegment(list, net, i);
+                s.D_汇流时间_min = list.at(from).D_汇流时间_min + list.at(from).D_管内时间_min;
+            }
+            const QString number = numberOf(i); // grid row i + 1
             const QString material = s.D_管道材质.trimmed();
             const bool ditch = IsDitch(material);
             if (const QString label = unusableSizingLabel(s, ditch); !label.isEmpty()) {
@@ -247,8 +339,8 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             SegmentInputs segment;
             segment.P = s.D_重现期_y;
             segment.t = s.D_汇流时间_min;
-            segment.areaM2 = s.D_本段汇水面积_ha * 10000.0;
-            segment.runoff = s.D_本段径流系数;
+            segment.areaM2 = (areaSum ? ownArea.at(i) : s.D_本段汇水面积_ha) * 10000.0;
+            segment.runoff = areaSum ? (ownArea.at(i) > 0 ? ownPsiF.at(i) / ownArea.at(i) : 0.0) : s.D_本段径流系数;
             segment.slope = s.D_坡度千分之;
             segment.material = material;
             segment.ditch = ditch;
@@ -280,9 +372,16 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             s.D_暴雨强度_lsha = a.A_暴雨强度_LSha;
             out.formulas.append(segmentFormula(engine, o));
 
-            Q = Q + a.A_总雨水流量_ls + s.D_附加流量_ls;
-            if (s.D_支管汇水面积_ha > 0)
-                Q += s.D_支管设计流量_ls;
+            double Q = 0;
+            if (areaSum) {
+                Q = a.A_总雨水流量_ls + extraFlows.at(i);
+            } else {
+                for (int j : net.arriving.at(i))
+                    Q += list.at(j).D_设计流量_ls;
+                Q = Q + a.A_总雨水流量_ls + s.D_附加流量_ls;
+                if (s.D_支管汇水面积_ha > 0)
+                    Q += s.D_支管设计流量_ls;
+            }
             s.D_设计流量_ls = Q;
             s.D_单位流量lsha = divide(Q, s.D_支管汇水面积_ha + s.D_本段汇水面积_ha + s.D_转输汇水面积_ha,
                                       noAreaText(QStringLiteral("单位流量")));
@@ -354,18 +453,19 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
                                                     : QStringLiteral("管段\"%1\"：").arg(number) + problem;
                     return out;
                 }
-                s.D_管径前缀 = r.prefix;
-                s.D_管径mm = recalculation ? s.D_管径mm : r.nominal;
-                s.D_内径mm = r.calcDiameter;
-                s.D_流速_ms = r.velocity;
-                s.D_排水能力_ls = r.flow * 1000.0;
-                velocity = r.velocity;
+                PipeResult sized = r;
+                if (notSmaller && !recalculation)
+                    sized = NotSmallerThanArriving(list, net, i, r, materials, material, a.A_按内径计算, out.notes);
+                s.D_管径前缀 = sized.prefix;
+                s.D_管径mm = recalculation ? s.D_管径mm : sized.nominal;
+                s.D_内径mm = sized.calcDiameter;
+                s.D_流速_ms = sized.velocity;
+                s.D_排水能力_ls = sized.flow * 1000.0;
+                velocity = sized.velocity;
             }
 
             s.D_管内时间_min =
                 divide(s.D_管段长度_m, velocity, QStringLiteral("流速为0，算不出管内时间，请检查[坡度]")) / 60.0;
-            if (i + 1 < n)
-                list[i + 1].D_汇流时间_min = s.D_汇流时间_min + s.D_管内时间_min;
         }
         out.status = DetailCalcOutcome::Status::Done;
     } catch (const StormError &e) {
@@ -373,12 +473,12 @@ DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequ
             // Inside the chain: the segment is named and the rows above show their results.
             out.status = DetailCalcOutcome::Status::Stopped;
             out.failedRow = current;
-            out.message = segmentErrorMessage(SegmentNumber(current + 1), e.message());
+            out.message = segmentErrorMessage(numberOf(current), e.message());
         } else if (current >= 0) {
             // In the sums before the chain: the segment is named, nothing is shown as computed.
             out.status = DetailCalcOutcome::Status::Error;
             out.failedRow = current;
-            out.message = segmentErrorMessage(SegmentNumber(current + 1), e.message());
+            out.message = segmentErrorMessage(numberOf(current), e.message());
         } else {
             out.status = DetailCalcOutcome::Status::Error;
             out.message = Messages::errorText(e);

@@ -4,6 +4,7 @@
 // concentration, area and coefficient, then its pipe or ditch is sized.
 #include "detail/DetailCalcData.h"
 #include "detail/DetailRows.h"
+#include "detail/NetworkTables.h"
 #include "detail/SegmentFormula.h"
 #include "hydraulics/PipeCatalogue.h"
 
@@ -28,6 +29,10 @@ struct DetailCalcOutcome {
     // The formula of each segment that got its intensity, in list order (segments from the
     // first to the one before a stop).
     QList<DetailSegmentFormula> formulas;
+    // A network: the order the segments were computed in (list indices) and what the
+    // not-smaller rule did ("管段Y2-Y3：按流量为d400，不小于上游来管d500，取d500").
+    QList<int> order;
+    QStringList notes;
     bool redisplay() const { return status == Status::Done || status == Status::Stopped; }
 };
 
@@ -45,6 +50,21 @@ struct DetailCalcOutcome {
 // error met inside the chain stop it at that segment, naming it (Stopped, rows above shown).
 DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequest mainInputs, bool recalculation,
                              const PipeMaterialSource &materials);
+
+// The same over a network (DetailNetwork.h): a table with manhole names is checked to be a
+// tree draining to one outfall (refused before anything changes, Error with the refusal)
+// and computed from its sources to the outfall. The time of concentration at a segment's
+// upstream manhole is t1 at a source, else the longest of upstream time + flow time over
+// the segments arriving there. The design flow follows `network.method`:
+//   流量叠加: the flows of this segment and of every segment upstream, each with its own P
+//           and time, plus their additional and branch flows (a chain's rule);
+//   面积叠加: q(P, t) at this segment times Σψ·F of the own areas of this segment and every
+//           segment upstream, plus the additional and branch flows of all of them.
+// Under the not-smaller rule (never for a chain) the initial calculation gives a pipe at
+// least the largest nominal diameter of the pipes arriving at its upstream manhole.
+// A chain without names under 流量叠加 gives the chain's numbers.
+DetailCalcOutcome CalcDetail(StormEngine &engine, DetailCalcList &list, CalcRequest mainInputs, bool recalculation,
+                             const PipeMaterialSource &materials, const NetworkInputs &network);
 
 // A material source for one chain: each material is read once.
 PipeMaterialSource ChainMaterialSource(StormEngine &engine);

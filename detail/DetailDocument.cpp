@@ -1,4 +1,5 @@
 #include "detail/DetailDocument.h"
+#include "detail/NetworkLevels.h"
 
 #include "common/Messages.h"
 #include "common/StormError.h"
@@ -179,6 +180,7 @@ void DetailDocument::clear()
     ClearDetailTable(m_list, m_grid);
     // The manholes went with the segments.
     m_levels.reset();
+    m_network = NetworkInputs{};
     rowsDone();
     setTotals(DetailTotals::clearedLengthText(), DetailTotals::clearedAreaText());
     recordChange(before, DetailUndoTexts::clear());
@@ -200,6 +202,8 @@ void DetailDocument::takeFileContent(const DetailFileContent &content,
     ClearDetailTable(m_list, m_grid);
     rowsDone();
     m_levels = content.levels;
+    // The network settings come with the table (a chain file brings the defaults).
+    m_network = NetworkInputs{};
     // A file of an unknown version brings neither settings nor segments.
     if (!content.settings)
         return;
@@ -223,6 +227,9 @@ std::optional<ChainLevels> DetailDocument::chainLevels() const
 {
     if (!m_levels || m_list.isEmpty())
         return std::nullopt;
+    // A network's ground levels are its manholes' (NetworkInputs), by name.
+    if (hasManholeNames(m_list))
+        return ComputeNetworkLevels(m_list, *m_levels, m_network).levels;
     return ComputeChainLevels(m_list, *m_levels);
 }
 
@@ -237,6 +244,17 @@ void DetailDocument::setLevels(const std::optional<ChainLevelInputs> &levels)
     recordChange(before, DetailUndoTexts::levels());
 }
 
+void DetailDocument::setNetwork(const NetworkInputs &network)
+{
+    if (network == m_network)
+        return;
+    const DetailTableState before = state();
+    m_network = network;
+    emit rowsChanged();
+    emit changed();
+    recordChange(before, DetailUndoTexts::network());
+}
+
 // ---------------------------------------------------------------------------------------
 // The calculation
 
@@ -244,7 +262,7 @@ DetailCalcOutcome DetailDocument::runCalculation(StormEngine &engine, const Calc
 {
     DetailCalcOutcome outcome;
     try {
-        outcome = ::CalcDetail(engine, m_list, inputs, recalculation, ChainMaterialSource(engine));
+        outcome = ::CalcDetail(engine, m_list, inputs, recalculation, ChainMaterialSource(engine), m_network);
     } catch (const StormError &e) {
         outcome.status = DetailCalcOutcome::Status::Error;
         outcome.message = Messages::errorText(e);
@@ -263,6 +281,8 @@ DetailCalcOutcome DetailDocument::runCalculation(StormEngine &engine, const Calc
         if (const TFormulaObject *formula = engine.currentFormula())
             stamp.heading.formulaDisplay = formula->A_显示公式;
         stamp.heading.segmentFormulas = outcome.formulas;
+        stamp.heading.method = m_network.method;
+        stamp.heading.sizeNotes = outcome.notes;
         m_stamp = stamp;
     } else if (outcome.status != DetailCalcOutcome::Status::Empty) {
         // A chain stopped part-way leaves rows of this and of an earlier calculation.
@@ -319,7 +339,7 @@ DetailResults DetailDocument::updateStale()
 
 DetailTableState DetailDocument::state() const
 {
-    return DetailTableState{m_list, m_grid, m_totalLength, m_totalArea, m_levels};
+    return DetailTableState{m_list, m_grid, m_totalLength, m_totalArea, m_levels, m_network};
 }
 
 void DetailDocument::applyState(const DetailTableState &s)
@@ -329,6 +349,7 @@ void DetailDocument::applyState(const DetailTableState &s)
     m_totalLength = s.totalLength;
     m_totalArea = s.totalArea;
     m_levels = s.levels;
+    m_network = s.network;
     emit restored();
     emit changed();
     updateStale();

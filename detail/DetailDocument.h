@@ -19,6 +19,7 @@
 #include "detail/DetailRows.h"
 #include "detail/DetailStale.h"
 #include "detail/DetailUndo.h"
+#include "detail/NetworkTables.h"
 #include "detail/SegmentRules.h"
 
 #include <QObject>
@@ -102,9 +103,17 @@ public:
     // table drops them.
     const std::optional<ChainLevelInputs> &levels() const { return m_levels; }
     void setLevels(const std::optional<ChainLevelInputs> &levels);
-    // The levels the inputs give over the segments as they stand; absent without inputs.
+    // The levels the inputs give over the segments as they stand (a network's over its tree,
+    // NetworkLevels.h, in list order); absent without inputs.
     // Refused inputs (or segments not yet sized) give levels that are not ok.
     std::optional<ChainLevels> chainLevels() const;
+
+    // --- the network ---------------------------------------------------------------------------
+    // A network's settings: its manholes (ground levels, plan coordinates), the flow method and
+    // the not-smaller rule. They belong to the table: saved with it, part of the undo state;
+    // setting others is an undo step ("修改管网设置"); clearing the table resets them.
+    const NetworkInputs &network() const { return m_network; }
+    void setNetwork(const NetworkInputs &network);
 
     // --- the calculation ------------------------------------------------------------------------
     // Runs the chain over the list (a StormError becomes an Error outcome with "出错：…"), stamps
@@ -181,5 +190,6 @@ private:
     int m_stepDepth = 0;    // > 0 inside an operation that records itself as a whole
     std::optional<DetailCalcStamp> m_stamp;
     std::optional<ChainLevelInputs> m_levels;
+    NetworkInputs m_network;
     bool m_stale = false;
 };

@@ -1,4 +1,5 @@
 #include "detail/DetailFindings.h"
+#include "detail/DetailNetwork.h"
 
 #include "detail/DetailLinings.h"
 #include "detail/DetailRows.h"
@@ -209,10 +210,21 @@ QList<Finding> findingsOf(const DetailCalcList &list, const std::optional<ChainL
             levels = std::move(computed);
     }
     const QString lining = chain ? chain->lining : QString();
+    const bool network = hasManholeNames(list);
     QList<Finding> out;
-    for (qsizetype i = 0; i < list.size(); ++i)
-        out << findingsOfSegment(list.at(i), static_cast<int>(i + 1), lining,
-                                 levels ? &levels->segments.at(i) : nullptr);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const int row = static_cast<int>(i + 1);
+        QList<Finding> found = findingsOfSegment(list.at(i), row, lining, levels ? &levels->segments.at(i) : nullptr);
+        if (network) {
+            // A network names its segments by their manholes.
+            const QString name = SegmentNumberOf(list, static_cast<int>(i));
+            for (Finding &f : found) {
+                f.text.replace(QStringLiteral("管段") + f.segment, QStringLiteral("管段") + name);
+                f.segment = name;
+            }
+        }
+        out << found;
+    }
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "detail/DetailRows.h"
+#include "detail/DetailNetwork.h"
 
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
@@ -194,7 +195,7 @@ void RefreshDetailRows(DetailGridTexts &grid, const DetailCalcList &list, int fi
     if (grid.rowCount() < lastRow + 1)
         grid.setRowCount(lastRow + 1);
     for (int r = 1; r < grid.rowCount(); ++r)
-        grid.setCell(r, 0, SegmentNumber(r));
+        grid.setCell(r, 0, SegmentNumberOf(list, r - 1));
     for (int r = std::max(firstRow, 1); r <= lastRow; ++r) {
         const QString number = grid.rows[r][0];
         if (r - 1 < list.size()) {

@@ -31,6 +31,7 @@ struct DetailGridTexts {
 
 // The segment number of data row `row` (from 1): "1-2", "2-3", ...
 QString SegmentNumber(int row);
+// A network shows "起点井-终点井" instead (SegmentNumberOf, DetailNetwork.h).
 
 // The 24 header texts; columns 2 and 3 read "本段面积ha" and "本段径流系数" when some
 // segment has a branch area, else "汇水面积ha" and "径流系数".

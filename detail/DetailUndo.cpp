@@ -16,7 +16,8 @@ const QString areaKey = QStringLiteral("总面积=");
 bool DetailTableState::operator==(const DetailTableState &other) const
 {
     return list == other.list && grid.rows == other.grid.rows && grid.widths == other.grid.widths
-        && totalLength == other.totalLength && totalArea == other.totalArea && levels == other.levels;
+        && totalLength == other.totalLength && totalArea == other.totalArea && levels == other.levels
+        && network == other.network;
 }
 
 TableSnapshotCommand::TableSnapshotCommand(const QString &text, DetailTableState before, DetailTableState after,
@@ -58,6 +59,7 @@ QString initial() { return QStringLiteral("初算"); }
 QString recalc() { return QStringLiteral("复算"); }
 QString recover() { return QStringLiteral("恢复"); }
 QString levels() { return QStringLiteral("修改标高"); }
+QString network() { return QStringLiteral("修改管网设置"); }
 } // namespace DetailUndoTexts
 
 namespace DetailRecoveryFile {

@@ -16,6 +16,7 @@
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
 #include "detail/DetailRows.h"
+#include "detail/NetworkTables.h"
 
 #include <QString>
 #include <QUndoCommand>
@@ -32,6 +33,7 @@ struct DetailTableState {
     QString totalLength; // edt_TotalPipeLength
     QString totalArea;   // edt_TotalAreaNum
     std::optional<ChainLevelInputs> levels; // the chain's level inputs, which follow its manholes
+    NetworkInputs network;                  // a network's manholes, flow method and not-smaller rule
 
     bool operator==(const DetailTableState &other) const;
 };
@@ -69,6 +71,7 @@ QString initial();   // "初算"
 QString recalc();    // "复算"
 QString recover();   // "恢复"
 QString levels();    // "修改标高"
+QString network();   // "修改管网设置"
 } // namespace DetailUndoTexts
 
 // What a recovery file holds.

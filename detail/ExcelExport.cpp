@@ -1,4 +1,5 @@
 #include "detail/ExcelExport.h"
+#include "detail/DetailNetwork.h"
 
 #include "detail/DetailLevelColumns.h"
 
@@ -227,7 +228,17 @@ QString reviewSheet(const DetailBookPlan &plan)
     // The level columns follow the findings when the chain's levels were computed.
     const bool withLevels = plan.levels && plan.levels->ok && plan.levels->segments.size() == list.size();
     const QStringList levelHeaders = withLevels ? LevelColumnHeaders() : QStringList();
-    const int columns = kReviewColumns + int(levelHeaders.size());
+    // A network's columns follow the findings: both manholes, the flow method, the path that
+    // set the time of concentration and what the not-smaller rule did.
+    const bool network = hasManholeNames(list);
+    const NetworkOrder order = network ? OrderNetwork(list) : NetworkOrder{};
+    const QStringList networkHeaders =
+        network ? QStringList{QStringLiteral("起点井"), QStringLiteral("终点井"), QStringLiteral("流量计算方法"),
+                              QStringLiteral("汇流时间由\n（上游路径）"), QStringLiteral("管径说明")}
+                : QStringList();
+    const double networkWidths[] = {8, 8, 12, 40, 50};
+    const int firstLevel = kReviewColumns + int(networkHeaders.size());
+    const int columns = firstLevel + int(levelHeaders.size());
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                                  "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
@@ -238,13 +249,17 @@ QString reviewSheet(const DetailBookPlan &plan)
     for (int c = 0; c < columns; ++c)
         xml += QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" customWidth=\"1\"/>")
                    .arg(c + 1)
-                   .arg(c < kReviewColumns ? kReviewWidths[c] : 12.0);
+                   .arg(c < kReviewColumns ? kReviewWidths[c]
+                        : c < firstLevel   ? networkWidths[c - kReviewColumns]
+                                           : 12.0);
     xml += QStringLiteral("</cols><sheetData>");
     xml += QStringLiteral("<row r=\"1\" ht=\"45\" customHeight=\"1\">");
     for (int c = 0; c < kReviewColumns; ++c)
         xml += textCell(c, 1, QString::fromUtf16(kReviewHeadings[c]), kWrapStyle);
+    for (int k = 0; k < networkHeaders.size(); ++k)
+        xml += textCell(kReviewColumns + k, 1, networkHeaders[k], kWrapStyle);
     for (int k = 0; k < levelHeaders.size(); ++k)
-        xml += textCell(kReviewColumns + k, 1, levelHeaders[k], kWrapStyle);
+        xml += textCell(firstLevel + k, 1, levelHeaders[k], kWrapStyle);
     xml += QStringLiteral("</row>");
     for (int i = 0; i < n; ++i) {
         const TDetailCalcData &d = list.at(i);
@@ -252,7 +267,7 @@ QString reviewSheet(const DetailBookPlan &plan)
         const bool branch = nonZero(d.D_支管汇水面积_ha);
         const DetailSegmentFormula formula = formulas.value(i);
         xml += QStringLiteral("<row r=\"%1\">").arg(row);
-        xml += textCell(0, row, SegmentNumber(i + 1), kPlainStyle);
+        xml += textCell(0, row, SegmentNumberOf(list, i), kPlainStyle);
         xml += valueCell(1, row, Numbers::formatDecimals(1, d.D_重现期_y));
         xml += textCell(2, row, formula.display, kWrapStyle);
         xml += textCell(3, row, formula.source, kWrapStyle);
@@ -262,10 +277,22 @@ QString reviewSheet(const DetailBookPlan &plan)
         xml += valueCell(7, row, branch ? Numbers::formatDecimals(2, d.D_支管设计流量_ls) : QString());
         xml += valueCell(8, row, Numbers::formatDecimals(2, d.D_附加流量_ls));
         xml += textCell(9, row, DetailFindings::segmentText(findings, i + 1), kWrapStyle);
+        if (network) {
+            const QString prefix = QStringLiteral("管段") + SegmentNumberOf(list, i) + QStringLiteral("：");
+            QStringList sizes;
+            for (const QString &note : plan.heading.sizeNotes)
+                if (note.startsWith(prefix))
+                    sizes << note.mid(prefix.size());
+            xml += textCell(kReviewColumns, row, UpstreamManholeOf(list, i), kPlainStyle);
+            xml += textCell(kReviewColumns + 1, row, DownstreamManholeOf(list, i), kPlainStyle);
+            xml += textCell(kReviewColumns + 2, row, NetworkFlowMethodText(plan.heading.method), kPlainStyle);
+            xml += textCell(kReviewColumns + 3, row, order.ok ? TimePathText(list, order, i) : QString(), kWrapStyle);
+            xml += textCell(kReviewColumns + 4, row, sizes.join(QLatin1Char('\n')), kWrapStyle);
+        }
         if (withLevels) {
             const QStringList cells = LevelCells(plan.levels->segments.at(i));
             for (int k = 0; k < cells.size(); ++k)
-                xml += valueCell(kReviewColumns + k, row, cells[k]);
+                xml += valueCell(firstLevel + k, row, cells[k]);
         }
         xml += QStringLiteral("</row>");
     }
@@ -394,9 +421,34 @@ DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeadi
                               const DetailCalcList &segments)
 {
     DetailBookPlan plan = PlanDetailBook(grid, heading);
-    if (plan.notice.isEmpty() && segments.size() == plan.rows.size() - 1)
+    if (plan.notice.isEmpty() && segments.size() == plan.rows.size() - 1) {
         plan.segments = segments;
+        // A network in the order of its calculation (a chain stays as it stands).
+        const NetworkOrder order = OrderNetwork(segments);
+        if (order.ok && order.network) {
+            QList<QStringList> rows{plan.rows.first()};
+            DetailCalcList ordered;
+            for (int i : order.order) {
+                rows << plan.rows.at(i + 1);
+                ordered << segments.at(i);
+            }
+            plan.rows = rows;
+            plan.segments = ordered;
+        }
+    }
     return plan;
+}
+
+void SetDetailBookLevels(DetailBookPlan &plan, const std::optional<ChainLevels> &levels,
+                         const DetailCalcList &segments)
+{
+    plan.levels = levels;
+    const NetworkOrder order = OrderNetwork(segments);
+    if (!levels || !levels->ok || !order.ok || !order.network || levels->segments.size() != segments.size())
+        return;
+    plan.levels->segments.clear();
+    for (int i : order.order)
+        plan.levels->segments << levels->segments.at(i);
 }
 
 QString DetailBookFormulaLine(const DetailBookPlan &plan)
@@ -443,7 +495,7 @@ QStringList DetailBookNotes(const DetailBookPlan &plan)
     QStringList lines;
     const QList<DetailSegmentFormula> &formulas = plan.heading.segmentFormulas;
     for (int i = 0; i < plan.segments.size(); ++i) {
-        QString line = QStringLiteral("管段%1：重现期P=%2年").arg(SegmentNumber(i + 1), Numbers::formatG(plan.segments.at(i).D_重现期_y));
+        QString line = QStringLiteral("管段%1：重现期P=%2年").arg(SegmentNumberOf(plan.segments, i), Numbers::formatG(plan.segments.at(i).D_重现期_y));
         if (i < formulas.size()) {
             const DetailSegmentFormula &f = formulas.at(i);
             if (!f.display.trimmed().isEmpty())

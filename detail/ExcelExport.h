@@ -14,6 +14,7 @@
 #include "detail/DetailCalcData.h"
 #include "detail/DetailLevels.h"
 #include "detail/DetailRows.h"
+#include "detail/NetworkTables.h"
 #include "detail/SegmentFormula.h"
 
 #include <QByteArray>
@@ -32,6 +33,10 @@ struct DetailBookHeading {
     // The formula of each segment as the calculation used it (DetailCalcOutcome::formulas);
     // empty when not known.
     QList<DetailSegmentFormula> segmentFormulas;
+    // A network: how its design flows were formed and what the not-smaller rule did
+    // (DetailCalcOutcome::notes). A chain without manhole names shows neither.
+    NetworkFlowMethod method = NetworkFlowMethod::FlowSum;
+    QStringList sizeNotes;
 };
 
 struct DetailBookPlan {
@@ -52,9 +57,17 @@ struct DetailBookPlan {
 DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeading &heading);
 
 // The same with the reviewer's sheet: `segments` are the records the grid shows (one per
-// data row; a plan whose counts differ gets no reviewer's sheet).
+// data row; a plan whose counts differ gets no reviewer's sheet). A network (segments with
+// manhole names) lists its rows and segments in the order of the calculation, from the
+// sources to the outfall, and its reviewer's sheet adds per segment both manholes, the flow
+// method, the path that set the time of concentration and what the not-smaller rule did.
 DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeading &heading,
                               const DetailCalcList &segments);
+
+// The levels of the segments in table order put into the plan in the plan's order (a
+// network's book lists its segments in the order of the calculation).
+void SetDetailBookLevels(DetailBookPlan &plan, const std::optional<ChainLevels> &levels,
+                         const DetailCalcList &segments);
 
 // The formula line of the designed sheet: the chain's formula when all segments share one
 // (or when the segments' formulas are not known: the heading's formula), "见计算说明" when

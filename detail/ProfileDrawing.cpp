@@ -1,4 +1,5 @@
 #include "detail/ProfileDrawing.h"
+#include "detail/DetailNetwork.h"
 
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
@@ -230,13 +231,14 @@ ProfileGeometry BuildProfileGeometry(const DetailCalcList &list, const ChainLeve
         if (k < n)
             low = std::min(low, levels.segments[k].invertUp);
         g.manholes.append(QRectF(QPointF(x - 1, g.y(ground)), QPointF(x + 1, g.y(low) + 0.8)));
-        g.texts.append({QPointF(x, g.y(ground) - 2), QString::number(k + 1), kTitleSize, ProfileText::Anchor::Middle,
-                        false});
+        // The manhole's name: its number in a chain (1, 2, …), its name in a network.
+        const QString manhole = k < n ? UpstreamManholeOf(list, k) : DownstreamManholeOf(list, n - 1);
+        g.texts.append({QPointF(x, g.y(ground) - 2), manhole, kTitleSize, ProfileText::Anchor::Middle, false});
         // The manhole's line through the band and its numbers.
         g.lines.append(QLineF(x, g.band.top(), x, rowBottom(2)));
         g.texts.append({QPointF(x + kLevelSize * 0.35, rowBottom(0) - 1), m3(ground), kLevelSize,
                         ProfileText::Anchor::Start, true});
-        g.texts.append({QPointF(x, rowBottom(6) - 2.5), QString::number(k + 1), kTitleSize,
+        g.texts.append({QPointF(x, rowBottom(6) - 2.5), manhole, kTitleSize,
                         ProfileText::Anchor::Middle, false});
         g.lines.append(QLineF(x, rowTop(6), x, rowTop(6) + 1.5));
     }
@@ -351,4 +353,16 @@ QString ProfileSvg(const ProfileGeometry &g)
     }
     s += QStringLiteral("</g>\n</svg>\n");
     return s;
+}
+
+ProfileGeometry BuildPathProfileGeometry(const DetailCalcList &list, const ChainLevels &levels, const QList<int> &path)
+{
+    DetailCalcList segments;
+    ChainLevels along;
+    along.ok = levels.ok;
+    for (int i : path) {
+        segments << list.at(i);
+        along.segments << levels.segments.at(i);
+    }
+    return BuildProfileGeometry(segments, along);
 }

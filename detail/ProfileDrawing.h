@@ -59,7 +59,12 @@ QColor ProfileCrownColour();
 QColor ProfileInvertColour();
 
 // The geometry of a chain whose levels were computed (levels.ok, one entry per segment).
+// Manholes are labelled 1, 2, … in a chain, by their names in a network.
 ProfileGeometry BuildProfileGeometry(const DetailCalcList &list, const ChainLevels &levels);
+
+// The geometry along one path of a network (list indices from a manhole to the outfall,
+// PathToOutfall); `levels` holds one entry per segment of `list` (NetworkLevels).
+ProfileGeometry BuildPathProfileGeometry(const DetailCalcList &list, const ChainLevels &levels, const QList<int> &path);
 
 // The denominator of the usual scale for a drawing that needs at least 1:`needed`: the first
 // of 1, 2, 5 × 10^k not below `needed` nor below `least` (itself one of them).

@@ -2,6 +2,7 @@
 #include "calc/StormEngine.h"
 
 #include "detail/DetailRows.h"
+#include "detail/DetailNetwork.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
 
@@ -326,7 +327,7 @@ QList<CellFinding> detailCellFindings(const DetailCalcList &list)
     QList<CellFinding> out;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const int row = static_cast<int>(i + 1);
-        const QString part = QStringLiteral("管段") + SegmentNumber(row);
+        const QString part = QStringLiteral("管段") + SegmentNumberOf(list, static_cast<int>(i));
         for (const Finding &f : checkSegment(list.at(i), part)) {
             if (!f.violated)
                 continue;

@@ -4,6 +4,7 @@
 
 #include "detail/gui/UnitProfile.h"
 #include "detail/DetailLevelColumns.h"
+#include "detail/DetailNetwork.h"
 
 #include "detail/gui/FrozenColumn.h"
 #include "detail/gui/UnitAddModifyData.h"
@@ -13,6 +14,9 @@
 #include "common/gui/Seam.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QBoxLayout>
 #include <algorithm>
 #include <QGuiApplication>
@@ -65,10 +69,12 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
     connect(m_doc, &DetailDocument::rowsChanged, this, [this] { showGrid(); });
     connect(m_doc, &DetailDocument::totalsChanged, this, [this] { showTotals(); });
     connect(m_doc, &DetailDocument::restored, this, [this] { showRestored(); });
+    connect(m_doc, &DetailDocument::changed, this, [this] { showNetwork(); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     buildToolbar();
+    showNetwork();
     buildGrid();
     buildMenu();
     buildBottom();
@@ -125,6 +131,35 @@ void DetailPanel::buildToolbar()
     btn_Profile->setMinimumWidth(QFontMetrics(btn_Profile->font()).horizontalAdvance(profileCaption) + 12);
     connect(btn_Profile, &QPushButton::clicked, this, [this] { btn_ProfileClick(); });
     bar->addWidget(btn_Profile);
+
+    // A network's flow method and not-smaller rule, kept with the table (an undo step each).
+    cbb_NetworkMethod = new QComboBox(Panel_CalcDetailTop);
+    cbb_NetworkMethod->setObjectName(QStringLiteral("cbb_NetworkMethod"));
+    cbb_NetworkMethod->addItems({NetworkFlowMethodText(NetworkFlowMethod::FlowSum),
+                                 NetworkFlowMethodText(NetworkFlowMethod::AreaSum)});
+    cbb_NetworkMethod->setToolTip(QStringLiteral("管网设计流量的计算方法：流量叠加（各管段流量相加）或面积叠加（按汇流时间的暴雨强度乘上游ψF之和）"));
+    bar->addWidget(cbb_NetworkMethod);
+    chk_NotSmaller = new QCheckBox(QStringLiteral("不小于上游管径"), Panel_CalcDetailTop);
+    chk_NotSmaller->setObjectName(QStringLiteral("chk_NotSmaller"));
+    chk_NotSmaller->setToolTip(QStringLiteral("有井名的管网：管径不小于流入其起点井的最大管径"));
+    bar->addWidget(chk_NotSmaller);
+    const auto take = [this] {
+        NetworkInputs network = m_doc->network();
+        network.method = cbb_NetworkMethod->currentIndex() == 1 ? NetworkFlowMethod::AreaSum : NetworkFlowMethod::FlowSum;
+        network.notSmallerThanUpstream = chk_NotSmaller->isChecked();
+        m_doc->setNetwork(network);
+    };
+    connect(cbb_NetworkMethod, &QComboBox::activated, this, take);
+    connect(chk_NotSmaller, &QCheckBox::clicked, this, take);
+}
+
+void DetailPanel::showNetwork()
+{
+    const NetworkInputs &network = m_doc->network();
+    const QSignalBlocker methodBlocker(cbb_NetworkMethod);
+    const QSignalBlocker ruleBlocker(chk_NotSmaller);
+    cbb_NetworkMethod->setCurrentIndex(network.method == NetworkFlowMethod::AreaSum ? 1 : 0);
+    chk_NotSmaller->setChecked(network.notSmallerThanUpstream);
 }
 
 void DetailPanel::buildGrid()

@@ -38,6 +38,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QComboBox;
+class QCheckBox;
 class QTableWidget;
 class QUndoStack;
 class TFormAddDetailData;
@@ -95,6 +97,9 @@ public:
     QPushButton *btn_XiangSuan5 = nullptr; // tag 5 输出结果
     QPushButton *btn_XiangSuan6 = nullptr; // tag 6 复  算
     QPushButton *btn_Profile = nullptr;    // 纵断面图: the chain's levels and profile drawing
+    // A network's settings (the table's NetworkInputs): the flow method and the not-smaller rule.
+    QComboBox *cbb_NetworkMethod = nullptr; // "流量叠加", "面积叠加"
+    QCheckBox *chk_NotSmaller = nullptr;    // "不小于上游管径"
     QTableWidget *SG_DetailCalc = nullptr;
     QMenu *PopupMenu_StringGrid = nullptr;
     QAction *mni_Add = nullptr;
@@ -228,6 +233,8 @@ private:
     void showTotals();
     // An undo or redo brought back a table: shown with the selected row kept.
     void showRestored();
+    // The network controls from the document's NetworkInputs.
+    void showNetwork();
     // measureHeader as the measure of the grid's column widths (every refresh of the rows).
     TextMeasure headerMeasure() const;
     // A new segment dialog (the old one closed) owned by the maximised window or the

@@ -180,7 +180,7 @@ bool DetailPanel::loadDetailFile()
 void DetailPanel::ExportDetailBook()
 {
     DetailBookPlan plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
-    plan.levels = m_doc->chainLevels();
+    SetDetailBookLevels(plan, m_doc->chainLevels(), m_doc->segments());
     if (!plan.notice.isEmpty()) {
         Seam::information(window(), plan.notice);
         return;
@@ -191,7 +191,7 @@ void DetailPanel::ExportDetailBook()
         if (!ensureCurrentResults())
             return;
         plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
-        plan.levels = m_doc->chainLevels();
+        SetDetailBookLevels(plan, m_doc->chainLevels(), m_doc->segments());
         if (!plan.notice.isEmpty()) {
             Seam::information(window(), plan.notice);
             return;

@@ -44,7 +44,7 @@ TFormAddDetailData::TFormAddDetailData(DetailPanel &panel, QWidget *owner)
     setObjectName(QStringLiteral("FormAddDetailData"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(QFont(QStringLiteral("微软雅黑"), 9));
-    setFixedSize(582, 317);
+    setFixedSize(582, 349);
     build();
     setMode(DetailDialogMode::Add);
     // The branch fields start disabled.
@@ -165,16 +165,31 @@ void TFormAddDetailData::build()
         lbl_ZhuanFlow, edt_ZhuanFlow, "lbl_ZhuanFlowUnit", QStringLiteral("L/s"));
     edt_ZhuanFlow->setToolTip(QStringLiteral("计算管段外的转输流量"));
 
+    // The manholes of a network: any text (no number filter); empty for a chain.
+    auto nameEdit = [this](const char *name, const QString &placeholder, int x) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setPlaceholderText(placeholder);
+        e->setGeometry(x, 282, 90, editHeight);
+        return e;
+    };
+    label(this, "lbl_QiDianJing", QStringLiteral("起点井："), 6, 282, 60);
+    edt_QiDianJing = nameEdit("edt_QiDianJing", QStringLiteral("如Y1"), 66);
+    edt_QiDianJing->setToolTip(QStringLiteral("管网的起点井名称；链式管段可不填"));
+    label(this, "lbl_ZhongDianJing", QStringLiteral("终点井："), 160, 282, 60);
+    edt_ZhongDianJing = nameEdit("edt_ZhongDianJing", QStringLiteral("如Y2"), 220);
+    edt_ZhongDianJing->setToolTip(QStringLiteral("管网的终点井名称；链式管段可不填"));
+
     auto *note = new QLabel(QStringLiteral("注：1-2所在管段的支管，表示接入点是井1。"), this);
     note->setObjectName(QStringLiteral("lbl_Note"));
-    note->setGeometry(6, 288, 380, 22);
+    note->setGeometry(6, 320, 380, 22);
     btn_Add = new QPushButton(QStringLiteral("添加"), this);
     btn_Add->setObjectName(QStringLiteral("btn_Add"));
-    btn_Add->setGeometry(396, 282, 84, 28);
+    btn_Add->setGeometry(396, 314, 84, 28);
     btn_Add->setDefault(true);
     btn_Close = new QPushButton(QStringLiteral("关闭"), this);
     btn_Close->setObjectName(QStringLiteral("btn_Close"));
-    btn_Close->setGeometry(488, 282, 84, 28);
+    btn_Close->setGeometry(488, 314, 84, 28);
 
     connect(cbb_Pipe, &QComboBox::activated, this, [this] { cbb_PipeChange(); });
     connect(chk_HaveSub, &QCheckBox::clicked, this, [this] { chk_HaveSubClick(); });
@@ -353,6 +368,9 @@ void TFormAddDetailData::prefillFromRow(int row)
 {
     const QStringList items = m_panel.mainMaterials();
     setMaterials(items, -1);
+    const TDetailCalcData segment = m_panel.detailCalcList().value(row - 1);
+    edt_QiDianJing->setText(segment.D_起点井);
+    edt_ZhongDianJing->setText(segment.D_终点井);
     const SegmentRowTexts t =
         SegmentTextsOfRow(m_panel.gridTexts().rows.value(row), cbb_PipeLengthUnit->currentText(),
                           cbb_WaterAreaUnit->currentText(), cbb_WaterAreaUnitSub->currentText(), items,
@@ -442,7 +460,10 @@ SegmentInput TFormAddDetailData::readInput() const
 
 void TFormAddDetailData::btn_AddClick()
 {
-    const SegmentOutcome outcome = StoreSegment(readInput(), m_panel.detailCalcList());
+    SegmentOutcome outcome = StoreSegment(readInput(), m_panel.detailCalcList());
+    // The manholes as typed (a chain leaves both empty).
+    outcome.record.D_起点井 = edt_QiDianJing->text().trimmed();
+    outcome.record.D_终点井 = edt_ZhongDianJing->text().trimmed();
     // Every accepted value goes back into its edit in general form.
     for (const auto &[field, text] : outcome.accepted) {
         if (QLineEdit *edit = editOf(field))

@@ -55,6 +55,9 @@ public:
     QLineEdit *edt_HengGuanPoDu = nullptr;
     QLabel *lbl_ZhuanFlow = nullptr;
     QLineEdit *edt_ZhuanFlow = nullptr;
+    // The manholes of a network segment (起点井, 终点井): free text; both empty for a chain.
+    QLineEdit *edt_QiDianJing = nullptr;
+    QLineEdit *edt_ZhongDianJing = nullptr;
     QPushButton *btn_Add = nullptr;
     QPushButton *btn_Close = nullptr;
 

@@ -99,7 +99,7 @@ void TestDetailDialog::addPrefill()
     QVERIFY(d);
     QCOMPARE(d->windowTitle(), QStringLiteral("添加数据"));
     QCOMPARE(d->btn_Add->text(), QStringLiteral("添加"));
-    QCOMPARE(d->size(), QSize(582, 317));
+    QCOMPARE(d->size(), QSize(582, 349));
     QStringList items;
     for (int i = 0; i < d->cbb_Pipe->count(); ++i)
         items << d->cbb_Pipe->itemText(i);
