@@ -10,6 +10,7 @@
 #include "common/TextFile.h"
 
 #include <QDir>
+#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -148,10 +149,34 @@ int segmentCount(const Lines &lines, int fileLineCount)
     return static_cast<int>(n);
 }
 
+// The first line of each name, as findKey finds it, looked up at once: a file of many
+// segments is read in one pass instead of one search per segment.
+class KeyIndex {
+public:
+    explicit KeyIndex(const Lines &lines)
+    {
+        m_first.reserve(static_cast<qsizetype>(lines.size()));
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const QString &t = lines[i].text;
+            const qsizetype eq = t.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                continue;
+            const QString name = t.left(eq).toCaseFolded();
+            if (!m_first.contains(name))
+                m_first.insert(name, static_cast<int>(i));
+        }
+    }
+    // -1 when no line has the name.
+    int find(const QString &key) const { return m_first.value(key.toCaseFolded(), -1); }
+
+private:
+    QHash<QString, int> m_first;
+};
+
 // The index of the line of segment j; a cut-short file ends before it.
-int segmentLine(const Lines &lines, int j, int fileLineCount)
+int segmentLine(const KeyIndex &keys, int j, int fileLineCount)
 {
-    const int i = findKey(lines, QString::number(j));
+    const int i = keys.find(QString::number(j));
     if (i < 0)
         throw StormError(QStringLiteral("数据文件不完整：第%1行之后缺少管段%2的数据行“%2=…”")
                              .arg(fileLineCount)
@@ -327,8 +352,9 @@ void convert110(Lines &lines)
 void convert120(Lines &lines, int fileLineCount)
 {
     const int count = segmentCount(lines, fileLineCount);
+    const KeyIndex keys(lines);
     for (int j = 1; j <= count; ++j) {
-        const int i = segmentLine(lines, j, fileLineCount);
+        const int i = segmentLine(keys, j, fileLineCount);
         const qsizetype fields = DelimitedText::split(valueAt(lines, i), QLatin1Char('|'), false).size();
         if (fields != 24)
             fail(lines[i].origin, QStringLiteral("管段%1应有24项数据，实有%2项").arg(j).arg(fields));
@@ -351,8 +377,9 @@ DetailFileContent read130(const Lines &lines, int fileLineCount)
     s.defaultSlope = Numbers::formatDecimals(3, numberKey(lines, QStringLiteral("默认坡度")));
     const int count = segmentCount(lines, fileLineCount);
     content.segments.reserve(count);
+    const KeyIndex keys(lines);
     for (int j = 1; j <= count; ++j) {
-        const int i = segmentLine(lines, j, fileLineCount);
+        const int i = segmentLine(keys, j, fileLineCount);
         try {
             content.segments.append(parseSegment(valueAt(lines, i), 28, QStringLiteral("管段%1").arg(j)));
         } catch (const StormError &e) {
@@ -404,6 +431,7 @@ std::optional<double> optionalNumber(const QString &field, const QString &subjec
 // Reads the network lines into `content` (segments already read).
 void readNetwork(const Lines &lines, DetailFileContent &content)
 {
+    const KeyIndex keys(lines);
     NetworkInputs network;
     if (const int i = findKey(lines, kMethodKey); i >= 0) {
         const QString value = valueAt(lines, i).trimmed();
@@ -419,7 +447,7 @@ void readNetwork(const Lines &lines, DetailFileContent &content)
 
     for (qsizetype j = 1; j <= content.segments.size(); ++j) {
         const QString key = kSegmentNamesKey + QString::number(j);
-        const int i = findKey(lines, key);
+        const int i = keys.find(key);
         if (i < 0)
             throw StormError(QStringLiteral("数据文件缺少管段%1的检查井名称一行“%2=…”").arg(j).arg(key));
         const QStringList names = DelimitedText::split(valueAt(lines, i), QLatin1Char('|'), false);
@@ -443,7 +471,7 @@ void readNetwork(const Lines &lines, DetailFileContent &content)
         network.manholes.reserve(n);
         for (qlonglong k = 1; k <= n; ++k) {
             const QString key = kManholeKey + QString::number(k);
-            const int i = findKey(lines, key);
+            const int i = keys.find(key);
             if (i < 0)
                 throw StormError(QStringLiteral("数据文件不完整：缺少检查井%1的数据行“%2=…”").arg(k).arg(key));
             const QStringList f = DelimitedText::split(valueAt(lines, i), QLatin1Char('|'), false);
