@@ -2,6 +2,7 @@
 // loading a random tree with its manhole table, and laying out its plan.
 #include "detail/DetailDataFile.h"
 #include "detail/NetworkLayout.h"
+#include "bench/BenchPairs.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -87,3 +88,7 @@ static void BM_LayoutNetwork(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LayoutNetwork)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Loading and saving grow with the file: ten times the segments, about ten times the time.
+STORM_BENCH_PAIR("BM_LoadNetworkData/10000", "BM_LoadNetworkData/1000", "≈10× (linear), < 1 s");
+STORM_BENCH_PAIR("BM_SaveNetworkData/10000", "BM_SaveNetworkData/1000", "≈10× (linear), < 1 s");
