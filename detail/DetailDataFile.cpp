@@ -10,6 +10,7 @@
 #include "common/TextFile.h"
 
 #include <QDir>
+#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,16 @@ const QString kV110 = QStringLiteral("版本号1.10");
 const QString kV120 = QStringLiteral("版本号1.20");
 const QString kV130 = QStringLiteral("版本号1.30");
 const QString kV140 = QStringLiteral("版本号1.40");
+const QString kV150 = QStringLiteral("版本号1.50");
+// What a 1.50 header names besides its own version: the older layout its first lines hold.
+const QString kCompatible = QStringLiteral("兼容");
+
+// The keys of the network lines of a 1.50 file.
+const QString kMethodKey = QStringLiteral("管网计算方法");
+const QString kNotSmallerKey = QStringLiteral("管径不小于上游");
+const QString kSegmentNamesKey = QStringLiteral("井段");
+const QString kManholeCountKey = QStringLiteral("检查井数");
+const QString kManholeKey = QStringLiteral("检查井");
 
 // Positions (from 1) of the two text fields of a segment text.
 constexpr int kMaterialField = 13;
@@ -138,10 +149,34 @@ int segmentCount(const Lines &lines, int fileLineCount)
     return static_cast<int>(n);
 }
 
+// The first line of each name, as findKey finds it, looked up at once: a file of many
+// segments is read in one pass instead of one search per segment.
+class KeyIndex {
+public:
+    explicit KeyIndex(const Lines &lines)
+    {
+        m_first.reserve(static_cast<qsizetype>(lines.size()));
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const QString &t = lines[i].text;
+            const qsizetype eq = t.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                continue;
+            const QString name = t.left(eq).toCaseFolded();
+            if (!m_first.contains(name))
+                m_first.insert(name, static_cast<int>(i));
+        }
+    }
+    // -1 when no line has the name.
+    int find(const QString &key) const { return m_first.value(key.toCaseFolded(), -1); }
+
+private:
+    QHash<QString, int> m_first;
+};
+
 // The index of the line of segment j; a cut-short file ends before it.
-int segmentLine(const Lines &lines, int j, int fileLineCount)
+int segmentLine(const KeyIndex &keys, int j, int fileLineCount)
 {
-    const int i = findKey(lines, QString::number(j));
+    const int i = keys.find(QString::number(j));
     if (i < 0)
         throw StormError(QStringLiteral("数据文件不完整：第%1行之后缺少管段%2的数据行“%2=…”")
                              .arg(fileLineCount)
@@ -317,8 +352,9 @@ void convert110(Lines &lines)
 void convert120(Lines &lines, int fileLineCount)
 {
     const int count = segmentCount(lines, fileLineCount);
+    const KeyIndex keys(lines);
     for (int j = 1; j <= count; ++j) {
-        const int i = segmentLine(lines, j, fileLineCount);
+        const int i = segmentLine(keys, j, fileLineCount);
         const qsizetype fields = DelimitedText::split(valueAt(lines, i), QLatin1Char('|'), false).size();
         if (fields != 24)
             fail(lines[i].origin, QStringLiteral("管段%1应有24项数据，实有%2项").arg(j).arg(fields));
@@ -341,8 +377,9 @@ DetailFileContent read130(const Lines &lines, int fileLineCount)
     s.defaultSlope = Numbers::formatDecimals(3, numberKey(lines, QStringLiteral("默认坡度")));
     const int count = segmentCount(lines, fileLineCount);
     content.segments.reserve(count);
+    const KeyIndex keys(lines);
     for (int j = 1; j <= count; ++j) {
-        const int i = segmentLine(lines, j, fileLineCount);
+        const int i = segmentLine(keys, j, fileLineCount);
         try {
             content.segments.append(parseSegment(valueAt(lines, i), 28, QStringLiteral("管段%1").arg(j)));
         } catch (const StormError &e) {
@@ -353,6 +390,136 @@ DetailFileContent read130(const Lines &lines, int fileLineCount)
     return content;
 }
 
+
+// ---- the network lines of a 1.50 file ---------------------------------------------------
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QString methodText(NetworkFlowMethod method)
+{
+    return method == NetworkFlowMethod::AreaSum ? QStringLiteral("面积叠加") : QStringLiteral("流量叠加");
+}
+
+// An optional number as a field: empty when not given.
+QString optionalField(const std::optional<double> &value)
+{
+    return value ? Numbers::formatG(*value) : QString();
+}
+
+// The name of a manhole as it may stand in the file; `subject` names its place in messages.
+QString checkedName(const QString &name, const QString &subject)
+{
+    if (hasControlCharacter(name))
+        throw StormError(QStringLiteral("%1含有控制字符").arg(subject));
+    return name;
+}
+
+std::optional<double> optionalNumber(const QString &field, const QString &subject, int line)
+{
+    const QString t = field.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    double v = 0;
+    if (!readNumber(t, &v))
+        fail(line, QStringLiteral("%1“%2”不是数值").arg(subject, t));
+    return v;
+}
+
+// Reads the network lines into `content` (segments already read).
+void readNetwork(const Lines &lines, DetailFileContent &content)
+{
+    const KeyIndex keys(lines);
+    NetworkInputs network;
+    if (const int i = findKey(lines, kMethodKey); i >= 0) {
+        const QString value = valueAt(lines, i).trimmed();
+        if (value == methodText(NetworkFlowMethod::FlowSum))
+            network.method = NetworkFlowMethod::FlowSum;
+        else if (value == methodText(NetworkFlowMethod::AreaSum))
+            network.method = NetworkFlowMethod::AreaSum;
+        else
+            fail(lines[i].origin, QStringLiteral("“%1”的值“%2”不是“流量叠加”或“面积叠加”").arg(kMethodKey, value));
+    }
+    if (findKey(lines, kNotSmallerKey) >= 0)
+        network.notSmallerThanUpstream = boolKey(lines, kNotSmallerKey);
+
+    for (qsizetype j = 1; j <= content.segments.size(); ++j) {
+        const QString key = kSegmentNamesKey + QString::number(j);
+        const int i = keys.find(key);
+        if (i < 0)
+            throw StormError(QStringLiteral("数据文件缺少管段%1的检查井名称一行“%2=…”").arg(j).arg(key));
+        const QStringList names = DelimitedText::split(valueAt(lines, i), QLatin1Char('|'), false);
+        if (names.size() != 2)
+            fail(lines[i].origin, QStringLiteral("管段%1的检查井名称应有2项（起点井|终点井），实有%2项").arg(j).arg(names.size()));
+        TDetailCalcData &s = content.segments[j - 1];
+        try {
+            s.D_起点井 = checkedName(names[0], QStringLiteral("管段%1的起点井名称").arg(j));
+            s.D_终点井 = checkedName(names[1], QStringLiteral("管段%1的终点井名称").arg(j));
+        } catch (const StormError &e) {
+            fail(lines[i].origin, e.message());
+        }
+    }
+
+    if (const int c = findKey(lines, kManholeCountKey); c >= 0) {
+        const QString value = valueAt(lines, c).trimmed();
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        if (!ok || n < 0 || n > static_cast<qlonglong>(lines.size()))
+            fail(lines[c].origin, QStringLiteral("检查井数“%1”不是有效的整数").arg(value));
+        network.manholes.reserve(n);
+        for (qlonglong k = 1; k <= n; ++k) {
+            const QString key = kManholeKey + QString::number(k);
+            const int i = keys.find(key);
+            if (i < 0)
+                throw StormError(QStringLiteral("数据文件不完整：缺少检查井%1的数据行“%2=…”").arg(k).arg(key));
+            const QStringList f = DelimitedText::split(valueAt(lines, i), QLatin1Char('|'), false);
+            if (f.size() != 4)
+                fail(lines[i].origin, QStringLiteral("检查井%1应有4项数据（井号|地面标高|X|Y），实有%2项").arg(k).arg(f.size()));
+            NetworkManhole m;
+            try {
+                m.name = checkedName(f[0], QStringLiteral("检查井%1的井号").arg(k));
+            } catch (const StormError &e) {
+                fail(lines[i].origin, e.message());
+            }
+            const QString subject = QStringLiteral("检查井%1的").arg(k);
+            m.ground = optionalNumber(f[1], subject + QStringLiteral("地面标高"), lines[i].origin);
+            m.x = optionalNumber(f[2], subject + QStringLiteral("X坐标"), lines[i].origin);
+            m.y = optionalNumber(f[3], subject + QStringLiteral("Y坐标"), lines[i].origin);
+            network.manholes.append(m);
+        }
+    }
+    content.network = network;
+}
+
+} // namespace
+
+QStringList NetworkDataLines(const DetailCalcList &list, const NetworkInputs &network)
+{
+    QStringList lines;
+    lines.reserve(3 + list.size() + network.manholes.size());
+    lines << kMethodKey + QLatin1Char('=') + methodText(network.method)
+          << kNotSmallerKey + QLatin1Char('=') + (network.notSmallerThanUpstream ? QStringLiteral("-1") : QStringLiteral("0"));
+    for (qsizetype j = 0; j < list.size(); ++j) {
+        const TDetailCalcData &s = list[j];
+        const QString from = checkedName(s.D_起点井, QStringLiteral("管段%1的起点井名称").arg(j + 1));
+        const QString to = checkedName(s.D_终点井, QStringLiteral("管段%1的终点井名称").arg(j + 1));
+        lines << kSegmentNamesKey + QString::number(j + 1) + QLatin1Char('=') + quotedIfNeeded(from) + QLatin1Char('|')
+                     + quotedIfNeeded(to);
+    }
+    lines << kManholeCountKey + QLatin1Char('=') + QString::number(network.manholes.size());
+    for (qsizetype k = 0; k < network.manholes.size(); ++k) {
+        const NetworkManhole &m = network.manholes[k];
+        const QString name = checkedName(m.name, QStringLiteral("检查井%1的井号").arg(k + 1));
+        lines << kManholeKey + QString::number(k + 1) + QLatin1Char('=')
+                     + QStringList{quotedIfNeeded(name), optionalField(m.ground), optionalField(m.x), optionalField(m.y)}
+                           .join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
+namespace {
 } // namespace
 
 QString DetailDataToText(const TDetailCalcData &d)
@@ -404,30 +571,46 @@ QStringList DetailDataFileLines(const DetailFileSettings &settings, const Detail
     return lines;
 }
 
-void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
-                    const std::optional<ChainLevelInputs> &levels)
+QStringList DetailDataFileLines(const DetailFileSettings &settings, const DetailCalcList &list,
+                                const std::optional<ChainLevelInputs> &levels,
+                                const std::optional<NetworkInputs> &network)
 {
-    if (!levels) {
-        SaveDetailData(path, settings, list);
-        return;
-    }
+    QStringList lines = levels ? DetailDataFileLines(settings, list, *levels) : DetailDataFileLines(settings, list);
+    if (!hasManholeNames(list))
+        return lines;
+    // The header keeps the older version it holds after the words "兼容": a reader of that
+    // version finds it there.
+    const QString older = levels ? kV140 : kV130;
+    lines[0].replace(older, kV150 + QStringLiteral("，") + kCompatible + older);
+    lines << NetworkDataLines(list, network.value_or(NetworkInputs{}));
+    return lines;
+}
+
+void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
+                    const std::optional<ChainLevelInputs> &levels, const std::optional<NetworkInputs> &network)
+{
     if (list.isEmpty())
         throw StormError(DetailFileMessages::nothingToSave());
-    TextFile::writeNew(path, DetailDataFileLines(settings, list, *levels));
+    TextFile::writeNew(path, DetailDataFileLines(settings, list, levels, network));
 }
 
 QString SaveDetailDataAs130(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
                             const std::optional<ChainLevelInputs> &levels)
 {
-    SaveDetailData(path, settings, list);
-    return levels ? DetailFileMessages::levelsLeftOut() : QString();
+    if (list.isEmpty())
+        throw StormError(DetailFileMessages::nothingToSave());
+    TextFile::writeNew(path, DetailDataFileLines(settings, list));
+    QStringList notices;
+    if (levels)
+        notices << DetailFileMessages::levelsLeftOut();
+    if (hasManholeNames(list))
+        notices << DetailFileMessages::networkLeftOut();
+    return notices.join(QLatin1Char('\n'));
 }
 
 void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list)
 {
-    if (list.isEmpty())
-        throw StormError(DetailFileMessages::nothingToSave());
-    TextFile::writeNew(path, DetailDataFileLines(settings, list));
+    SaveDetailData(path, settings, list, std::nullopt, std::nullopt);
 }
 
 DetailFileLoad ParseDetailData(const QStringList &fileLines)
@@ -446,9 +629,20 @@ DetailFileLoad ParseDetailData(const QStringList &fileLines)
     // Each step looks at line 1 again, so an old file passes through every later step.
     QString version;
     bool fromColumns = false;
+    // 1.50 is 1.40 or 1.30 (named in its header) followed by the network lines.
+    const bool network = lines[0].text.contains(kV150, Qt::CaseInsensitive);
+    if (network) {
+        version = QStringLiteral("1.50");
+        lines[0].text.remove(kV150, Qt::CaseInsensitive);
+        if (!lines[0].text.contains(kV140, Qt::CaseInsensitive) && !lines[0].text.contains(kV130, Qt::CaseInsensitive))
+            return result; // no layout this program reads: an unknown version
+    }
     // 1.40 is 1.30 followed by the level lines.
+    bool levels = false;
     if (lines[0].text.contains(kV140, Qt::CaseInsensitive)) {
-        version = QStringLiteral("1.40");
+        if (version.isEmpty())
+            version = QStringLiteral("1.40");
+        levels = true;
         lines[0].text.replace(kV140, kV130, Qt::CaseInsensitive);
     }
     if (lines[0].text.contains(kV100, Qt::CaseInsensitive)) {
@@ -471,8 +665,10 @@ DetailFileLoad ParseDetailData(const QStringList &fileLines)
             version = QStringLiteral("1.30");
         result.content = read130(lines, fileLineCount);
         result.content.version = version;
-        if (version == QStringLiteral("1.40"))
+        if (levels)
             result.content.levels = ParseChainLevelLines(fileLines);
+        if (network)
+            readNetwork(lines, result.content);
     }
     return result;
 }
@@ -505,6 +701,10 @@ QString notLoadedWithoutZone(const QString &path, const QString &province, const
 {
     return QStringLiteral("数据文件“%1”没有载入：%2-%3的暴雨强度公式按分区给出，没有选择分区。")
         .arg(QDir::toNativeSeparators(path), province, city);
+}
+QString networkLeftOut()
+{
+    return QStringLiteral("1.30格式不保存管网数据：各管段的起点井、终点井名称，检查井表和管网计算设置没有写入文件。");
 }
 QString levelsLeftOut()
 {

@@ -11,8 +11,20 @@
 // A chain with levels is written as version 1.40: the lines of 1.30 with "版本号1.40",
 // followed by the level lines of ChainLevelLines (DetailLevels.h). A chain without levels
 // is still written as 1.30.
+//
+// A table whose segments carry manhole names (a network) is written as version 1.50: the
+// lines of 1.40 (with levels) or 1.30 (without), the header naming both "版本号1.50" and the
+// older layout it holds ("兼容版本号1.40" or "兼容版本号1.30"), followed by the network lines:
+//   管网计算方法=流量叠加 | 面积叠加
+//   管径不小于上游=-1 | 0
+//   井段1=起点井|终点井   … one line per segment
+//   检查井数=M
+//   检查井1=井号|地面标高|X|Y   … one line per manhole, an empty field for a value not given
+// A program that knows only 1.30 or 1.40 finds the layout it reads in the header and the
+// segment lines where it looks for them; it passes over the network lines.
 #include "detail/DetailCalcData.h"
 #include "detail/DetailLevels.h"
+#include "detail/NetworkTables.h"
 
 #include <QDate>
 #include <QString>
@@ -38,10 +50,11 @@ struct DetailFileSettings {
 // present), takes `segments` as its new list, redisplays, sets the recalculation flag,
 // recalculates and shows DetailFileMessages::loaded().
 struct DetailFileContent {
-    QString version;                            // "1.40", "1.30", "1.20", "1.10", "1.00"; empty when unknown
+    QString version;                            // "1.50", "1.40", "1.30", "1.20", "1.10", "1.00"; empty when unknown
     std::optional<DetailFileSettings> settings; // absent for a file of an unknown version
     DetailCalcList segments;                    // empty for a file of an unknown version
-    std::optional<ChainLevelInputs> levels;     // the level lines of a 1.40 file, when it has them
+    std::optional<ChainLevelInputs> levels;     // the level lines of a 1.40 or 1.50 file, when it has them
+    std::optional<NetworkInputs> network;       // the network lines of a 1.50 file (the names go into `segments`)
 };
 
 // The outcome of LoadDetailData.
@@ -69,17 +82,31 @@ QStringList DetailDataFileLines(const DetailFileSettings &settings, const Detail
 QStringList DetailDataFileLines(const DetailFileSettings &settings, const DetailCalcList &list,
                                 const ChainLevelInputs &levels);
 
-// Writes the version 1.40 file when `levels` is given, else the 1.30 file as below.
-void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
-                    const std::optional<ChainLevelInputs> &levels);
+// The lines of the file SaveDetailData writes: 1.50 when the segments carry manhole names
+// (hasManholeNames; `network` gives the manhole table and the settings, the defaults of
+// NetworkInputs when absent), else 1.40 with levels, else 1.30 — byte for byte the file of
+// a program that knows no networks. Throws StormError naming the segment or the manhole
+// whose name holds a control character.
+QStringList DetailDataFileLines(const DetailFileSettings &settings, const DetailCalcList &list,
+                                const std::optional<ChainLevelInputs> &levels,
+                                const std::optional<NetworkInputs> &network);
 
-// "另存为1.30格式": writes the 1.30 file, which has no place for levels. Returns the notice
-// naming what was left out (DetailFileMessages::levelsLeftOut()), empty when the chain has
-// no levels.
+// The network lines of a 1.50 file (those after the 1.30 or 1.40 lines).
+QStringList NetworkDataLines(const DetailCalcList &list, const NetworkInputs &network);
+
+// Writes the file of DetailDataFileLines above (1.50, 1.40 or 1.30).
+void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
+                    const std::optional<ChainLevelInputs> &levels,
+                    const std::optional<NetworkInputs> &network = std::nullopt);
+
+// "另存为1.30格式": writes the 1.30 file, which has no place for levels nor for a network.
+// Returns the notice naming what was left out (DetailFileMessages::levelsLeftOut(), then
+// DetailFileMessages::networkLeftOut() for a table with manhole names), empty when nothing was.
 QString SaveDetailDataAs130(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
                             const std::optional<ChainLevelInputs> &levels);
 
-// Writes the version 1.30 file (GBK, CR LF, atomically). Throws StormError with
+// Writes the version 1.30 file (1.50 for a table with manhole names, the network settings
+// their defaults) (GBK, CR LF, atomically). Throws StormError with
 // DetailFileMessages::nothingToSave() for an empty list (the window checks first and shows
 // it as a notice), or naming the file when it cannot be written.
 void SaveDetailData(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list);
@@ -104,6 +131,7 @@ QString loadQuestion();      // "载入数据会使现有的数据丢失，继�
 QString notDetailFile();     // "该文件不是室外详细计算数据文件！！" (错误)
 QString loaded();            // "计算数据载入成功！" (提示)
 QString levelsLeftOut();     // what a 1.30 file leaves out of a chain with levels (提示)
+QString networkLeftOut();    // what a 1.30 file leaves out of a network (提示)
 // A file naming a city the catalogue gives per zone, no zone chosen (提示): "数据文件“…”没有
 // 载入：广东-广州的暴雨强度公式按分区给出，没有选择分区。"
 QString notLoadedWithoutZone(const QString &path, const QString &province, const QString &city);
