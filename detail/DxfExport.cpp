@@ -135,7 +135,9 @@ public:
         const DL_TextData data(x, y, 0, x, y, 0, height, 1.0, 0, horizontal, 0, DxfText(value), kTextStyle,
                                degrees * std::numbers::pi / 180.0);
         m_entities.push_back([=](DL_Dxf &dxf, MemoryWriter &w) { dxf.writeText(w, data, a); });
+        // The letters' height counts towards the extents (their width is not known here).
         extend(x, y);
+        extend(x - std::sin(data.angle) * height, y + std::cos(data.angle) * height);
     }
 
     // The whole file: header, tables, blocks, then the entities written so far.
@@ -163,7 +165,7 @@ public:
         out.sectionEnd();
 
         out.sectionTables();
-        m_dxf.writeVPort(out);
+        writeViewport(out);
         out.tableLinetypes(3);
         m_dxf.writeLinetype(out, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
         m_dxf.writeLinetype(out, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
@@ -228,6 +230,68 @@ private:
         out.dxfReal(42, 2.5);
         out.dxfString(3, font);
         out.dxfString(4, "");
+    }
+
+    // The active viewport as dxflib writes it, but looking at the drawing: AutoCAD opens the
+    // file with this view (dxflib's shows a fixed A3 sheet at the origin).
+    void writeViewport(MemoryWriter &out) const
+    {
+        constexpr double aspect = 1.6; // width / height of the window the view is made for
+        const double width = m_haveExtents ? m_maxX - m_minX : 420;
+        const double height = m_haveExtents ? m_maxY - m_minY : 297;
+        const double centreX = m_haveExtents ? (m_minX + m_maxX) / 2 : 210;
+        const double centreY = m_haveExtents ? (m_minY + m_maxY) / 2 : 148.5;
+        const double viewHeight = std::max({height, width / aspect, 1e-3}) * 1.05;
+        out.table("VPORT", 1, 8);
+        out.dxfString(0, "VPORT");
+        out.handle();
+        out.dxfString(100, "AcDbSymbolTableRecord");
+        out.dxfString(100, "AcDbViewportTableRecord");
+        out.dxfString(2, "*Active");
+        out.dxfInt(70, 0);
+        const auto xy = [&](int code, double x, double y) {
+            out.dxfReal(code, x);
+            out.dxfReal(code + 10, y);
+        };
+        xy(10, 0, 0);               // lower left and
+        xy(11, 1, 1);               // upper right of the viewport on the screen
+        xy(12, centreX, centreY);   // the view's centre
+        xy(13, 0, 0);               // snap base
+        xy(14, 1, 1);               // snap spacing
+        xy(15, 10, 10);             // grid spacing
+        xy(16, 0, 0);               // view direction (0, 0, 1)
+        out.dxfReal(36, 1);
+        xy(17, 0, 0);               // view target
+        out.dxfReal(37, 0);
+        out.dxfReal(40, viewHeight);
+        out.dxfReal(41, aspect);
+        out.dxfReal(42, 50);        // lens length
+        out.dxfReal(43, 0);         // front and back clipping
+        out.dxfReal(44, 0);
+        out.dxfReal(50, 0);         // snap rotation
+        out.dxfReal(51, 0);         // view twist
+        out.dxfInt(71, 0);          // view mode
+        out.dxfInt(72, 100);        // circle zoom percent
+        out.dxfInt(73, 1);          // fast zoom
+        out.dxfInt(74, 3);          // UCS icon
+        out.dxfInt(75, 0);          // snap off
+        out.dxfInt(76, 0);          // grid off
+        out.dxfInt(77, 0);          // snap style
+        out.dxfInt(78, 0);          // snap isopair
+        out.dxfInt(281, 0);         // render mode
+        out.dxfInt(65, 1);          // UCS follows the viewport
+        out.dxfReal(110, 0);        // UCS origin, x axis and y axis
+        out.dxfReal(120, 0);
+        out.dxfReal(130, 0);
+        out.dxfReal(111, 1);
+        out.dxfReal(121, 0);
+        out.dxfReal(131, 0);
+        out.dxfReal(112, 0);
+        out.dxfReal(122, 1);
+        out.dxfReal(132, 0);
+        out.dxfInt(79, 0);
+        out.dxfReal(146, 0);        // elevation
+        out.tableEnd();
     }
 
     static DL_Attributes attributes(const QString &layer, int colour)

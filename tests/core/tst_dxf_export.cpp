@@ -170,6 +170,18 @@ void TestDxfExport::profileLayersAndStyle()
         if (e.value(QStringLiteral("type")).toString() == QLatin1String("TEXT"))
             QCOMPARE(e.value(QStringLiteral("style")).toString(), QStringLiteral("HZ"));
     }
+    // The file opens looking at the drawing: from the band's left end (44 mm before manhole 1)
+    // to 8 mm after manhole 4, from the title's top (216 + 6) to the band's foot (148 − 96 = 52).
+    const QJsonArray view = m_profile.value(QStringLiteral("view")).toArray();
+    QCOMPARE(view.size(), 1);
+    const QJsonObject active = view.at(0).toObject();
+    QVERIFY2(near(pointOf(active.value(QStringLiteral("centre"))), QPointF((-44 + 268) / 2.0, (222 + 52) / 2.0)),
+             qPrintable(pointText(pointOf(active.value(QStringLiteral("centre"))))));
+    const double viewHeight = active.value(QStringLiteral("height")).toDouble();
+    QVERIFY2(viewHeight >= 222 - 52 && viewHeight * active.value(QStringLiteral("aspect")).toDouble() >= 268 + 44,
+             qPrintable(QString::number(viewHeight)));
+    QVERIFY(viewHeight < 1.2 * (268 + 44));
+
     // The title and the scales, in Chinese as written.
     const auto labels = texts(m_profile, QStringLiteral("标注"));
     QCOMPARE(labels.value(0).first, QStringLiteral("纵断面图"));

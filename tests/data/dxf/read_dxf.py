@@ -22,6 +22,8 @@ def main(path):
         "styles": {style.dxf.name: {"font": style.dxf.font, "bigfont": style.dxf.get("bigfont", "")}
                    for style in doc.styles},
         "auditErrors": [e.message for e in doc.audit().errors],
+        "view": [{"centre": point(v.dxf.center), "height": float(v.dxf.height), "aspect": float(v.dxf.aspect_ratio)}
+                 for v in doc.viewports.get("*Active")],
         "entities": [],
     }
     for e in doc.modelspace():
