@@ -10,6 +10,7 @@
 #include <dl_writer_ascii.h>
 
 #include <QHash>
+#include <QSet>
 #include <QStringEncoder>
 #include <algorithm>
 #include <cmath>
@@ -564,6 +565,32 @@ QByteArray ProfileDxf(const DxfProfile &p)
                        {kManholeLayer, kWhite, 30},
                        {kLabelLayer, kWhite, 18},
                        {kTableLayer, kWhite, 18}});
+}
+
+DxfPlan DxfPlanOfNetwork(const DetailCalcList &list, const NetworkManholeList &manholes,
+                         const QList<DetailFindings::Finding> &findings, double scale)
+{
+    DxfPlan plan;
+    plan.scale = scale;
+    QSet<QString> placed;
+    for (const NetworkManhole &m : manholes) {
+        if (!m.x || !m.y || placed.contains(m.name))
+            continue;
+        plan.manholes.append({m.name, *m.x, *m.y});
+        placed.insert(m.name);
+    }
+    QSet<int> rowsFound;
+    for (const DetailFindings::Finding &f : findings)
+        rowsFound.insert(f.row);
+    for (int i = 0; i < list.size(); ++i) {
+        const TDetailCalcData &d = list[i];
+        if (!placed.contains(d.D_起点井) || !placed.contains(d.D_终点井))
+            continue;
+        plan.segments.append({d.D_起点井, d.D_终点井,
+                              QStringLiteral("%1 i=%2‰ L=%3").arg(sectionText(d), m2(d.D_坡度千分之), m2(d.D_管段长度_m)),
+                              rowsFound.contains(i + 1)});
+    }
+    return plan;
 }
 
 QByteArray PlanDxf(const DxfPlan &plan)

@@ -22,7 +22,9 @@
 // lacks is written as \U+XXXX, which AutoCAD and LibreCAD read as the character. dxflib
 // writes versions up to 2000 only: it cannot write the UTF-8 DXF of AutoCAD 2007 and later.
 #include "detail/DetailCalcData.h"
+#include "detail/DetailFindings.h"
 #include "detail/DetailLevels.h"
+#include "detail/NetworkTables.h"
 
 #include <QByteArray>
 #include <QList>
@@ -85,6 +87,13 @@ struct DxfPlan {
     QList<DxfPlanSegment> segments;
     double scale = 500; // the sheet's 1:n, for the size of letters and manhole circles
 };
+
+// The plan of a network table: its manholes that have plan coordinates, and the segments
+// between two of them (起点井, 终点井), labelled "d300 i=3.00‰ L=120.00" (section, slope,
+// length), in red where `findings` hold one for their row. Segments with a manhole that has
+// no coordinates are left out.
+DxfPlan DxfPlanOfNetwork(const DetailCalcList &list, const NetworkManholeList &manholes,
+                         const QList<DetailFindings::Finding> &findings, double scale = 500);
 
 // The plan as DXF bytes; throws StormError naming a segment whose manhole is not in the plan.
 QByteArray PlanDxf(const DxfPlan &plan);

@@ -102,6 +102,7 @@ private slots:
     void profileNamesFromTheNetwork();
     void plan();
     void planRefusesAnUnknownManhole();
+    void planOfANetwork();
     void textEncoding_data();
     void textEncoding();
 
@@ -410,6 +411,47 @@ void TestDxfExport::planRefusesAnUnknownManhole()
     } catch (const StormError &e) {
         QCOMPARE(e.message(), QStringLiteral("管段Y1-Y9的检查井Y9不在平面图中"));
     }
+}
+
+void TestDxfExport::planOfANetwork()
+{
+    // Y1 → Y2 → Y3 and a branch W1 → Y2; W1 has no coordinates, so its segment is left out.
+    // The review found something in row 2 (Y2 → Y3).
+    DetailCalcList list;
+    const QList<std::tuple<QString, QString, double, double, double>> segments{
+        {QStringLiteral("Y1"), QStringLiteral("Y2"), 300, 3, 40},
+        {QStringLiteral("Y2"), QStringLiteral("Y3"), 400, 2.5, 30},
+        {QStringLiteral("W1"), QStringLiteral("Y2"), 300, 4, 25},
+    };
+    for (const auto &[from, to, diameter, slope, length] : segments) {
+        TDetailCalcData d = NewDetailCalcData();
+        d.D_管道材质 = QStringLiteral("钢筋混凝土管");
+        d.D_管径前缀 = QStringLiteral("d");
+        d.D_管径mm = diameter;
+        d.D_坡度千分之 = slope;
+        d.D_管段长度_m = length;
+        d.D_起点井 = from;
+        d.D_终点井 = to;
+        list.append(d);
+    }
+    NetworkManholeList manholes{{QStringLiteral("Y1"), 5.0, 100.0, 200.0},
+                                {QStringLiteral("Y2"), std::nullopt, 140.0, 200.0},
+                                {QStringLiteral("Y3"), 4.8, 140.0, 230.0},
+                                {QStringLiteral("W1"), 5.2, std::nullopt, std::nullopt}};
+    DetailFindings::Finding finding;
+    finding.row = 2;
+    const DxfPlan plan = DxfPlanOfNetwork(list, manholes, {finding}, 1000);
+    QCOMPARE(plan.scale, 1000.0);
+    QCOMPARE(plan.manholes.size(), 3);
+    QCOMPARE(plan.manholes[2].name, QStringLiteral("Y3"));
+    QCOMPARE(plan.manholes[2].y, 230.0);
+    QCOMPARE(plan.segments.size(), 2);
+    QCOMPARE(plan.segments[0].label, QStringLiteral("d300 i=3.00‰ L=40.00"));
+    QVERIFY(!plan.segments[0].finding);
+    QCOMPARE(plan.segments[1].from, QStringLiteral("Y2"));
+    QCOMPARE(plan.segments[1].to, QStringLiteral("Y3"));
+    QCOMPARE(plan.segments[1].label, QStringLiteral("d400 i=2.50‰ L=30.00"));
+    QVERIFY(plan.segments[1].finding);
 }
 
 void TestDxfExport::textEncoding_data()
