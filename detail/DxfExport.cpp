@@ -28,7 +28,7 @@ namespace {
 // atomic write (WriteDxfFile).
 class MemoryWriter : public DL_WriterA {
 public:
-    explicit MemoryWriter(DL_Codes::version version) : DL_WriterA("", version) {}
+    explicit MemoryWriter(DL_Codes::version dxfVersion) : DL_WriterA("", dxfVersion) {}
 
     void dxfReal(int gc, double value) const override { put(gc, realText(value)); }
     void dxfInt(int gc, int value) const override { put(gc, std::to_string(value)); }
