@@ -9,10 +9,12 @@ PACKAGES=(
   libsqlcipher-dev sqlcipher
   libzip-dev zlib1g-dev zip unzip
   libssl-dev
+  libdxflib-dev
   fonts-noto-cjk
   qt6-translations-l10n
   libbenchmark-dev
   python3-openpyxl
+  python3-ezdxf
   python3-pil
   poppler-utils
   unicode-data
