@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 
 namespace ModelCheck {
@@ -18,9 +19,14 @@ using Numbers::formatDecimals;
 
 constexpr qint64 kMaxReportBytes = 256LL * 1024 * 1024;
 
+// A rule of stars begins a line (a title may follow on it); a rule of dashes is the whole line.
 bool isRule(const QString &trimmed, QChar c)
 {
-    return trimmed.size() >= 3 && trimmed.startsWith(QString(3, c));
+    if (trimmed.size() < 3)
+        return false;
+    if (c == QLatin1Char('*'))
+        return trimmed.startsWith(QString(3, c));
+    return std::all_of(trimmed.cbegin(), trimmed.cend(), [c](QChar x) { return x == c; });
 }
 
 // The report as lines, trimmed. Only ASCII matters: the title's bytes (GBK) are kept as
@@ -222,7 +228,7 @@ QList<Finding> FindingsOf(const Report &report, const SwmmExport::Network &netwo
         x.name = x.index >= 0 ? ids.nodeNames.at(x.index) : f.id;
         x.problem = true;
         x.text = QStringLiteral("[模型校核] 井%1溢流：溢流历时%2小时，最大溢流量%3L/s，溢流总量%4m³")
-                     .arg(x.name, fixed(2, f.hours), fixed(2, f.maxRateLs), fixed(1, f.volumeM3));
+                     .arg(x.name, fixed(2, f.hours), fixed(2, f.maxRateLs), fixed(0, f.volumeM3));
         out << x;
     }
     for (int k = 0; k < network.links.size(); ++k) {
