@@ -514,6 +514,8 @@ void TestSwmmModel::standInEnginesNeverPass_data()
     // The dry report names C1 and C2 only; the network has C3 as well.
     QTest::newRow("conduit missing") << QByteArray("cp \"$REPORT\" \"$2\"") << 60000 << QStringLiteral("没有管段");
     QTest::newRow("never ends") << QByteArray("exec sleep 60") << 500 << QStringLiteral("没有结束");
+    // A report of input errors, whatever the exit code says (runswmm ends with 0).
+    QTest::newRow("input errors") << QByteArray("cp \"$ERRORS\" \"$2\"") << 60000 << QStringLiteral("SWMM模型有错误：ERROR 209");
 }
 
 void TestSwmmModel::standInEnginesNeverPass()
@@ -523,6 +525,7 @@ void TestSwmmModel::standInEnginesNeverPass()
     QFETCH(QString, message);
     QTemporaryDir dir;
     body.replace("$REPORT", TestPaths::testData(QStringLiteral("swmm/dry.rpt")).toUtf8());
+    body.replace("$ERRORS", TestPaths::testData(QStringLiteral("swmm/input_error.rpt")).toUtf8());
     const QString engine = script(dir, QStringLiteral("engine.sh"), body);
     ModelCheck::ProcessRunner runner;
     const ModelCheck::Outcome o = ModelCheck::Check(handNetwork(0.6), engine, runner, timeoutMs);
