@@ -30,6 +30,10 @@
 //   square area whose overland flow runs across one side), slope 0.5 %, Manning's n 0.013
 //   impervious / 0.15 pervious, depression storage 2 mm / 5 mm, 25 % of the impervious area
 //   without storage, Horton infiltration 75 → 6 mm/h, decay 4 /h.
+// - Sections: a pipe is CIRCULAR of its calculation diameter, an open rectangular ditch
+//   RECT_OPEN, a covered one RECT_CLOSED, both trapezoidal ditches TRAPEZOIDAL (SWMM has no
+//   closed trapezoid; the cover of 梯形暗沟 is left out), each of its designed depth.
+//   Manning's n: the material's for a pipe, the ditch's own for a ditch.
 // - An additional flow (附加流量) enters its upstream manhole as a constant inflow.
 // - The rain is one INTENSITY gauge fed by the storm's blocks (mm/h). The simulation runs
 //   two hours past the rain, to the next whole hour; the routing step is 5 s with variable
