@@ -290,12 +290,12 @@ QList<QPair<double, double>> positionsOf(const Network &n, const Ids &ids)
     if (given == nodes)
         return pos;
     // Distance of every manhole from its outfall along the links.
-    QList<double> toOutfall(nodes, 0);
+    QList<double> toOutfall;
     for (int i = 0; i < nodes; ++i) {
         double d = 0;
         for (int node = i, k = leaving(ids, node); k >= 0; node = ids.linkDown.at(k), k = leaving(ids, node))
             d += n.links.at(k).lengthM;
-        toOutfall[i] = d;
+        toOutfall << d;
     }
     const double longest = *std::max_element(toOutfall.cbegin(), toOutfall.cend());
     double spacing = 0;
