@@ -42,11 +42,19 @@ run: build
 	@bash scripts/run.sh $(BUILD)
 
 # The Debian package is made first, so that tst_package_deb checks it (it skips without one).
+# The SWMM 5 engine for the model-check tests, built into the build folder from the optional
+# tools folder beside the clone; without that folder those tests skip.
+SWMM_TOOL ?= ../shared/tools/swmm/build.sh
+define swmm_engine
+	@if [ -f $(SWMM_TOOL) ]; then bash $(SWMM_TOOL) $(1)/tools/swmm5 >/dev/null || echo "SWMM engine not built; its tests skip"; fi
+endef
+
 # Both test builds turn warnings into errors (STORM_WERROR, also given to a build folder
 # configured before).
 test: configure
 	cmake -S . -B $(BUILD) -DSTORM_WERROR=ON > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+	$(call swmm_engine,$(BUILD))
 	@bash scripts/install-deps.sh --package
 	cd $(BUILD) && cpack -G DEB > cpack.log
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -56,6 +64,7 @@ test-sanitize: deps
 	@test -f $(ASAN_BUILD)/build.ninja || cmake -S . -B $(ASAN_BUILD) -G Ninja -DSTORM_SANITIZE=ON $(ASAN_CMAKE_FLAGS)
 	cmake -S . -B $(ASAN_BUILD) -DSTORM_WERROR=ON > /dev/null
 	$(SANITIZER_ENV) cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(call swmm_engine,$(ASAN_BUILD))
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 bench: build
