@@ -2,7 +2,7 @@
 // the main window until it closes.
 #include "common/CpuState.h"
 #include "common/MakerServer.h"
-#include "shell/Settings.h"
+#include "book/Settings.h"
 #include "common/gui/Translations.h"
 #include "shell/gui/UnitStormCalc.h"
 

@@ -3,7 +3,7 @@
 // opened, no user files. One per benchmark program, shared by every figure.
 #include "calc/StormEngine.h"
 #include "catalogue/Catalogue.h"
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 
 struct BenchEngine {
     QString file = Catalogue::writeCatalogueFile();

@@ -6,7 +6,7 @@
 #include "catalogue/Catalogue.h"
 #include "detail/CalcDetail.h"
 #include "detail/DetailRows.h"
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 
 #include <benchmark/benchmark.h>
 

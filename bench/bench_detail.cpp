@@ -2,7 +2,7 @@
 // and exporting a large drainage line.
 #include "detail/DetailDataFile.h"
 #include "detail/DetailRows.h"
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 #include "detail/ExcelExport.h"
 
 #include <QTemporaryDir>

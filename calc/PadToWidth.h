@@ -1,7 +1,7 @@
 #pragma once
 // Column alignment of the calculation book: texts padded with blanks to a pixel width.
 // The measure of a text's width is always given by the caller: the main window and the
-// command-line program measure in the window's font (shell/BookFont.h), so their books are
+// command-line program measure in the window's font (book/BookFont.h), so their books are
 // the same text; the logic's own tests measure with the fixed estimate below.
 #include <QString>
 #include <functional>

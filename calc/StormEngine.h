@@ -161,7 +161,7 @@ struct SessionSource {
 class StormEngine {
 public:
     // `measure` measures the book's texts in pixels (PadToWidth): the main window and the
-    // command-line program give the window font's measure (shell/BookFont.h). There is no
+    // command-line program give the window font's measure (book/BookFont.h). There is no
     // default; an empty measure throws std::invalid_argument.
     // A session over a connection of its own (the program's first session, which the
     // others then share: connection()).

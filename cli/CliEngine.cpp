@@ -5,7 +5,7 @@
 #include "catalogue/CatalogueNames.h"
 #include "common/Paths.h"
 #include "common/StormError.h"
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 
 CliEngine::CliEngine()
     : m_connection(std::make_shared<CatalogueConnection>()), m_engine(m_connection, BookFont::measure())

@@ -5,8 +5,8 @@
 #include "cli/CliEngine.h"
 #include "cli/CliOutput.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/BookDocument.h"
-#include "shell/OptionsFile.h"
+#include "book/BookDocument.h"
+#include "book/OptionsFile.h"
 #include "common/Paths.h"
 
 static int runBook(const QStringList &args, QTextStream &out, QTextStream &err)

@@ -18,9 +18,9 @@
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 #include "common/Numbers.h"
-#include "shell/ProfileFiles.h"
+#include "book/ProfileFiles.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 // Where a window goes on the screen: a wanted size fitted into the screen's available area,
 // and the main window's last place as kept in the settings file (options.ini, section
 // "OPTIONS": "窗口左", "窗口上", "窗口宽", "窗口高", in pixels, and "窗口最大化" 1/0; read and
-// written by shell/OptionsFile).
+// written by book/OptionsFile).
 #include <QList>
 #include <QRect>
 #include <QSize>

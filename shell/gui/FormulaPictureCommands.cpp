@@ -1,6 +1,6 @@
 #include "shell/gui/FormulaPictureCommands.h"
 
-#include "shell/FormulaPicture.h"
+#include "book/FormulaPicture.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
 #include "common/Messages.h"

@@ -1,6 +1,6 @@
 #include "shell/gui/IdfChart.h"
 
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #include "shell/gui/PrintCommands.h"
 
 #include "common/StormError.h"
-#include "shell/BookFont.h"
-#include "shell/OptionsFile.h"
+#include "book/BookFont.h"
+#include "book/OptionsFile.h"
 #include "common/gui/Seam.h"
 #include "common/Messages.h"
 #include "detail/ExcelExport.h"

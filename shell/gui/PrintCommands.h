@@ -7,7 +7,7 @@
 #include "calc/StormEngine.h"
 #include "detail/DetailCalcData.h"
 #include "detail/ProfileDrawing.h"
-#include "shell/BookDocument.h"
+#include "book/BookDocument.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // panel, and which of the two a mode shows.
 #include "common/gui/PlainHover.h"
 #include "detail/gui/DetailPanel.h"
-#include "shell/ProfileFiles.h"
+#include "book/ProfileFiles.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/PrintCommands.h"
 #include "shell/gui/UnitStormCalc.h"

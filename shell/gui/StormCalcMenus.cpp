@@ -17,7 +17,7 @@
 #include "hydraulics/gui/UnitRectDitchCalc.h"
 #include "common/Numbers.h"
 #include "common/Paths.h"
-#include "shell/Settings.h"
+#include "book/Settings.h"
 #include "shell/gui/FormulaPanel.h"
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitAbout.h"

@@ -1,7 +1,7 @@
 // The main window's size and place, kept from one run to the next in options.ini.
 #include "common/WindowPlacement.h"
 #include "common/StormError.h"
-#include "shell/OptionsFile.h"
+#include "book/OptionsFile.h"
 #include "shell/gui/UnitStormCalc.h"
 
 #include <QGuiApplication>

@@ -3,8 +3,8 @@
 // CalcSuspended keeps them from calculating).
 #include "calc/CityZones.h"
 #include "common/StormError.h"
-#include "shell/OptionsFile.h"
-#include "shell/Settings.h"
+#include "book/OptionsFile.h"
+#include "book/Settings.h"
 #include "shell/gui/UnitStormCalc.h"
 #include "shell/gui/CityChooser.h"
 #include "shell/gui/InputsPanel.h"

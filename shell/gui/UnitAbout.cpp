@@ -1,7 +1,7 @@
 #include "shell/gui/UnitAbout.h"
 #include "common/MakerServer.h"
 
-#include "shell/Settings.h"
+#include "book/Settings.h"
 #include "common/gui/Seam.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "shell/gui/UnitAreaDefine.h"
 
-#include "shell/AreaPictures.h"
+#include "book/AreaPictures.h"
 #include "common/Paths.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"

@@ -2,7 +2,7 @@
 
 #include "common/Numbers.h"
 #include "common/StormError.h"
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 #include "common/gui/Seam.h"
 #include "common/Messages.h"
 #include "shell/gui/UnitIdfCurves.h"

@@ -4,7 +4,7 @@
 #include "common/StormError.h"
 #include "common/UserText.h"
 #include "common/gui/PlainHover.h"
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 #include "common/gui/Seam.h"
 #include "common/Messages.h"
 

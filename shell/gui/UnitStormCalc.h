@@ -26,7 +26,7 @@
 //   UnitAbout, UnitAreaDefine, UnitIdfCurves, UnitDesignStorm, UnitStorageTank
 //                             the windows its menus open
 #include "calc/StormEngine.h"
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
 #include "detail/gui/DetailPanel.h"

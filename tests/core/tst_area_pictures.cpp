@@ -1,6 +1,6 @@
 // The search for an applicability-area picture in the folder res, and the window sizes of
 // the picture at a dpi.
-#include "shell/AreaPictures.h"
+#include "book/AreaPictures.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // the typeset formula and the page numbers; the table's heading row on every page, its
 // totals and rule checks; the title block kept in the settings file; the command-line
 // program's "book --pdf".
-#include "shell/BookDocument.h"
+#include "book/BookDocument.h"
 #include "common/IniFile.h"
 #include "common/StormError.h"
 #include "tests/common/CliRunner.h"

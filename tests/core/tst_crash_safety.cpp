@@ -16,9 +16,9 @@
 #include "detail/ExcelExport.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "common/AtomicFile.h"
-#include "shell/FormulaPicture.h"
+#include "book/FormulaPicture.h"
 #include "common/IniFile.h"
-#include "shell/Settings.h"
+#include "book/Settings.h"
 #include "common/StormError.h"
 #include "common/TextFile.h"
 

@@ -1,7 +1,7 @@
 // The formula picture: its layout arithmetic, the drawing of the worked-example formula,
 // and the BMP, JPG and PNG files read back by an independent image reader (Python's PIL).
 #include "catalogue/FormulaText.h"
-#include "shell/FormulaPicture.h"
+#include "book/FormulaPicture.h"
 #include "common/StormError.h"
 
 #include <QFile>

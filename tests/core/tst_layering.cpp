@@ -2,7 +2,7 @@
 // sources may include ("folder/File.h"); an include of any other folder runs the wrong way
 // and is reported as file:line.
 //
-//   logic    common -> catalogue -> hydraulics -> calc -> detail -> editing, update -> shell
+//   logic    common -> catalogue -> hydraulics -> calc -> detail -> editing, update -> book
 //   windows  common/gui -> hydraulics/gui, detail/gui, editing/gui, update/gui -> shell/gui -> app
 //
 // The table is not written here: CMakeLists.txt writes it into StormLayers.h from the link
@@ -177,9 +177,9 @@ void TestLayering::wrongWayIncludesAreNamed_data()
         << QStringList{QStringLiteral("editing/ShareUpload.cpp:1 includes update/…")};
     QTest::newRow("feature window uses the main window")
         << "detail/gui/DetailPanel.cpp"
-        << QByteArray("#include \"detail/DetailRows.h\"\n#include \"shell/gui/Seam.h\"\n#include \"shell/Settings.h\"\n")
+        << QByteArray("#include \"detail/DetailRows.h\"\n#include \"shell/gui/Seam.h\"\n#include \"book/Settings.h\"\n")
         << QStringList{QStringLiteral("detail/gui/DetailPanel.cpp:2 includes shell/gui/…"),
-                       QStringLiteral("detail/gui/DetailPanel.cpp:3 includes shell/…")};
+                       QStringLiteral("detail/gui/DetailPanel.cpp:3 includes book/…")};
     QTest::newRow("logic uses a window")
         << "detail/DetailRows.h" << QByteArray("#pragma once\n#include \"common/gui/Seam.h\"\n")
         << QStringList{QStringLiteral("detail/DetailRows.h:2 includes common/gui/…")};

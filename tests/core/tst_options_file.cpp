@@ -4,9 +4,9 @@
 // whole or not at all.
 #include "common/StormError.h"
 #include "common/WindowPlacement.h"
-#include "shell/BookDocument.h"
-#include "shell/OptionsFile.h"
-#include "shell/Settings.h"
+#include "book/BookDocument.h"
+#include "book/OptionsFile.h"
+#include "book/Settings.h"
 #include "tests/common/TestPaths.h"
 
 #include <QDir>

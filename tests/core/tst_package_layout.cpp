@@ -2,7 +2,7 @@
 // install keeps them in DataDir and takes over, once, the files an earlier portable copy left
 // beside the program; the area pictures are looked up in the writable folder first.
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/AreaPictures.h"
+#include "book/AreaPictures.h"
 #include "common/Paths.h"
 #include "tests/common/CliRunner.h"
 

@@ -2,7 +2,7 @@
 // the PDF rasterised by poppler's pdftoppm with the ground line above the crown everywhere.
 #include "detail/DetailLevels.h"
 #include "detail/ProfileDrawing.h"
-#include "shell/ProfileFiles.h"
+#include "book/ProfileFiles.h"
 #include "common/StormError.h"
 
 #include <QFile>

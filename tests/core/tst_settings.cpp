@@ -1,6 +1,6 @@
 // options.ini: the absent-values of every key, the order in which the keys are written,
 // the encoding of a new file, and files that are damaged or half-filled.
-#include "shell/Settings.h"
+#include "book/Settings.h"
 
 #include <QDir>
 #include <QFile>

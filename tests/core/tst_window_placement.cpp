@@ -2,7 +2,7 @@
 // window's stored place, read back from the settings file and kept on the screens there are.
 #include "common/WindowPlacement.h"
 #include "common/IniFile.h"
-#include "shell/OptionsFile.h"
+#include "book/OptionsFile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -7,7 +7,7 @@
 #include "detail/gui/UnitAddModifyData.h"
 #include "detail/gui/UnitDetailCalc.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 #include "common/gui/Seam.h"
 #include "common/gui/UnitMyHint.h"
 #include "tests/common/FixtureCatalogue.h"

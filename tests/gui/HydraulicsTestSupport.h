@@ -3,7 +3,7 @@
 // catalogue with three pipe materials, a fresh folder for the user pipes file per test,
 // and small readers of the windows' controls.
 #include "calc/StormEngine.h"
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 #include "catalogue/CatalogueBuilder.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "tests/common/FixtureCatalogue.h"

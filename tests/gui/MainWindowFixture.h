@@ -4,7 +4,7 @@
 // the way the user does. Every message box, dialog and web page is answered and recorded
 // by the seam, so nothing modal ever opens.
 #include "hydraulics/PipeCatalogue.h"
-#include "shell/Settings.h"
+#include "book/Settings.h"
 #include "shell/gui/FormulaPanel.h"
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitAbout.h"

@@ -1,7 +1,7 @@
 // The applicability-area window beside a main window, on a 144-dpi screen (scale 1.5):
 // finding and showing pictures from a res folder, docking, the size toggle, dragging and
 // the menu item that destroys the window.
-#include "shell/AreaPictures.h"
+#include "book/AreaPictures.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
 #include "shell/gui/UnitAreaDefine.h"

@@ -1,7 +1,7 @@
 // The "保存公式图片" commands: the save dialog's proposal and file types, the file type
 // deciding the format, and opening the saved picture afterwards.
 #include "catalogue/FormulaText.h"
-#include "shell/FormulaPicture.h"
+#include "book/FormulaPicture.h"
 #include "shell/gui/FormulaPictureCommands.h"
 #include "common/gui/Seam.h"
 

@@ -4,7 +4,7 @@
 #include "common/gui/Seam.h"
 #include "detail/NetworkImport.h"
 #include "detail/gui/UnitNetworkPlan.h"
-#include "shell/NetworkPlanFiles.h"
+#include "book/NetworkPlanFiles.h"
 
 #include "tests/common/TestPaths.h"
 

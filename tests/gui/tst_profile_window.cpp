@@ -3,7 +3,7 @@
 // the writer it was given.
 #include "detail/gui/UnitProfile.h"
 #include "shell/gui/PrintCommands.h"
-#include "shell/ProfileFiles.h"
+#include "book/ProfileFiles.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
 

@@ -1,8 +1,8 @@
-#include "shell/ProfileFiles.h"
+#include "book/ProfileFiles.h"
 
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 
-#include "shell/PdfText.h"
+#include "book/PdfText.h"
 #include "common/AtomicFile.h"
 #include "common/StormError.h"
 

@@ -1,8 +1,8 @@
-#include "shell/OptionsFile.h"
+#include "book/OptionsFile.h"
 
 #include "common/WindowPlacement.h"
-#include "shell/BookDocument.h"
-#include "shell/Settings.h"
+#include "book/BookDocument.h"
+#include "book/Settings.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "shell/AreaPictures.h"
+#include "book/AreaPictures.h"
 
 #include "common/Paths.h"
 

@@ -1,8 +1,8 @@
-#include "shell/FormulaPicture.h"
+#include "book/FormulaPicture.h"
 
 #include "common/AtomicFile.h"
 
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 #include "common/StormError.h"
 
 #include <QFontMetrics>

@@ -4,7 +4,7 @@
 // the next. Sections "LASTDATA" and "OPTIONS"; booleans as 1/0, integers in decimal,
 // texts as they stood in the controls. These keys are written when the main window goes
 // away and read once at start-up. The file holds other keys too (the main window's size
-// and place, the calculation book's title block): shell/OptionsFile reads and writes the
+// and place, the calculation book's title block): book/OptionsFile reads and writes the
 // file, each part through its own section, keeping the lines it does not own.
 #include <QString>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "shell/BookFont.h"
+#include "book/BookFont.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

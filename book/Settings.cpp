@@ -1,7 +1,7 @@
-#include "shell/Settings.h"
+#include "book/Settings.h"
 
 #include "common/StormError.h"
-#include "shell/OptionsFile.h"
+#include "book/OptionsFile.h"
 
 namespace Settings {
 

@@ -1,10 +1,10 @@
-#include "shell/BookDocument.h"
+#include "book/BookDocument.h"
 
 #include "detail/CalcBook.h"
-#include "shell/BookFont.h"
-#include "shell/FormulaPicture.h"
-#include "shell/OptionsFile.h"
-#include "shell/PdfText.h"
+#include "book/BookFont.h"
+#include "book/FormulaPicture.h"
+#include "book/OptionsFile.h"
+#include "book/PdfText.h"
 #include "common/AtomicFile.h"
 #include "common/StormError.h"
 

@@ -1,4 +1,4 @@
-#include "shell/PdfText.h"
+#include "book/PdfText.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "shell/NetworkPlanFiles.h"
+#include "book/NetworkPlanFiles.h"
 
 #include "common/AtomicFile.h"
 #include "common/StormError.h"
-#include "shell/BookFont.h"
-#include "shell/PdfText.h"
+#include "book/BookFont.h"
+#include "book/PdfText.h"
 
 #include <QBuffer>
 #include <QPageLayout>
