@@ -22,6 +22,7 @@
 #include "common/Numbers.h"
 #include "book/ProfileFiles.h"
 
+#include <algorithm>
 #include <QFileInfo>
 
 namespace {
@@ -180,8 +181,9 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
     DetailCalcList list = load.content.segments;
     if (a.has(QStringLiteral("--names")))
         applyNames(list, a.value(QStringLiteral("--names")));
-    // The network settings: the flow method and the not-smaller rule (on for a network).
-    NetworkInputs network;
+    // The network settings: the file's (a chain file brings the defaults: the flow method
+    // 流量叠加 and the not-smaller rule on for a network), then the options.
+    NetworkInputs network = load.content.network.value_or(NetworkInputs{});
     if (a.has(QStringLiteral("--method"))) {
         const std::optional<NetworkFlowMethod> method = NetworkFlowMethodFromText(a.value(QStringLiteral("--method")));
         if (!method)
@@ -198,7 +200,13 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
             const double level = at > 0 ? item.mid(at + 1).trimmed().toDouble(&ok) : 0.0;
             if (!ok)
                 throw StormError(QStringLiteral("--ground 的“%1”应为“井名=地面标高”").arg(item));
-            network.manholes << NetworkManhole{item.left(at).trimmed(), level, std::nullopt, std::nullopt};
+            const QString name = item.left(at).trimmed();
+            auto known = std::find_if(network.manholes.begin(), network.manholes.end(),
+                                      [&name](const NetworkManhole &m) { return m.name == name; });
+            if (known != network.manholes.end())
+                known->ground = level;
+            else
+                network.manholes << NetworkManhole{name, level, std::nullopt, std::nullopt};
         }
     }
     const bool isNetwork = hasManholeNames(list);

@@ -191,7 +191,7 @@ void DetailDocument::clear()
 
 void DetailDocument::saveDataFile(const QString &path, const DetailFileSettings &settings)
 {
-    ::SaveDetailData(path, settings, m_list, m_levels);
+    ::SaveDetailData(path, settings, m_list, m_levels, m_network);
     // The table as saved: closing asks nothing until it changes again.
     m_undo->setClean();
 }
@@ -203,7 +203,7 @@ void DetailDocument::takeFileContent(const DetailFileContent &content,
     rowsDone();
     m_levels = content.levels;
     // The network settings come with the table (a chain file brings the defaults).
-    m_network = NetworkInputs{};
+    m_network = content.network.value_or(NetworkInputs{});
     // A file of an unknown version brings neither settings nor segments.
     if (!content.settings)
         return;
