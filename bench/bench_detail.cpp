@@ -107,7 +107,8 @@ static void BM_ExportDetailBook1000(benchmark::State &state)
 {
     const DetailBookPlan plan = PlanDetailBook(gridOf(largeLine()),
                                                {QStringLiteral("广东"), QStringLiteral("广州"),
-                                                QStringLiteral("钢筋混凝土管"), 3, QStringLiteral("q=..."), {}});
+                                                QStringLiteral("钢筋混凝土管"), 3, QStringLiteral("q=..."), {},
+                                                NetworkFlowMethod::FlowSum, {}});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));
     for (auto _ : state)

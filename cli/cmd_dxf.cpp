@@ -89,7 +89,6 @@ int runDetailDxf(const QStringList &args, QTextStream &, QTextStream &err)
 
     DetailCalcList list = load.content.segments;
     const bool recalculation = !a.has(QStringLiteral("--initial"));
-    engine.allData().A_是复算 = recalculation;
     const DetailCalcOutcome outcome = CalcDetail(engine, list, inputs, recalculation, ChainMaterialSource(engine));
     if (outcome.status == DetailCalcOutcome::Status::Error)
         throw StormError(outcome.message);

@@ -98,7 +98,6 @@ Model modelOf(const CliArgs &a, QTextStream &err)
 
     DetailCalcList list = load.content.segments;
     const bool recalculation = !a.has(QStringLiteral("--initial"));
-    engine.allData().A_是复算 = recalculation;
     const PipeMaterialSource materialSource = ChainMaterialSource(engine);
     const DetailCalcOutcome outcome = CalcDetail(engine, list, inputs, recalculation, materialSource);
     if (outcome.status != DetailCalcOutcome::Status::Done)

@@ -4,6 +4,7 @@
 
 #include "detail/gui/UnitProfile.h"
 #include "detail/DetailLevelColumns.h"
+#include "detail/DetailFindings.h"
 #include "detail/DetailNetwork.h"
 
 #include "detail/gui/FrozenColumn.h"
@@ -131,6 +132,15 @@ void DetailPanel::buildToolbar()
     btn_Profile->setMinimumWidth(QFontMetrics(btn_Profile->font()).horizontalAdvance(profileCaption) + 12);
     connect(btn_Profile, &QPushButton::clicked, this, [this] { btn_ProfileClick(); });
     bar->addWidget(btn_Profile);
+
+    const QString planCaption = QStringLiteral("管网示意图");
+    btn_NetworkPlan = new QPushButton(planCaption, Panel_CalcDetailTop);
+    btn_NetworkPlan->setObjectName(QStringLiteral("btn_NetworkPlan"));
+    btn_NetworkPlan->setToolTip(QStringLiteral("管网平面示意图：管段编号、管径、坡度和设计流量"));
+    btn_NetworkPlan->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    btn_NetworkPlan->setMinimumWidth(QFontMetrics(btn_NetworkPlan->font()).horizontalAdvance(planCaption) + 12);
+    connect(btn_NetworkPlan, &QPushButton::clicked, this, [this] { btn_NetworkPlanClick(); });
+    bar->addWidget(btn_NetworkPlan);
 
     // A network's flow method and not-smaller rule, kept with the table (an undo step each).
     cbb_NetworkMethod = new QComboBox(Panel_CalcDetailTop);
@@ -586,6 +596,17 @@ void DetailPanel::restoreFromWindow()
     }
     if (detailWindow)
         detailWindow->deleteLater();
+}
+
+void DetailPanel::btn_NetworkPlanClick()
+{
+    const DetailCalcList &list = m_doc->segments();
+    QList<bool> flags(list.size(), false);
+    for (const DetailFindings::Finding &f : DetailFindings::findingsOf(list, m_doc->levels()))
+        if (f.row >= 1 && f.row <= flags.size())
+            flags[f.row - 1] = true;
+    ShowNetworkPlan(this, list, m_doc->network().manholes, flags, m_host.writeNetworkPlan, m_host.printNetworkPlan,
+                    [this](int row) { selectRow(row + 1); });
 }
 
 void DetailPanel::btn_ProfileClick()

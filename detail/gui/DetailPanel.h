@@ -20,6 +20,7 @@
 #include "detail/DetailCalcData.h"
 #include "detail/DetailDataFile.h"
 #include "detail/ProfileDrawing.h"
+#include "detail/gui/UnitNetworkPlan.h"
 #include "detail/DetailDocument.h"
 #include "detail/DetailRows.h"
 #include "detail/DetailStale.h"
@@ -75,6 +76,11 @@ struct DetailHost {
     std::function<void(const QString &fileName, const ProfileGeometry &geometry)> writeProfile;
     // Prints the profile drawing (print preview first). Unset: the window offers no printing.
     std::function<void(QWidget *parent, const ProfileGeometry &geometry)> printProfile;
+    // Writes the network plan to a PDF or SVG file (the plan window's "保存图形..."); throws
+    // StormError. Unset: the plan window offers no saving.
+    NetworkPlanWriter writeNetworkPlan;
+    // Prints the network plan. Unset: the plan window offers no printing.
+    NetworkPlanPrinter printNetworkPlan;
     // Before a loaded file's content is taken: settles the file's place. A city the
     // catalogue now gives only per zone is asked for, and the chosen zone replaces
     // settings.city. False when no zone was chosen: nothing is loaded. Unset: the place is
@@ -97,6 +103,7 @@ public:
     QPushButton *btn_XiangSuan5 = nullptr; // tag 5 输出结果
     QPushButton *btn_XiangSuan6 = nullptr; // tag 6 复  算
     QPushButton *btn_Profile = nullptr;    // 纵断面图: the chain's levels and profile drawing
+    QPushButton *btn_NetworkPlan = nullptr; // 管网示意图: the table drawn as a plan
     // A network's settings (the table's NetworkInputs): the flow method and the not-smaller rule.
     QComboBox *cbb_NetworkMethod = nullptr; // "流量叠加", "面积叠加"
     QCheckBox *chk_NotSmaller = nullptr;    // "不小于上游管径"
@@ -153,6 +160,9 @@ public:
     // Opens the profile window over the table's segments and levels; the levels it holds
     // when closed become the table's.
     void btn_ProfileClick();
+    // Opens the plan window over the table as calculated, segments with a finding in the
+    // finding colour; a click on a segment selects its row.
+    void btn_NetworkPlanClick();
     void AddDetailRow();
     void InsertDetailRow();
     void ModifyDetailRow();

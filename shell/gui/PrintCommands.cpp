@@ -234,6 +234,19 @@ bool PrintProfile(QWidget *parent, const ProfileGeometry &geometry)
                         [&geometry](QPrinter &printer) { return paintProfile(printer, geometry); });
 }
 
+bool PrintNetworkPlan(QWidget *parent, const NetworkPlanSheet &sheet)
+{
+    return printThrough(parent, QPageLayout::Landscape, sheet.title, [&sheet](QPrinter &printer) {
+        QPainter painter(&printer);
+        const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+        const double scale = std::min(page.width() / sheet.page.width(), page.height() / sheet.page.height());
+        painter.translate((page.width() - sheet.page.width() * scale) / 2, (page.height() - sheet.page.height() * scale) / 2);
+        painter.scale(scale, scale);
+        PaintNetworkPlan(painter, sheet, BookFont::mainWindowFont());
+        return 1;
+    });
+}
+
 Preview PreviewProfile(QWidget *parent, const ProfileGeometry &geometry)
 {
     return previewThrough(parent, QPageLayout::Landscape, QStringLiteral("纵断面图"),

@@ -7,6 +7,7 @@
 #include "calc/StormEngine.h"
 #include "detail/DetailCalcData.h"
 #include "detail/ProfileDrawing.h"
+#include "detail/NetworkLayout.h"
 #include "book/BookDocument.h"
 
 #include <QString>
@@ -59,6 +60,8 @@ Preview PreviewTable(QWidget *parent, const BookDocument::TablePrint &table);
 
 // The profile drawing of a chain (纵断面图) on one landscape A4 page, scaled to fit.
 bool PrintProfile(QWidget *parent, const ProfileGeometry &geometry);
+// Prints the network plan (the sheet scaled to the page, landscape); false when cancelled.
+bool PrintNetworkPlan(QWidget *parent, const NetworkPlanSheet &sheet);
 Preview PreviewProfile(QWidget *parent, const ProfileGeometry &geometry);
 
 // Asks for a PDF file name (proposed name given) and writes the document there; a failure

@@ -107,7 +107,7 @@ QString TFormStormCalc::chosenFormulaEntry() const
     return m_city->chosenFormulaEntry();
 }
 
-void TFormStormCalc::applyOutcome(const CalcRequest &request, const CalcOutcome &outcome)
+void TFormStormCalc::applyOutcome(const CalcRequest &, const CalcOutcome &outcome)
 {
     if (outcome.captionsValid)
         PanelFormula->setCaptions(outcome.captions);

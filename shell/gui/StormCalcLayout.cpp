@@ -3,6 +3,7 @@
 #include "common/gui/PlainHover.h"
 #include "detail/gui/DetailPanel.h"
 #include "book/ProfileFiles.h"
+#include "book/NetworkPlanFiles.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/PrintCommands.h"
 #include "shell/gui/UnitStormCalc.h"
@@ -66,6 +67,10 @@ void TFormStormCalc::buildLowerGroup()
                                                   WriteProfileFile,
                                                   [](QWidget *parent, const ProfileGeometry &geometry) {
                                                       PrintCommands::PrintProfile(parent, geometry);
+                                                  },
+                                                  WriteNetworkPlanFile,
+                                                  [](QWidget *parent, const NetworkPlanSheet &sheet) {
+                                                      PrintCommands::PrintNetworkPlan(parent, sheet);
                                                   },
                                                   [this](DetailFileSettings &s) { return settleDetailPlace(s); }},
                                        GroupBox2);
