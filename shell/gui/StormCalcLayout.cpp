@@ -35,7 +35,6 @@ void TFormStormCalc::buildLowerGroup()
     column->setSpacing(0);
 
     m_inputs = new InputsPanel(GroupBox2, this);
-    chk_CalcByInner = GroupBox2->findChild<QCheckBox *>(QStringLiteral("chk_CalcByInner"));
     column->addLayout(m_inputs->modeRow());
     column->addSpacing(6);
     column->addLayout(m_inputs->rowGrid());

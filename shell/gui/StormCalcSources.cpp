@@ -44,7 +44,7 @@ PrintCommands::PrintSource PrintSourceOf(TFormStormCalc &window, const DetailCal
     s.formulaEntry = window.engine().selectedEntry();
     s.session = window.engine().sessionSource();
     s.settingsFile = window.SettingsFile;
-    s.detailPanel = window.Panel_CalcDetail;
+    s.detailPanel = window.detailPanel();
     s.detail = detail;
     return s;
 }

@@ -84,14 +84,11 @@ public:
     bool mayEndForUpdate() override;
     void endForUpdate() override;
 
-    // The 按内径计算 box of the inputs (printing reads it).
-    QCheckBox *chk_CalcByInner = nullptr;
-    // The detailed calculation's place: toolbar, segment grid and totals.
-    DetailPanel *Panel_CalcDetail = nullptr;
-
     // The parts of the window (found by their object names "CityChooser" and "InputsPanel").
     CityChooser *cityChooser() const { return m_city; }
     InputsPanel *inputsPanel() const { return m_inputs; }
+    // The detailed calculation's place ("Panel_CalcDetail"): toolbar, segment grid and totals.
+    DetailPanel *detailPanel() const { return Panel_CalcDetail; }
 
     // --- handlers -----------------------------------------------------------------------
     void FirstIdleInit();
@@ -180,6 +177,7 @@ private:
 
     // --- lower group ------------------------------------------------------------------
     QGroupBox *GroupBox2 = nullptr;
+    DetailPanel *Panel_CalcDetail = nullptr;
     QPlainTextEdit *Memo_Result = nullptr;
 
     // --- menus --------------------------------------------------------------------------

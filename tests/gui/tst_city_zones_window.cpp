@@ -117,7 +117,7 @@ void TestCityZonesWindow::loadingAFileOfAZonedCityAsksForTheZone()
     QVERIFY(!path.isEmpty());
     Seam::setNextFileName(path);
     Seam::setNextDialogResult(answer);
-    w->Panel_CalcDetail->btn_XiangSuan3->click();
+    child<DetailPanel>(w, "Panel_CalcDetail")->btn_XiangSuan3->click();
 
     // The choice was offered: the question and the zones, none chosen beforehand.
     QCOMPARE(Seam::dialogs().size(), 1);
@@ -136,7 +136,7 @@ void TestCityZonesWindow::loadingAFileOfAZonedCityAsksForTheZone()
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
     QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("乙省"));
     QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), zone);
-    const DetailCalcList &list = w->Panel_CalcDetail->detailCalcList();
+    const DetailCalcList &list = child<DetailPanel>(w, "Panel_CalcDetail")->detailCalcList();
     QCOMPARE(list.size(), 2);
     QVERIFY2(std::fabs(list[0].D_暴雨强度_lsha - intensity) < 1e-9 * intensity,
              qPrintable(QString::number(list[0].D_暴雨强度_lsha, 'g', 15)));
@@ -153,7 +153,7 @@ void TestCityZonesWindow::cancellingTheZoneLoadsNothing()
     QVERIFY(!path.isEmpty());
     Seam::setNextFileName(path);
     Seam::setNextDialogResult(QDialog::Rejected);
-    w->Panel_CalcDetail->btn_XiangSuan3->click();
+    child<DetailPanel>(w, "Panel_CalcDetail")->btn_XiangSuan3->click();
 
     QCOMPARE(Seam::dialogs().size(), 1);
     QCOMPARE(Seam::lastMessage().text,
@@ -163,7 +163,7 @@ void TestCityZonesWindow::cancellingTheZoneLoadsNothing()
     QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("北京市"));
     QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("北京"));
     QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), stormTime);
-    QVERIFY(w->Panel_CalcDetail->detailCalcList().isEmpty());
+    QVERIFY(child<DetailPanel>(w, "Panel_CalcDetail")->detailCalcList().isEmpty());
     // The city lists, the box's and the engine's, still belong to the province shown.
     QCOMPARE(items(child<TypeAheadComboBox>(w, "cbb_City")), QStringList{QStringLiteral("北京")});
     QCOMPARE(w->engine().cities(), QStringList{QStringLiteral("北京")});
@@ -177,7 +177,7 @@ void TestCityZonesWindow::aCityTheFileNamesExactlyIsNotAsked()
     const QString path = writeDataFile(QStringLiteral("乙省"), QStringLiteral("甲市(二区)"));
     QVERIFY(!path.isEmpty());
     Seam::setNextFileName(path);
-    w->Panel_CalcDetail->btn_XiangSuan3->click();
+    child<DetailPanel>(w, "Panel_CalcDetail")->btn_XiangSuan3->click();
     QVERIFY(Seam::dialogs().isEmpty());
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
     QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("甲市(二区)"));

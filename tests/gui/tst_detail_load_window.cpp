@@ -75,7 +75,7 @@ void TestDetailLoadWindow::loadRestoresTheWindowsInputs()
     const QString path = writeDataFile(QStringLiteral("江苏"), QStringLiteral("南京"));
     QVERIFY(!path.isEmpty());
     Seam::setNextFileName(path);
-    w->Panel_CalcDetail->btn_XiangSuan3->click();
+    child<DetailPanel>(w, "Panel_CalcDetail")->btn_XiangSuan3->click();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
 
     // The window's controls hold the file's values, with the decimals loading gives them.
@@ -89,17 +89,17 @@ void TestDetailLoadWindow::loadRestoresTheWindowsInputs()
 
     // The recalculation used them: 南京's formula 2989.3(1+0.671 lgP)/(t+13.3)^0.8 with the
     // segment's P = 2 and the file's t1 = 12.5, and the pipes by their inner diameters.
-    const DetailCalcList &list = w->Panel_CalcDetail->detailCalcList();
+    const DetailCalcList &list = child<DetailPanel>(w, "Panel_CalcDetail")->detailCalcList();
     QCOMPARE(list.size(), 2);
     const double q = 2989.3 * (1 + 0.671 * std::log10(2.0)) / std::pow(12.5 + 13.3, 0.8);
     QVERIFY2(std::fabs(list[0].D_暴雨强度_lsha - q) < 1e-9 * q, qPrintable(QString::number(list[0].D_暴雨强度_lsha)));
     QCOMPARE(list[0].D_汇流时间_min, 12.5);
-    QCOMPARE(w->Panel_CalcDetail->gridTexts().cell(1, 12), Numbers::formatDecimals(3, q));
+    QCOMPARE(child<DetailPanel>(w, "Panel_CalcDetail")->gridTexts().cell(1, 12), Numbers::formatDecimals(3, q));
     QCOMPARE(list[0].D_管径mm, 400.0);
     QCOMPARE(list[0].D_内径mm, 380.4);
     QCOMPARE(list[1].D_内径mm, 475.4);
     // A chain without levels keeps the 24 columns.
-    QCOMPARE(w->Panel_CalcDetail->SG_DetailCalc->columnCount(), 24);
+    QCOMPARE(child<DetailPanel>(w, "Panel_CalcDetail")->SG_DetailCalc->columnCount(), 24);
 }
 
 void TestDetailLoadWindow::placeTheCatalogueLacksKeepsTheCurrentOne()
@@ -110,7 +110,7 @@ void TestDetailLoadWindow::placeTheCatalogueLacksKeepsTheCurrentOne()
     const QString path = writeDataFile(QStringLiteral("火星"), QStringLiteral("南京"));
     QVERIFY(!path.isEmpty());
     Seam::setNextFileName(path);
-    w->Panel_CalcDetail->btn_XiangSuan3->click();
+    child<DetailPanel>(w, "Panel_CalcDetail")->btn_XiangSuan3->click();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
     QCOMPARE(child<TypeAheadComboBox>(w, "cbb_Province")->currentText(), QStringLiteral("甘肃"));
     QCOMPARE(child<TypeAheadComboBox>(w, "cbb_City")->currentText(), QStringLiteral("兰州"));
@@ -119,7 +119,7 @@ void TestDetailLoadWindow::placeTheCatalogueLacksKeepsTheCurrentOne()
     QCOMPARE(child<QLineEdit>(w, "EditStormTime")->text(), QStringLiteral("12.50"));
     QVERIFY(child<QCheckBox>(w, "chk_CalcByInner")->isChecked());
     const double q = 1140 * (1 + 0.96 * std::log10(2.0)) / std::pow(12.5 + 8, 0.8);
-    const DetailCalcList &list = w->Panel_CalcDetail->detailCalcList();
+    const DetailCalcList &list = child<DetailPanel>(w, "Panel_CalcDetail")->detailCalcList();
     QCOMPARE(list.size(), 2);
     QVERIFY2(std::fabs(list[0].D_暴雨强度_lsha - q) < 1e-9 * q, qPrintable(QString::number(list[0].D_暴雨强度_lsha)));
 }
@@ -132,15 +132,15 @@ void TestDetailLoadWindow::levelsOfA140FileAreKeptThroughTheProfileWindowAndSave
     const QString path = writeDataFileWithLevels(QStringLiteral("10.00|9.80|9.50"));
     QVERIFY(!path.isEmpty());
     Seam::setNextFileName(path);
-    w->Panel_CalcDetail->btn_XiangSuan3->click();
+    child<DetailPanel>(w, "Panel_CalcDetail")->btn_XiangSuan3->click();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
-    QVERIFY(w->Panel_CalcDetail->document().levels());
+    QVERIFY(child<DetailPanel>(w, "Panel_CalcDetail")->document().levels());
 
     // The grid shows the level columns after the 24, computed by hand (管顶平接, inner
     // diameters 380.4 and 475.4 mm, slopes 3‰): invert 10.00 − 1.50 = 8.50 and
     // 8.50 − 0.3 = 8.20; segment 2 starts with its crown at 8.20 + 0.3804 = 8.5804, invert
     // 8.5804 − 0.4754 = 8.105, and ends at 8.105 − 0.24 = 7.865; depths 1.50, 1.60, 1.695, 1.635.
-    QTableWidget *grid = w->Panel_CalcDetail->SG_DetailCalc;
+    QTableWidget *grid = child<DetailPanel>(w, "Panel_CalcDetail")->SG_DetailCalc;
     QCOMPARE(grid->columnCount(), 24 + 7);
     const auto column = [grid](const QString &header) {
         for (int c = 0; c < grid->columnCount(); ++c)
@@ -166,9 +166,9 @@ void TestDetailLoadWindow::levelsOfA140FileAreKeptThroughTheProfileWindowAndSave
     }
 
     // The profile window opens over them and, closed, leaves them as they were.
-    QVERIFY(w->Panel_CalcDetail->btn_Profile->isVisible());
-    w->Panel_CalcDetail->btn_Profile->click();
-    const auto levels = w->Panel_CalcDetail->document().levels();
+    QVERIFY(child<DetailPanel>(w, "Panel_CalcDetail")->btn_Profile->isVisible());
+    child<DetailPanel>(w, "Panel_CalcDetail")->btn_Profile->click();
+    const auto levels = child<DetailPanel>(w, "Panel_CalcDetail")->document().levels();
     QVERIFY(levels);
     QCOMPARE(levels->groundLevels, (QStringList{QStringLiteral("10.00"), QStringLiteral("9.80"), QStringLiteral("9.50")}));
     QCOMPARE(levels->startValue, QStringLiteral("1.50"));
@@ -176,7 +176,7 @@ void TestDetailLoadWindow::levelsOfA140FileAreKeptThroughTheProfileWindowAndSave
     // Saving from the panel keeps them: version 1.40 with the level lines.
     const QString saved = m_dataDir->filePath(QStringLiteral("saved.txt"));
     Seam::setNextFileName(saved);
-    w->Panel_CalcDetail->btn_XiangSuan2->click();
+    child<DetailPanel>(w, "Panel_CalcDetail")->btn_XiangSuan2->click();
     QFile out(saved);
     QVERIFY(out.open(QIODevice::ReadOnly));
     const QByteArray written = out.readAll();
@@ -186,7 +186,7 @@ void TestDetailLoadWindow::levelsOfA140FileAreKeptThroughTheProfileWindowAndSave
     // "另存为1.30格式" writes the file other users of 1.30 read and says what it left out.
     const QString old = m_dataDir->filePath(QStringLiteral("saved130.txt"));
     Seam::setNextFileName(old);
-    w->Panel_CalcDetail->mni_SaveAs130->trigger();
+    child<DetailPanel>(w, "Panel_CalcDetail")->mni_SaveAs130->trigger();
     QCOMPARE(Seam::lastMessage().text, DetailFileMessages::levelsLeftOut());
     QFile out130(old);
     QVERIFY(out130.open(QIODevice::ReadOnly));
@@ -205,13 +205,13 @@ void TestDetailLoadWindow::refusedLevelsAreSaidAndFillNoColumn()
     const QString path = writeDataFileWithLevels(QStringLiteral("10.00|九|9.50"));
     QVERIFY(!path.isEmpty());
     Seam::setNextFileName(path);
-    w->Panel_CalcDetail->btn_XiangSuan3->click();
+    child<DetailPanel>(w, "Panel_CalcDetail")->btn_XiangSuan3->click();
     QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
-    QVERIFY(w->Panel_CalcDetail->detailCalcList().at(1).D_设计流量_ls > 0);
-    QCOMPARE(w->Panel_CalcDetail->SG_DetailCalc->columnCount(), 24);
-    QVERIFY2(w->Panel_CalcDetail->Label_DetailFindings->text().contains(
+    QVERIFY(child<DetailPanel>(w, "Panel_CalcDetail")->detailCalcList().at(1).D_设计流量_ls > 0);
+    QCOMPARE(child<DetailPanel>(w, "Panel_CalcDetail")->SG_DetailCalc->columnCount(), 24);
+    QVERIFY2(child<DetailPanel>(w, "Panel_CalcDetail")->Label_DetailFindings->text().contains(
                  QStringLiteral("出错：标高：检查井2的地面标高“九”不是数值")),
-             qPrintable(w->Panel_CalcDetail->Label_DetailFindings->text()));
+             qPrintable(child<DetailPanel>(w, "Panel_CalcDetail")->Label_DetailFindings->text()));
 }
 
 QTEST_MAIN(TestDetailLoadWindow)

@@ -57,7 +57,7 @@ public:
             return 2;
         chooseMode(4);
         selectCity(QStringLiteral("甘肃"), QStringLiteral("平凉"));
-        DetailPanel *panel = w->Panel_CalcDetail;
+        DetailPanel *panel = child<DetailPanel>(w, "Panel_CalcDetail");
         const QString segments[][2] = {{"120", "0.6"}, {"85.5", "0.35"}, {"40", "0.2"}};
         for (const auto &s : segments) {
             panel->AddDetailRow();
@@ -141,7 +141,7 @@ void TestDetailRecovery::killedAfterEdit()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].text, QStringLiteral("检测到上次未保存的详算数据，是否恢复？"));
     QCOMPARE(asked[0].title, QStringLiteral("询问"));
-    DetailPanel *panel = w->Panel_CalcDetail;
+    DetailPanel *panel = child<DetailPanel>(w, "Panel_CalcDetail");
     if (accept) {
         QCOMPARE(shownTable(panel), expected);
         QCOMPARE(panel->detailCalcList().size(), 3);
@@ -195,7 +195,7 @@ void TestDetailRecovery::recoveredInAnotherModeOpensTheDetailedMode()
     start();
     QCOMPARE(Seam::messages().size(), 1);
     QCOMPARE(Seam::messages().first().text, QStringLiteral("检测到上次未保存的详算数据，是否恢复？"));
-    DetailPanel *panel = w->Panel_CalcDetail;
+    DetailPanel *panel = child<DetailPanel>(w, "Panel_CalcDetail");
     if (accept) {
         QCOMPARE(w->currentMode(), 4);
         QVERIFY(child<QRadioButton>(w, "RadioButton4")->isChecked());
@@ -231,7 +231,7 @@ void TestDetailRecovery::normalExitRemovesFile()
 {
     start();
     chooseMode(4);
-    DetailPanel *panel = w->Panel_CalcDetail;
+    DetailPanel *panel = child<DetailPanel>(w, "Panel_CalcDetail");
     QVERIFY(!QFileInfo::exists(recoveryPath()));
     panel->AddDetailRow();
     panel->detailDialog()->edt_PipeLength->setText(QStringLiteral("50"));
@@ -253,7 +253,7 @@ void TestDetailRecovery::normalExitRemovesFile()
     // The next start has nothing to offer.
     start();
     QVERIFY(Seam::messages().isEmpty());
-    QVERIFY(w->Panel_CalcDetail->detailCalcList().isEmpty());
+    QVERIFY(child<DetailPanel>(w, "Panel_CalcDetail")->detailCalcList().isEmpty());
 }
 
 void TestDetailRecovery::damagedFileIsNotOffered()

@@ -103,7 +103,7 @@ void TestHydraulicsWindows::pipeToolControls()
     for (const char *name : {"cbb_Pipe", "edt_Flow", "cbb_Flow", "edt_PoDu", "cbb_Diameter", "lbl_RealFlow"})
         QVERIFY2(child<QWidget>(w, name), name);
     QCOMPARE(itemsOf(w->cbb_Flow), (QStringList{"L/s", "m3/s", "m3/h"}));
-    QVERIFY(w->chk_CalcByInner->isChecked());
+    QVERIFY(child<QCheckBox>(w, "chk_CalcByInner")->isChecked());
     QVERIFY(w->rb_ByPoDu->isChecked());
     QVERIFY(w->edt_PoDu->isEnabled() && w->btn_PoDu->isEnabled());
     QVERIFY(!w->cbb_Diameter->isEnabled() && !w->btn_Diameter->isEnabled());

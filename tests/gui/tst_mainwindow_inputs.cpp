@@ -357,7 +357,7 @@ void TestMainWindowInputs::modeLayouts()
     QVERIFY(child<QLineEdit>(w, "EditRepeatYear")->geometry().bottom() < child<QComboBox>(w, "cbb_Pipe")->geometry().top());
     if (mode == 4) {
         QVERIFY(child<QComboBox>(w, "cbb_Pipe")->geometry().bottom() < child<QLineEdit>(w, "EditHengGuanPoDu")->geometry().top());
-        QVERIFY(child<QLineEdit>(w, "EditHengGuanPoDu")->geometry().bottom() < w->Panel_CalcDetail->geometry().top());
+        QVERIFY(child<QLineEdit>(w, "EditHengGuanPoDu")->geometry().bottom() < child<DetailPanel>(w, "Panel_CalcDetail")->geometry().top());
         for (int i = 1; i <= 5; ++i)
             QVERIFY(w->findChild<QPushButton *>(QStringLiteral("btn_XiangSuan%1").arg(i))->isVisible());
     } else {

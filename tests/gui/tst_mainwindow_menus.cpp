@@ -322,7 +322,7 @@ void TestMainWindowMenus::fileTypesNameTheirPatternsOnce()
     readRealWindow<QFileDialog>(
         [&] {
             if (command == QLatin1String("load"))
-                w->Panel_CalcDetail->LoadDetailData();
+                child<DetailPanel>(w, "Panel_CalcDetail")->LoadDetailData();
             else if (command == QLatin1String("picture"))
                 w->BMP1Click(1);
             else

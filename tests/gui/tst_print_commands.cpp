@@ -195,7 +195,7 @@ void TestPrintCommands::detailedModeHeadingNamesTheSegmentsP()
     keepTitleBlock();
     chooseMode(4);
     selectCity(QStringLiteral("甘肃"), QStringLiteral("平凉"));
-    DetailPanel *panel = w->Panel_CalcDetail;
+    DetailPanel *panel = child<DetailPanel>(w, "Panel_CalcDetail");
     for (const QString &p : {QStringLiteral("3"), secondP}) {
         panel->AddDetailRow();
         TFormAddDetailData *d = panel->detailDialog();

@@ -157,14 +157,14 @@ void TestWindowCliBook::goldenCase()
     QString windowBook;
     if (mode == 4) {
         Seam::setNextFileName(folder + QLatin1Char('/') + in.value(QStringLiteral("data")));
-        v->Panel_CalcDetail->btn_XiangSuan3->click();
+        child<DetailPanel>(v, "Panel_CalcDetail")->btn_XiangSuan3->click();
         QCOMPARE(Seam::lastMessage().text, QStringLiteral("计算数据载入成功！"));
         QCOMPARE(child<TypeAheadComboBox>(v, "cbb_Province")->currentText(), in.value(QStringLiteral("province")));
         QCOMPARE(child<TypeAheadComboBox>(v, "cbb_City")->currentText(), in.value(QStringLiteral("city")));
-        for (const QStringList &row : v->Panel_CalcDetail->gridTexts().rows)
+        for (const QStringList &row : child<DetailPanel>(v, "Panel_CalcDetail")->gridTexts().rows)
             windowBook += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
-        windowBook += QStringLiteral("管(沟)总长(不含支管)：\t") + v->Panel_CalcDetail->edt_TotalPipeLength->text()
-                      + QStringLiteral("\tm\n总汇水面积：\t") + v->Panel_CalcDetail->edt_TotalAreaNum->text()
+        windowBook += QStringLiteral("管(沟)总长(不含支管)：\t") + child<DetailPanel>(v, "Panel_CalcDetail")->edt_TotalPipeLength->text()
+                      + QStringLiteral("\tm\n总汇水面积：\t") + child<DetailPanel>(v, "Panel_CalcDetail")->edt_TotalAreaNum->text()
                       + QStringLiteral("\tha\n");
     } else {
         child<TypeAheadComboBox>(v, "cbb_Province")->setCurrentIndex(child<TypeAheadComboBox>(v, "cbb_Province")->findText(in.value(QStringLiteral("province"))));

@@ -108,7 +108,7 @@ private:
     void typeInBox(QComboBox *box, const QString &typed);
     void leaveSearch(QComboBox *box, const QString &how);
     void detailTable(const QString &city);
-    DetailPanel *panel() const { return w->Panel_CalcDetail; }
+    DetailPanel *panel() const { return child<DetailPanel>(w, "Panel_CalcDetail"); }
     bool computedCellsGrey() const;
 
     QStringList m_mismatches;
