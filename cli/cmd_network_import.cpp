@@ -5,6 +5,8 @@
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
 #include "common/Numbers.h"
+#include "calc/StormEngine.h"
+#include "detail/CalcDetail.h"
 #include "detail/DetailDataFile.h"
 #include "detail/NetworkImport.h"
 #include "hydraulics/PipeCatalogue.h"
@@ -89,6 +91,26 @@ int runNetworkImport(const QStringList &args, QTextStream &out, QTextStream &)
     settings.pipeMaterial = defaults.material;
     settings.calcByInner = !IsDitch(defaults.material);
     settings.defaultSlope = Numbers::formatG(defaults.slope);
+    // The table is designed before it is saved (the initial calculation, 初算), so that the
+    // file carries its sizes and loading it recalculates as for any saved table.
+    CalcRequest inputs;
+    inputs.mode = 4;
+    inputs.province = settings.province;
+    inputs.city = settings.city;
+    inputs.repeatYear = settings.repeatYear;
+    inputs.stormTime = settings.stormTime;
+    inputs.hengGuanPoDu = settings.defaultSlope;
+    inputs.gouKuan = modeDefaults.ditchWidth;
+    inputs.byInner = settings.calcByInner;
+    inputs.material = settings.pipeMaterial;
+    const CalcModes::Captions captions = CalcModes::captionsOf(4, IsDitch(inputs.material));
+    inputs.stormTimeCaption = captions.stormTime;
+    inputs.hengGuanPoDuCaption = captions.slope;
+    const DetailCalcOutcome outcome =
+        CalcDetail(engine, imported.segments, inputs, false, ChainMaterialSource(engine), imported.network);
+    if (outcome.status != DetailCalcOutcome::Status::Done)
+        throw StormError(outcome.message.isEmpty() ? QStringLiteral("管网计算没有完成，未保存") : outcome.message);
+
     const QString path = ForceTxtExtension(a.value(save));
     SaveDetailData(path, settings, imported.segments, std::nullopt, imported.network);
 

@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -222,6 +223,20 @@ void TestNetworkImport::commandSavesTheDataFile()
     QVERIFY(load.content.network);
     QCOMPARE(load.content.network->method, NetworkFlowMethod::AreaSum);
     QCOMPARE(load.content.network->manholes.size(), 8);
+
+    // The table is saved designed: every segment has its flow and size, and loading it
+    // recalculates as for any saved table. Y1-Y2 by hand (上海, P=2, t=t1=12 min):
+    // q = 1600(1+0.846 lg2)/(12+7)^0.656 = 290.929 L/(s·ha), Q = 0.6 × 0.5 × q = 87.28 L/s.
+    for (const TDetailCalcData &s : load.content.segments) {
+        QVERIFY2(s.D_管径mm > 0, qPrintable(s.D_起点井));
+        QVERIFY2(s.D_设计流量_ls > 0, qPrintable(s.D_起点井));
+    }
+    QVERIFY(std::abs(load.content.segments[0].D_暴雨强度_lsha - 290.9294) < 0.001);
+    QVERIFY(std::abs(load.content.segments[0].D_设计流量_ls - 87.2788) < 0.001);
+    const CliResult again = runCli({QStringLiteral("detail"), out}, dir.path(),
+                                   {QStringLiteral("STORMCALC_PROGRAM_DIR=") + dir.path()});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QVERIFY2(again.out.contains(QStringLiteral("Y1-Y2\t50.00\t0.5000\t0.600\t12.00")), qPrintable(again.out));
 }
 
 void TestNetworkImport::commandNamesTheBadRow()
