@@ -420,7 +420,8 @@ void DetailDocument::writeRecovery()
         return;
     try {
         DetailRecoveryFile::write(m_recoveryPath, m_sources.settings ? m_sources.settings() : DetailFileSettings{},
-                                  m_list, m_totalLength, m_totalArea);
+                                  m_list, m_totalLength, m_totalArea, m_levels,
+                                  hasManholeNames(m_list) ? std::optional<NetworkInputs>(m_network) : std::nullopt);
     } catch (const StormError &e) {
         // A safety copy that cannot be written must not interrupt the user's work.
         qWarning().noquote() << e.message();
@@ -436,6 +437,8 @@ void DetailDocument::restoreRecovery(const DetailRecovery &recovery,
     if (restoreSettings)
         restoreSettings(recovery.settings);
     m_list = recovery.segments;
+    m_levels = recovery.levels;
+    m_network = recovery.network.value_or(NetworkInputs{});
     refreshRows(1, static_cast<int>(m_list.size()));
     // The results are those of the lost session, kept as they were: no recalculation.
     setTotals(recovery.totalLength, recovery.totalArea);

@@ -75,21 +75,23 @@ QString question()
 }
 
 QStringList lines(const DetailFileSettings &settings, const DetailCalcList &list, const QString &totalLength,
-                  const QString &totalArea)
+                  const QString &totalArea, const std::optional<ChainLevelInputs> &levels,
+                  const std::optional<NetworkInputs> &network)
 {
-    QStringList result = DetailDataFileLines(settings, list);
+    QStringList result = DetailDataFileLines(settings, list, levels, network);
     result << lengthKey + totalLength << areaKey + totalArea;
     return result;
 }
 
 void write(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
-           const QString &totalLength, const QString &totalArea)
+           const QString &totalLength, const QString &totalArea, const std::optional<ChainLevelInputs> &levels,
+           const std::optional<NetworkInputs> &network)
 {
     if (list.isEmpty()) {
         remove(path);
         return;
     }
-    TextFile::writeNew(path, lines(settings, list, totalLength, totalArea));
+    TextFile::writeNew(path, lines(settings, list, totalLength, totalArea, levels, network));
 }
 
 DetailRecovery parse(const QStringList &lines)
@@ -112,6 +114,8 @@ DetailRecovery parse(const QStringList &lines)
         throw StormError(QStringLiteral("恢复文件已损坏"));
     recovery.settings = *load.content.settings;
     recovery.segments = load.content.segments;
+    recovery.levels = load.content.levels;
+    recovery.network = load.content.network;
     if (recovery.totalLength.isNull())
         recovery.totalLength = DetailTotals::clearedLengthText();
     if (recovery.totalArea.isNull())

@@ -80,6 +80,9 @@ struct DetailRecovery {
     DetailCalcList segments;
     QString totalLength;
     QString totalArea;
+    // The chain's levels and the network's settings and manholes, when the table had them.
+    std::optional<ChainLevelInputs> levels;
+    std::optional<NetworkInputs> network;
 };
 
 namespace DetailRecoveryFile {
@@ -90,14 +93,18 @@ QString fileName();
 // The question asked at start-up when the file is found (title "询问").
 QString question(); // "检测到上次未保存的详算数据，是否恢复？"
 
-// The lines of the file.
+// The lines of the file: those of the data file the table would be saved as (1.30, with
+// levels 1.40, with manhole names 1.50), then the two totals.
 QStringList lines(const DetailFileSettings &settings, const DetailCalcList &list, const QString &totalLength,
-                  const QString &totalArea);
+                  const QString &totalArea, const std::optional<ChainLevelInputs> &levels = std::nullopt,
+                  const std::optional<NetworkInputs> &network = std::nullopt);
 
 // Writes the table atomically; an empty table removes the file instead (nothing to recover).
 // Throws StormError naming the file when it cannot be written.
 void write(const QString &path, const DetailFileSettings &settings, const DetailCalcList &list,
-           const QString &totalLength, const QString &totalArea);
+           const QString &totalLength, const QString &totalArea,
+           const std::optional<ChainLevelInputs> &levels = std::nullopt,
+           const std::optional<NetworkInputs> &network = std::nullopt);
 
 // Parses the lines. Throws StormError for a damaged file (as ParseDetailData does) or one
 // that is no version 1.30 data file.

@@ -286,20 +286,22 @@ void PaintNetworkPlan(QPainter &painter, const NetworkPlanSheet &sheet, const QF
     painter.drawLine(QPointF(sheet.frame.left(), sheet.frame.top() + kTitleBand),
                      QPointF(sheet.frame.right(), sheet.frame.top() + kTitleBand));
 
-    // Fonts are sized in points of the painter's units; a letter height h mm wants h / 0.7.
-    const auto textFont = [&](double size) {
-        QFont f = font;
-        f.setPointSizeF(size / 0.7);
-        return f;
+    // Letters of 100 pixels scaled to the wanted height in millimetres, as the profile drawing
+    // draws them: the same size on the screen, in a PDF and on paper, whatever the device's
+    // resolution (a point size would follow the device's dots per inch).
+    QFont letters = font;
+    letters.setPixelSize(100);
+    painter.setFont(letters);
+    const auto drawText = [&](const QPointF &baseline, const QString &text, double size) {
+        painter.save();
+        painter.translate(baseline);
+        painter.scale(size / 100.0 * 1.4, size / 100.0 * 1.4);
+        const double width = painter.fontMetrics().horizontalAdvance(text);
+        painter.drawText(QPointF(-width / 2, 0), text);
+        painter.restore();
     };
-    const auto drawCentred = [&](const QPointF &baseline, const QString &text) {
-        const QFontMetricsF metrics(painter.font(), painter.device());
-        const double width = metrics.horizontalAdvance(text);
-        painter.drawText(QPointF(baseline.x() - width / 2, baseline.y()), text);
-    };
-    painter.setFont(textFont(6));
     painter.setPen(Qt::black);
-    drawCentred(QPointF(sheet.frame.center().x(), sheet.frame.top() + kTitleBand * 0.7), sheet.title);
+    drawText(QPointF(sheet.frame.center().x(), sheet.frame.top() + kTitleBand * 0.7), sheet.title, 6);
 
     for (const NetworkPlanSheet::Segment &s : sheet.segments) {
         painter.setPen(QPen(s.flagged ? NetworkPlanFindingColour() : NetworkPlanLineColour(),
@@ -312,13 +314,12 @@ void PaintNetworkPlan(QPainter &painter, const NetworkPlanSheet &sheet, const QF
         painter.drawEllipse(sheet.nodes[k], kManholeRadius, kManholeRadius);
     }
     painter.setBrush(Qt::NoBrush);
-    painter.setFont(textFont(sheet.textSize));
     for (int k = 0; k < sheet.nodes.size(); ++k)
-        drawCentred(sheet.nodes[k] + QPointF(0, kManholeRadius + sheet.textSize * 1.2), sheet.nodeNames[k]);
+        drawText(sheet.nodes[k] + QPointF(0, kManholeRadius + sheet.textSize * 1.2), sheet.nodeNames[k], sheet.textSize);
     for (const NetworkPlanSheet::Segment &s : sheet.segments) {
         painter.setPen(s.flagged ? NetworkPlanFindingColour() : QColor(Qt::black));
         for (const auto &[at, text] : labelLines(s, sheet.textSize))
-            drawCentred(at, text);
+            drawText(at, text, sheet.textSize);
     }
     painter.restore();
 }

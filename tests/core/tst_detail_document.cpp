@@ -88,6 +88,7 @@ private slots:
     void undoKeepsTheLastHundredSteps();
     void recoveryWrittenAndRemoved();
     void recoveryRestored();
+    void recoveryKeepsNetworkAndLevels();
     void findRecovery();
 
 private:
@@ -679,6 +680,49 @@ void TestDetailDocument::recoveryWrittenAndRemoved()
     m_doc->keepRecovery(QString());
     m_doc->add(pipe(40, 0.4));
     QCOMPARE(DetailRecoveryFile::read(path)->segments.size(), 2);
+}
+
+// A network's manhole names, its settings and manholes and the levels go into the recovery
+// file and come back with it: a recovered network is the network, not a chain.
+void TestDetailDocument::recoveryKeepsNetworkAndLevels()
+{
+    const QString path = m_dir.filePath(QStringLiteral("recovery-net.txt"));
+    m_doc->keepRecovery(path);
+    TDetailCalcData a = pipe(10, 0.1);
+    a.D_起点井 = QStringLiteral("Y1");
+    a.D_终点井 = QStringLiteral("Y2");
+    TDetailCalcData b = pipe(20, 0.2);
+    b.D_起点井 = QStringLiteral("Y2");
+    b.D_终点井 = QStringLiteral("Y3");
+    m_doc->add(a);
+    m_doc->add(b);
+    NetworkInputs network;
+    network.method = NetworkFlowMethod::AreaSum;
+    network.notSmallerThanUpstream = false;
+    network.manholes = {NetworkManhole{QStringLiteral("Y1"), 10.5, 3.0, 4.0},
+                        NetworkManhole{QStringLiteral("Y3"), 9.25, std::nullopt, std::nullopt}};
+    m_doc->setNetwork(network);
+    ChainLevelInputs levels;
+    levels.startValue = QStringLiteral("1.2");
+    m_doc->setLevels(levels);
+
+    const std::optional<DetailRecovery> kept = DetailRecoveryFile::read(path);
+    QVERIFY(kept);
+    QCOMPARE(kept->segments.size(), 2);
+    QCOMPARE(kept->segments[1].D_起点井, QStringLiteral("Y2"));
+    QCOMPARE(kept->segments[1].D_终点井, QStringLiteral("Y3"));
+    QVERIFY(kept->network);
+    QCOMPARE(*kept->network, network);
+    QVERIFY(kept->levels);
+    QCOMPARE(kept->levels->startValue, QStringLiteral("1.2"));
+
+    // Restored into an empty document: the same table, network and levels.
+    m_doc->clear();
+    m_doc->restoreRecovery(*kept, {});
+    QCOMPARE(m_doc->segments()[0].D_终点井, QStringLiteral("Y2"));
+    QCOMPARE(m_doc->network(), network);
+    QVERIFY(m_doc->levels());
+    QCOMPARE(m_doc->levels()->startValue, QStringLiteral("1.2"));
 }
 
 void TestDetailDocument::recoveryRestored()
