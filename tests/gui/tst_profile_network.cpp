@@ -4,6 +4,7 @@
 // table's network settings. Levels are checked against the hand calculation (expected.json).
 #include "tests/gui/DetailTestHost.h"
 #include "detail/gui/UnitProfile.h"
+#include "detail/DetailDocument.h"
 #include "book/ProfileFiles.h"
 
 #include <QEvent>
@@ -273,16 +274,16 @@ void TestProfileNetwork::typedGroundLevelsAreKeptByName()
 {
     TFormProfile w(handNetwork(), handLevels(), handManholes(), WriteProfileFile);
     QTableWidgetItem *y5 = w.SG_Ground->item(rowOf(w.SG_Ground, QStringLiteral("Y5")), 1);
-    y5->setText(QStringLiteral("10.45"));
+    y5->setText(QStringLiteral("10.3"));
     QVERIFY(w.levels().ok);
     NetworkInputs expected = handManholes();
     for (NetworkManhole &m : expected.manholes)
         if (m.name == QStringLiteral("Y5"))
-            m.ground = 10.45;
+            m.ground = 10.3;
     QCOMPARE(w.network(), expected); // coordinates and the other manholes kept
-    // The start at Y5 follows its ground: 10.45 − 1.2.
+    // The start at Y5 follows its ground: 10.3 − 1.2.
     const int y5y2 = 2; // table index of Y5-Y2
-    QVERIFY(std::fabs(w.levels().segments.at(y5y2).invertUp - 9.25) < 1e-9);
+    QVERIFY(std::fabs(w.levels().segments.at(y5y2).invertUp - 9.1) < 1e-9);
 
     y5->setText(QStringLiteral("abc"));
     QCOMPARE(w.lbl_LevelMessage->text(), QStringLiteral("出错：井Y5的地面标高“abc”不是数值"));
