@@ -311,7 +311,7 @@ void TestProfileNetwork::panelWritesTheManholesBack()
     doc.segments() = handNetwork();
     doc.setNetwork(handManholes());
     doc.setLevels(handLevels());
-    const int steps = h.panel->undoStack()->count();
+    const int steps = h.panel->undoStack()->index();
 
     // Opened and closed untouched: nothing changes, no undo step.
     {
@@ -320,7 +320,7 @@ void TestProfileNetwork::panelWritesTheManholesBack()
         QCOMPARE(shown.calls, 1);
     }
     QCOMPARE(doc.network(), handManholes());
-    QCOMPARE(h.panel->undoStack()->count(), steps);
+    QCOMPARE(h.panel->undoStack()->index(), steps);
 
     // Levels typed in the window come back into the manholes, by name.
     {
@@ -341,7 +341,8 @@ void TestProfileNetwork::panelWritesTheManholesBack()
     QCOMPARE(doc.levels()->groundLevels, handLevels().groundLevels);
     QVERIFY(doc.chainLevels() && doc.chainLevels()->ok);
     // Undone, both come back.
-    while (h.panel->undoStack()->count() > steps)
+    QVERIFY(h.panel->undoStack()->index() > steps);
+    while (h.panel->undoStack()->index() > steps)
         h.panel->undoStack()->undo();
     QCOMPARE(doc.network(), handManholes());
     QCOMPARE(doc.levels()->minCover, QStringLiteral("0.7"));
