@@ -611,14 +611,21 @@ void DetailPanel::btn_NetworkPlanClick()
 
 void DetailPanel::btn_ProfileClick()
 {
-    TFormProfile profile(m_doc->segments(), m_doc->levels(), m_host.writeProfile, this);
+    TFormProfile profile(m_doc->segments(), m_doc->levels(), m_doc->network(), m_host.writeProfile, this);
     profile.setPrinter(m_host.printProfile);
     Seam::execDialog(&profile);
-    // Levels are kept once any of them is given; a window left blank adds none.
+    // Levels are kept once any of them is given; a window left blank adds none. A network's
+    // ground levels are its manholes' (an undo step of their own).
     const ChainLevelInputs inputs = profile.inputs();
-    const bool blank = std::all_of(inputs.groundLevels.cbegin(), inputs.groundLevels.cend(),
-                                   [](const QString &t) { return t.trimmed().isEmpty(); })
-                       && inputs.startValue.trimmed().isEmpty() && inputs.lining.isEmpty();
+    bool blank = inputs.startValue.trimmed().isEmpty() && inputs.lining.isEmpty();
+    if (profile.isNetwork()) {
+        const NetworkInputs network = profile.network();
+        blank = blank && network == m_doc->network();
+        m_doc->setNetwork(network);
+    } else {
+        blank = blank && std::all_of(inputs.groundLevels.cbegin(), inputs.groundLevels.cend(),
+                                     [](const QString &t) { return t.trimmed().isEmpty(); });
+    }
     if (blank && !m_doc->levels())
         return;
     m_doc->setLevels(inputs);

@@ -2,8 +2,10 @@
 
 #include "common/gui/UiFonts.h"
 #include "detail/DetailLinings.h"
+#include "detail/NetworkLevels.h"
 
 #include "common/Messages.h"
+#include "common/Numbers.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
 
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -44,14 +47,55 @@ void ProfileView::paintEvent(QPaintEvent *)
     PaintProfile(p, *m_geometry, UiFonts::font(12));
 }
 
+namespace {
+
+// A network's manholes from the sources to the outfall (the calculation's order); a refused
+// network's in the order the rows name them.
+QStringList manholesInOrder(const DetailCalcList &list, const NetworkOrder &order)
+{
+    QStringList names;
+    QSet<QString> seen;
+    const auto add = [&](const QString &name) {
+        if (!name.isEmpty() && !seen.contains(name)) {
+            seen.insert(name);
+            names << name;
+        }
+    };
+    if (order.ok) {
+        for (int i : order.order)
+            add(UpstreamManholeOf(list, i));
+        add(DownstreamManholeOf(list, order.outfallSegment));
+    } else {
+        for (int i = 0; i < list.size(); ++i) {
+            add(UpstreamManholeOf(list, i));
+            add(DownstreamManholeOf(list, i));
+        }
+    }
+    return names;
+}
+
+} // namespace
+
 TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<ChainLevelInputs> &levels,
                            ProfileWriter writer, QWidget *parent)
-    : QDialog(parent), m_list(list), m_writer(std::move(writer))
+    : TFormProfile(list, levels, NetworkInputs{}, std::move(writer), parent)
+{
+}
+
+TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<ChainLevelInputs> &levels,
+                           const NetworkInputs &network, ProfileWriter writer, QWidget *parent)
+    : QDialog(parent), m_list(list), m_isNetwork(hasManholeNames(list)), m_network(network), m_writer(std::move(writer))
 {
     setObjectName(QStringLiteral("FormProfile"));
     setWindowTitle(QStringLiteral("纵断面图"));
     const ChainLevelInputs in = levels.value_or(ChainLevelInputs{});
     const int manholes = static_cast<int>(list.size()) + 1;
+    QStringList names;
+    if (m_isNetwork) {
+        m_order = OrderNetwork(list);
+        m_givenGround = in.groundLevels;
+        names = manholesInOrder(list, m_order);
+    }
 
     cbb_StartKind = new QComboBox(this);
     cbb_StartKind->setObjectName(QStringLiteral("cbb_StartKind"));
@@ -81,15 +125,45 @@ TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<Chain
         cbb_Lining->setCurrentIndex(at);
     }
 
-    SG_Ground = new QTableWidget(manholes, 2, this);
+    SG_Ground = new QTableWidget(m_isNetwork ? static_cast<int>(names.size()) : manholes, 2, this);
     SG_Ground->setObjectName(QStringLiteral("SG_Ground"));
-    SG_Ground->setHorizontalHeaderLabels({QStringLiteral("检查井编号"), QStringLiteral("地面标高(m)")});
+    SG_Ground->setHorizontalHeaderLabels(
+        {m_isNetwork ? QStringLiteral("井号") : QStringLiteral("检查井编号"), QStringLiteral("地面标高(m)")});
     SG_Ground->verticalHeader()->hide();
-    for (int k = 0; k < manholes; ++k) {
-        auto *number = new QTableWidgetItem(QString::number(k + 1));
-        number->setFlags(number->flags() & ~Qt::ItemIsEditable);
-        SG_Ground->setItem(k, 0, number);
-        SG_Ground->setItem(k, 1, new QTableWidgetItem(in.groundLevels.value(k)));
+    if (m_isNetwork) {
+        QHash<QString, double> ground;
+        for (const NetworkManhole &m : network.manholes)
+            if (m.ground && !ground.contains(m.name.trimmed()))
+                ground.insert(m.name.trimmed(), *m.ground);
+        for (int k = 0; k < names.size(); ++k) {
+            auto *name = new QTableWidgetItem(names[k]);
+            name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+            SG_Ground->setItem(k, 0, name);
+            const auto it = ground.constFind(names[k]);
+            SG_Ground->setItem(k, 1, new QTableWidgetItem(it == ground.cend() ? QString() : Numbers::formatG(*it)));
+        }
+    } else {
+        for (int k = 0; k < manholes; ++k) {
+            auto *number = new QTableWidgetItem(QString::number(k + 1));
+            number->setFlags(number->flags() & ~Qt::ItemIsEditable);
+            SG_Ground->setItem(k, 0, number);
+            SG_Ground->setItem(k, 1, new QTableWidgetItem(in.groundLevels.value(k)));
+        }
+    }
+
+    // The drawn path of a network starts at any manhole a segment leaves, at first at the
+    // start of the longest path.
+    cbb_ProfileFrom = new QComboBox(this);
+    cbb_ProfileFrom->setObjectName(QStringLiteral("cbb_ProfileFrom"));
+    cbb_ProfileFrom->setToolTip(QStringLiteral("纵断面图从此井沿管网画到出水口"));
+    if (m_isNetwork && m_order.ok) {
+        const QString outfall = DownstreamManholeOf(list, m_order.outfallSegment);
+        for (const QString &name : names)
+            if (name != outfall)
+                cbb_ProfileFrom->addItem(name);
+        const QList<int> longest = PathToOutfall(list, m_order, {});
+        if (!longest.isEmpty())
+            cbb_ProfileFrom->setCurrentIndex(cbb_ProfileFrom->findText(UpstreamManholeOf(list, longest.first())));
     }
 
     SG_Levels = new QTableWidget(this);
@@ -114,6 +188,10 @@ TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<Chain
     form->addRow(QStringLiteral("最小覆土(m)："), edt_MinCover);
     form->addRow(QStringLiteral("衔接方式："), cbb_Join);
     form->addRow(QStringLiteral("明渠护面："), cbb_Lining);
+    if (m_isNetwork)
+        form->addRow(QStringLiteral("起点井："), cbb_ProfileFrom);
+    else
+        cbb_ProfileFrom->hide();
     auto *left = new QVBoxLayout;
     left->addLayout(form);
     left->addWidget(SG_Ground, 1);
@@ -138,6 +216,7 @@ TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<Chain
     connect(edt_StartValue, &QLineEdit::textChanged, this, &TFormProfile::refresh);
     connect(edt_MinCover, &QLineEdit::textChanged, this, &TFormProfile::refresh);
     connect(SG_Ground, &QTableWidget::itemChanged, this, &TFormProfile::refresh);
+    connect(cbb_ProfileFrom, &QComboBox::currentIndexChanged, this, &TFormProfile::refresh);
     connect(btn_SaveProfile, &QPushButton::clicked, this, &TFormProfile::btn_SaveProfileClick);
     connect(btn_PrintProfile, &QPushButton::clicked, this, &TFormProfile::btn_PrintProfileClick);
     connect(btn_Close, &QPushButton::clicked, this, &QDialog::close);
@@ -147,9 +226,13 @@ TFormProfile::TFormProfile(const DetailCalcList &list, const std::optional<Chain
 ChainLevelInputs TFormProfile::inputs() const
 {
     ChainLevelInputs in;
-    for (int k = 0; k < SG_Ground->rowCount(); ++k) {
-        const QTableWidgetItem *item = SG_Ground->item(k, 1);
-        in.groundLevels.append(item ? item->text() : QString());
+    if (m_isNetwork) {
+        in.groundLevels = m_givenGround;
+    } else {
+        for (int k = 0; k < SG_Ground->rowCount(); ++k) {
+            const QTableWidgetItem *item = SG_Ground->item(k, 1);
+            in.groundLevels.append(item ? item->text() : QString());
+        }
     }
     in.startKind = cbb_StartKind->currentIndex() == 1 ? ChainLevelInputs::Start::Invert : ChainLevelInputs::Start::Depth;
     in.startValue = edt_StartValue->text();
@@ -159,9 +242,76 @@ ChainLevelInputs TFormProfile::inputs() const
     return in;
 }
 
+NetworkInputs TFormProfile::network() const
+{
+    NetworkInputs out = m_network;
+    if (!m_isNetwork)
+        return out;
+    QHash<QString, int> at;
+    for (int k = 0; k < out.manholes.size(); ++k)
+        if (!at.contains(out.manholes[k].name.trimmed()))
+            at.insert(out.manholes[k].name.trimmed(), k);
+    for (int r = 0; r < SG_Ground->rowCount(); ++r) {
+        const QString name = SG_Ground->item(r, 0)->text();
+        const QTableWidgetItem *item = SG_Ground->item(r, 1);
+        const QString text = item ? item->text().trimmed() : QString();
+        std::optional<double> ground;
+        double value = 0;
+        if (!text.isEmpty() && Numbers::parseNumber(text, &value))
+            ground = value;
+        const auto it = at.constFind(name);
+        if (it != at.cend())
+            out.manholes[*it].ground = ground;
+        else if (ground)
+            out.manholes << NetworkManhole{name, ground, std::nullopt, std::nullopt};
+    }
+    return out;
+}
+
+QString TFormProfile::unreadableGround() const
+{
+    for (int r = 0; r < SG_Ground->rowCount(); ++r) {
+        const QTableWidgetItem *item = SG_Ground->item(r, 1);
+        const QString text = item ? item->text().trimmed() : QString();
+        double value = 0;
+        if (!text.isEmpty() && !Numbers::parseNumber(text, &value))
+            return QStringLiteral("井%1的地面标高“%2”不是数值").arg(SG_Ground->item(r, 0)->text(), text);
+    }
+    return {};
+}
+
+QList<int> TFormProfile::shownPath() const
+{
+    if (!m_isNetwork || !m_order.ok)
+        return {};
+    return PathToOutfall(m_list, m_order, cbb_ProfileFrom->currentText());
+}
+
+std::optional<ProfileGeometry> TFormProfile::drawing() const
+{
+    if (!m_levels.ok)
+        return std::nullopt;
+    if (!m_isNetwork)
+        return BuildProfileGeometry(m_list, m_levels);
+    const QList<int> path = shownPath();
+    if (path.isEmpty())
+        return std::nullopt;
+    return BuildPathProfileGeometry(m_list, m_levels, path);
+}
+
 void TFormProfile::refresh()
 {
-    m_levels = ComputeChainLevels(m_list, inputs());
+    QStringList drops;
+    if (!m_isNetwork) {
+        m_levels = ComputeChainLevels(m_list, inputs());
+    } else if (const QString unreadable = unreadableGround(); !unreadable.isEmpty()) {
+        m_levels = ChainLevels{};
+        m_levels.message = unreadable;
+    } else {
+        const NetworkLevels computed = ComputeNetworkLevels(m_list, inputs(), network());
+        m_levels = computed.levels;
+        drops = NetworkDropLines(m_list, computed);
+    }
     const QStringList table = ChainLevelsTable(m_levels);
     const QStringList headers = table.value(0).split(QLatin1Char('\t'));
     SG_Levels->clear();
@@ -172,32 +322,38 @@ void TFormProfile::refresh()
         const QStringList cells = table[r].split(QLatin1Char('\t'));
         for (int c = 0; c < cells.size(); ++c)
             SG_Levels->setItem(r - 1, c, new QTableWidgetItem(cells[c]));
+        // A network's segments are named by their manholes.
+        if (m_isNetwork && r - 1 < m_list.size())
+            SG_Levels->item(r - 1, 0)->setText(SegmentNumberOf(m_list, r - 1));
     }
     QStringList shown;
     if (!m_levels.ok)
         shown << Messages::errorText(m_levels.message);
-    shown << m_levels.notes;
+    shown << m_levels.notes << drops;
     lbl_LevelMessage->setText(shown.join(QLatin1Char('\n')));
-    img_Profile->setGeometryToShow(m_levels.ok ? std::optional(BuildProfileGeometry(m_list, m_levels)) : std::nullopt);
-    btn_SaveProfile->setEnabled(m_levels.ok && m_writer);
-    btn_PrintProfile->setEnabled(m_levels.ok && m_printer);
+    const std::optional<ProfileGeometry> geometry = drawing();
+    img_Profile->setGeometryToShow(geometry);
+    btn_SaveProfile->setEnabled(geometry.has_value() && m_writer);
+    btn_PrintProfile->setEnabled(geometry.has_value() && m_printer);
 }
 
 void TFormProfile::setPrinter(ProfilePrinter printer)
 {
     m_printer = std::move(printer);
-    btn_PrintProfile->setEnabled(m_levels.ok && m_printer);
+    btn_PrintProfile->setEnabled(img_Profile->geometryShown().has_value() && m_printer);
 }
 
 void TFormProfile::btn_PrintProfileClick()
 {
-    if (m_levels.ok && m_printer)
-        m_printer(this, BuildProfileGeometry(m_list, m_levels));
+    const std::optional<ProfileGeometry> geometry = drawing();
+    if (geometry && m_printer)
+        m_printer(this, *geometry);
 }
 
 void TFormProfile::btn_SaveProfileClick()
 {
-    if (!m_levels.ok || !m_writer)
+    const std::optional<ProfileGeometry> geometry = drawing();
+    if (!geometry || !m_writer)
         return;
     QString filter;
     QString name = Seam::getSaveFileName(this, QStringLiteral("保存纵断面图"), QStringLiteral("纵断面图.pdf"),
@@ -208,7 +364,7 @@ void TFormProfile::btn_SaveProfileClick()
         !name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
         name += filter.contains(QStringLiteral("*.svg")) ? QStringLiteral(".svg") : QStringLiteral(".pdf");
     try {
-        m_writer(name, BuildProfileGeometry(m_list, m_levels));
+        m_writer(name, *geometry);
     } catch (const StormError &e) {
         Seam::error(this, Messages::errorText(e));
     }
