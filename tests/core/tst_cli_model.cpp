@@ -186,12 +186,7 @@ void TestCliModel::modelCheckNamesTheFloodingManhole()
     }
     QCOMPARE(changed, 1);
     const QString undersized = m_dir.filePath(QStringLiteral("undersized.txt"));
-    const std::optional<QByteArray> bytes = TextFile::encode(lines, content.encoding);
-    QVERIFY(bytes);
-    QFile f(undersized);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(*bytes);
-    f.close();
+    TextFile::write(undersized, lines, content.encoding);
     const CliResult bad = runCli({QStringLiteral("detail"), undersized, QStringLiteral("--model-check")});
     QVERIFY2(bad.exitCode == 0, qPrintable(bad.err));
     QVERIFY2(bad.out.contains(QStringLiteral("[模型校核] 井Y3溢流")), qPrintable(bad.out));
