@@ -158,40 +158,16 @@ bool isDxfName(const QString &path)
     return QFileInfo(path).suffix().compare(QStringLiteral("dxf"), Qt::CaseInsensitive) == 0;
 }
 
-// The profile of one path of a network (list indices from a manhole to the outfall) as a DXF
-// drawing: the path's segments as a chain of their own with their levels.
-DxfProfile pathProfileDxf(const DetailCalcList &list, const ChainLevels &levels, const QList<int> &path)
-{
-    DetailCalcList along;
-    ChainLevels alongLevels = levels;
-    alongLevels.segments.clear();
-    for (int i : path) {
-        along << list.at(i);
-        alongLevels.segments << levels.segments.at(i);
-    }
-    return DxfProfileOfChain(along, alongLevels);
-}
-
 // The plan of the table: positions from the manholes' X/Y, else the tree laid out from its
 // outfall; segments with a finding of the review are marked.
 void writePlan(const QString &fileName, const DetailCalcList &list, const NetworkManholeList &manholes,
                const QList<DetailFindings::Finding> &findings)
 {
-    const NetworkLayout layout = LayoutNetwork(list, manholes);
     if (isDxfName(fileName)) {
-        // The DXF plan is in metres: a laid-out tree takes 40 m per step between manholes.
-        const double unit = layout.fromCoordinates ? 1.0 : 40.0;
-        NetworkManholeList placed;
-        for (const NetworkPlanNode &node : layout.nodes)
-            placed << NetworkManhole{node.name, std::nullopt, node.at.x() * unit, node.at.y() * unit};
-        DetailCalcList named = list;
-        for (const NetworkPlanSegment &segment : layout.segments) {
-            named[segment.row].D_起点井 = layout.nodes.at(segment.from).name;
-            named[segment.row].D_终点井 = layout.nodes.at(segment.to).name;
-        }
-        WriteDxfFile(fileName, PlanDxf(DxfPlanOfNetwork(named, placed, findings)));
+        WriteDxfFile(fileName, PlanDxf(DxfPlanOfTable(list, manholes, findings)));
         return;
     }
+    const NetworkLayout layout = LayoutNetwork(list, manholes);
     QList<bool> flags(list.size(), false);
     for (const DetailFindings::Finding &f : findings)
         if (f.row >= 1 && f.row <= list.size())
@@ -384,7 +360,7 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
                     throw StormError(QStringLiteral("没有从井%1流向出水口的管段").arg(from));
                 const QString profile = a.value(QStringLiteral("--profile"));
                 if (isDxfName(profile))
-                    WriteDxfFile(profile, ProfileDxf(pathProfileDxf(list, levels.levels, along)));
+                    WriteDxfFile(profile, ProfileDxf(DxfProfileOfPath(list, levels.levels, along)));
                 else
                     WriteProfileFile(profile, BuildPathProfileGeometry(list, levels.levels, along));
             }
