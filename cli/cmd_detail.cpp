@@ -40,10 +40,10 @@ namespace {
 QString usage()
 {
     return QStringLiteral("detail 文件 [--initial | --recalc] [--province P] [--city C] [--export 输出.xlsx] "
-                          "[--save 输出.txt] [--save-130 输出.txt] [--levels 标高.txt] [--profile 输出.pdf|输出.svg] "
+                          "[--save 输出.txt] [--save-130 输出.txt] [--levels 标高.txt] [--profile 输出.pdf|输出.svg|输出.dxf] "
                           "[--findings] [--method 流量叠加|面积叠加] [--from 井名] [--names 起点井:终点井,…] "
                           "[--no-upstream-rule] [--ground 井=地面标高,…] [--plan 输出.dxf|输出.svg|输出.pdf] [--swmm 输出.inp] "
-                          "[--model-check] [--engine runswmm] [--storm-duration 120] [--storm-step 5] [--storm-peak 0.4]");
+                          "[--model-check] [--engine runswmm] [--storm-P P] [--storm-duration 120] [--storm-step 5] [--storm-peak 0.4]");
 }
 
 // The province and city whose formulas compute the table: those of the options
