@@ -53,42 +53,42 @@ struct DetailHost {
     // The main window's inputs as they stand (TFormStormCalc::readRequest): t1, default
     // slope, return period, ditch width and roughness, the selected material, the
     // inner-diameter option, province and city. The panel runs it as mode 4.
-    std::function<CalcRequest()> mainInputs;
+    std::function<CalcRequest()> mainInputs{};
     // The items of the main window's material list cbb_Pipe (ditch kinds included in
     // mode 4). Unset: the engine's materials with the ditch kinds appended.
-    std::function<QStringList()> materials;
+    std::function<QStringList()> materials{};
     // Loading a data file hands its settings over: select the province (running its
     // change handler) when the province list has it, then the city likewise, write
     // repeatYear and stormTime into EditRepeatYear and EditStormTime, select pipeMaterial
     // in cbb_Pipe when the list has it, set chk_CalcByInner (running its handler) and write
     // defaultSlope into EditHengGuanPoDu. Unset: the settings are ignored.
-    std::function<void(const DetailFileSettings &)> restoreSettings;
+    std::function<void(const DetailFileSettings &)> restoreSettings{};
     // The settings saved with the table. Unset: the engine's loaded province and city and
     // the texts of mainInputs().
-    std::function<DetailFileSettings()> currentSettings;
+    std::function<DetailFileSettings()> currentSettings{};
     // Called after every run of the chain (for example to refresh the formula panel).
-    std::function<void(const DetailCalcOutcome &)> calculated;
+    std::function<void(const DetailCalcOutcome &)> calculated{};
     // The formula entry the user chose (a manual city, or the main-formula preference),
     // empty when P and t choose the formula. Unset: empty.
-    std::function<QString()> formulaChoice;
+    std::function<QString()> formulaChoice{};
     // Writes the profile drawing to a PDF or SVG file (the window's "保存图形..."); throws
     // StormError. Unset: the profile window offers no saving.
-    std::function<void(const QString &fileName, const ProfileGeometry &geometry)> writeProfile;
+    std::function<void(const QString &fileName, const ProfileGeometry &geometry)> writeProfile{};
     // Prints the profile drawing (print preview first). Unset: the window offers no printing.
-    std::function<void(QWidget *parent, const ProfileGeometry &geometry)> printProfile;
+    std::function<void(QWidget *parent, const ProfileGeometry &geometry)> printProfile{};
     // Writes the network plan to a PDF or SVG file (the plan window's "保存图形..."); throws
     // StormError. Unset: the plan window offers no saving.
-    NetworkPlanWriter writeNetworkPlan;
+    NetworkPlanWriter writeNetworkPlan{};
     // Prints the network plan. Unset: the plan window offers no printing.
-    NetworkPlanPrinter printNetworkPlan;
+    NetworkPlanPrinter printNetworkPlan{};
     // Before a loaded file's content is taken: settles the file's place. A city the
     // catalogue now gives only per zone is asked for, and the chosen zone replaces
     // settings.city. False when no zone was chosen: nothing is loaded. Unset: the place is
     // taken as the file names it.
-    std::function<bool(DetailFileSettings &settings)> settlePlace;
+    std::function<bool(DetailFileSettings &settings)> settlePlace{};
     // The SWMM engine the user named (a setting), tried before the environment variable
     // STORM_SWMM_ENGINE and runswmm or swmm5 on PATH. Unset or empty: none named.
-    std::function<QString()> swmmEngine;
+    std::function<QString()> swmmEngine{};
 };
 
 class DetailPanel : public QFrame {

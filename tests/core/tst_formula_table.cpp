@@ -43,14 +43,6 @@ QString reasons(const FormulaTable::Table &t)
     return out.join(QLatin1Char('\n'));
 }
 
-QString readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll());
-}
-
 } // namespace
 
 class TestFormulaTable : public QObject {

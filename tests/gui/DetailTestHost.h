@@ -35,7 +35,7 @@ public:
     CalcRequest inputs;
     QList<DetailFileSettings> restored;
     std::unique_ptr<QWidget> main;
-    QVBoxLayout *column = nullptr;
+    QVBoxLayout *mainColumn = nullptr;
     DetailPanel *panel = nullptr;
 
     // initTestCase: the seam answers, the catalogue and the engine.
@@ -73,12 +73,14 @@ public:
 
         main = std::make_unique<QWidget>();
         main->setObjectName(QStringLiteral("FormStormCalc"));
-        column = new QVBoxLayout(main.get());
-        column->addWidget(new QLabel(QStringLiteral("输入"), main.get()));
-        panel = new DetailPanel(DetailHost{*engine, [this] { return inputs; }, [this] { return materials(); },
-                                           [this](const DetailFileSettings &s) { restore(s); }},
+        mainColumn = new QVBoxLayout(main.get());
+        mainColumn->addWidget(new QLabel(QStringLiteral("输入"), main.get()));
+        panel = new DetailPanel(DetailHost{.engine = *engine,
+                                           .mainInputs = [this] { return inputs; },
+                                           .materials = [this] { return materials(); },
+                                           .restoreSettings = [this](const DetailFileSettings &s) { restore(s); }},
                                 main.get());
-        column->addWidget(panel, 1);
+        mainColumn->addWidget(panel, 1);
         main->resize(466, 623);
         main->show();
         main->activateWindow();

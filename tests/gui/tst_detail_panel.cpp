@@ -738,8 +738,8 @@ void TestDetailPanel::maximiseWithF11()
     QVERIFY(!h.panel->detailWindow());
     QVERIFY(!h.panel->mni_MaxXiangSuanArea->isChecked());
     QCOMPARE(h.panel->parentWidget(), h.main.get());
-    QCOMPARE(h.column->indexOf(h.panel), 1);
-    QCOMPARE(h.column->stretch(1), 1);
+    QCOMPARE(h.mainColumn->indexOf(h.panel), 1);
+    QCOMPARE(h.mainColumn->stretch(1), 1);
     QVERIFY(h.panel->isVisible());
     QPointer<TFormDetailCalc> gone(window);
     QTRY_VERIFY(!gone);
