@@ -130,7 +130,8 @@ void TestCliModel::swmmRunsInTheEngine()
     QCOMPARE(sectionRows(lines, QStringLiteral("[JUNCTIONS]")).size() + sectionRows(lines, QStringLiteral("[OUTFALLS]")).size(),
              6);
     QCOMPARE(sectionRows(lines, QStringLiteral("[OUTFALLS]")).size(), 1);
-    QCOMPARE(sectionRows(lines, QStringLiteral("[TIMESERIES]")).size(), 24); // 120 min in steps of 5
+    // 120 min in 24 blocks of 5 min, and the zero that closes the rain.
+    QCOMPARE(sectionRows(lines, QStringLiteral("[TIMESERIES]")).size(), 25);
 
     NEED_ENGINE();
     const QString rpt = m_dir.filePath(QStringLiteral("net.rpt"));
