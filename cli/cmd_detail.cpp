@@ -2,11 +2,15 @@
 // the initial calculation) with the formulas of its province and city, and prints the
 // segment grid as the window shows it; optionally exports the workbook and saves the file.
 // With levels (--levels, or the level lines of a 1.40 file) the invert levels and depths
-// follow the grid, and --profile writes the profile drawing.
+// follow the grid, and --profile writes the profile drawing (PDF, SVG or DXF). --plan writes the
+// network's plan, --swmm the SWMM 5 model under the city's design storm, and --model-check runs
+// that model in a SWMM engine and prints its findings after the grid.
 #include "calc/CalcModes.h"
 #include "calc/CityZones.h"
 #include "cli/CliCommand.h"
 #include "cli/CliEngine.h"
+#include "cli/DetailCommand.h"
+#include "calc/DesignStorm.h"
 #include "common/Messages.h"
 #include "detail/CalcDetail.h"
 #include "detail/DetailDataFile.h"
@@ -17,6 +21,12 @@
 #include "detail/ProfileDrawing.h"
 #include "detail/DetailRows.h"
 #include "detail/ExcelExport.h"
+#include "detail/DxfExport.h"
+#include "detail/ModelCheck.h"
+#include "detail/NetworkLayout.h"
+#include "detail/SwmmExport.h"
+#include "book/NetworkPlanFiles.h"
+#include "common/TextFile.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "book/BookFont.h"
 #include "common/Numbers.h"
@@ -30,9 +40,10 @@ namespace {
 QString usage()
 {
     return QStringLiteral("detail 文件 [--initial | --recalc] [--province P] [--city C] [--export 输出.xlsx] "
-                          "[--save 输出.txt] [--save-130 输出.txt] [--levels 标高.txt] [--profile 输出.pdf|输出.svg] "
+                          "[--save 输出.txt] [--save-130 输出.txt] [--levels 标高.txt] [--profile 输出.pdf|输出.svg|输出.dxf] "
                           "[--findings] [--method 流量叠加|面积叠加] [--from 井名] [--names 起点井:终点井,…] "
-                          "[--no-upstream-rule] [--ground 井=地面标高,…]");
+                          "[--no-upstream-rule] [--ground 井=地面标高,…] [--plan 输出.dxf|输出.svg|输出.pdf] [--swmm 输出.inp] "
+                          "[--model-check] [--engine runswmm] [--storm-P P] [--storm-duration 120] [--storm-step 5] [--storm-peak 0.4]");
 }
 
 // The province and city whose formulas compute the table: those of the options
@@ -40,7 +51,7 @@ QString usage()
 // and 1.00 store none) or with a place the catalogue lacks takes the first province and
 // its first city, as the program does at start-up, and says so on standard error. A place
 // named by an option must exist.
-void loadPlace(CliEngine &cli, const DetailFileSettings &settings, const CliArgs &a, QTextStream &err)
+CityLoadResult loadPlace(CliEngine &cli, const DetailFileSettings &settings, const CliArgs &a, QTextStream &err)
 {
     StormEngine &engine = cli.engine();
     const QString provinceOption = QStringLiteral("--province");
@@ -94,6 +105,7 @@ void loadPlace(CliEngine &cli, const DetailFileSettings &settings, const CliArgs
     const CityLoadResult load = cli.loadCity(province, city, false);
     if (!load.warning.isEmpty())
         err << load.warning << "\n";
+    return load;
 }
 
 // The manhole names of --names ("Y1:Y2,Y2:Y3,…", one pair per row in table order) written
@@ -141,15 +153,75 @@ CalcRequest detailInputs(StormEngine &engine, const std::optional<DetailFileSett
     return r;
 }
 
-int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
+bool isDxfName(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("dxf"), Qt::CaseInsensitive) == 0;
+}
+
+// The plan of the table: positions from the manholes' X/Y, else the tree laid out from its
+// outfall; segments with a finding of the review are marked.
+void writePlan(const QString &fileName, const DetailCalcList &list, const NetworkManholeList &manholes,
+               const QList<DetailFindings::Finding> &findings)
+{
+    if (isDxfName(fileName)) {
+        WriteDxfFile(fileName, PlanDxf(DxfPlanOfTable(list, manholes, findings)));
+        return;
+    }
+    const NetworkLayout layout = LayoutNetwork(list, manholes);
+    QList<bool> flags(list.size(), false);
+    for (const DetailFindings::Finding &f : findings)
+        if (f.row >= 1 && f.row <= list.size())
+            flags[f.row - 1] = true;
+    WriteNetworkPlanFile(fileName, BuildNetworkPlanSheet(layout, flags));
+}
+
+// The Chicago design storm of the city's formula for the model: P of --storm-P, else the
+// largest P of the segments; duration, step and peak position of the options.
+DesignStorm::Storm modelStorm(StormEngine &engine, const CityLoadResult &place, const DetailCalcList &list,
+                              const CliArgs &a)
+{
+    DesignStorm::InputTexts texts;
+    double largestP = 0;
+    for (const TDetailCalcData &d : list)
+        largestP = std::max(largestP, d.D_重现期_y);
+    texts.repeatYear = a.value(QStringLiteral("--storm-P"), Numbers::formatG(largestP));
+    texts.duration = a.value(QStringLiteral("--storm-duration"), QStringLiteral("120"));
+    texts.step = a.value(QStringLiteral("--storm-step"), QStringLiteral("5"));
+    texts.peak = a.value(QStringLiteral("--storm-peak"), QStringLiteral("0.4"));
+    DesignStorm::Input stormInput;
+    if (const auto error = DesignStorm::readInput(texts, engine.curCity(), &stormInput))
+        throw StormError(error->line());
+    DesignStorm::Source source;
+    source.province = engine.curProvince();
+    source.city = engine.curCity();
+    source.formulaEntry = engine.selectedEntry();
+    source.calcType = place.calcType;
+    const DesignStorm::Outcome storm = DesignStorm::compute(engine, source, stormInput);
+    if (storm.inputError)
+        throw StormError(storm.inputError->line());
+    if (!storm.ok)
+        throw StormError(storm.message);
+    return storm.storm;
+}
+
+} // namespace
+
+int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream &err, DetailPrinting printing)
 {
     const CliArgs a = parseCliArgs(args,
                                    {QStringLiteral("--export"), QStringLiteral("--save"), QStringLiteral("--province"),
                                     QStringLiteral("--city"), QStringLiteral("--levels"), QStringLiteral("--profile"),
                                     QStringLiteral("--save-130"), QStringLiteral("--method"), QStringLiteral("--from"),
-                                    QStringLiteral("--names"), QStringLiteral("--ground")},
+                                    QStringLiteral("--names"), QStringLiteral("--ground"), QStringLiteral("--plan"),
+                                    QStringLiteral("--swmm"), QStringLiteral("--engine"), QStringLiteral("--report"),
+                                    QStringLiteral("--storm-P"), QStringLiteral("--storm-duration"),
+                                    QStringLiteral("--storm-step"), QStringLiteral("--storm-peak")},
                                    {QStringLiteral("--initial"), QStringLiteral("--recalc"), QStringLiteral("--findings"),
-                                    QStringLiteral("--no-upstream-rule")});
+                                    QStringLiteral("--no-upstream-rule"), QStringLiteral("--model-check")});
+    // The commands that run `detail` for one of its files print nothing of the tables.
+    QString discarded;
+    QTextStream quiet(&discarded);
+    QTextStream &out = printing == DetailPrinting::Tables ? realOut : quiet;
     if (a.positional.size() != 1)
         throw StormError(QStringLiteral("用法：") + usage());
     if (a.has(QStringLiteral("--initial")) && a.has(QStringLiteral("--recalc")))
@@ -170,10 +242,24 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
         throw StormError(QStringLiteral("--from 只用于 --profile：纵断面图从哪个井画到出水口"));
     if (a.has(QStringLiteral("--profile")) && !levelInputs)
         throw StormError(QStringLiteral("没有标高数据，无法绘制纵断面图（用 --levels 给出标高文件）"));
+    const bool modelCheck = a.has(QStringLiteral("--model-check"));
+    for (const QString &option : {QStringLiteral("--engine"), QStringLiteral("--report")})
+        if (a.has(option) && !modelCheck)
+            throw StormError(QStringLiteral("%1 只用于 --model-check").arg(option));
+    // The engine is looked for before anything is calculated.
+    QString swmmEngine;
+    if (modelCheck) {
+        swmmEngine = ModelCheck::FindEngine(a.value(QStringLiteral("--engine")));
+        if (swmmEngine.isEmpty()) {
+            const QString given = a.value(QStringLiteral("--engine")).trimmed();
+            throw StormError(QStringLiteral("没有找到SWMM计算程序%1（请用 --engine 给出 runswmm 或 swmm5 的位置，或%2）")
+                                 .arg(given.isEmpty() ? QString() : QStringLiteral("：") + given, ModelCheck::EngineHint()));
+        }
+    }
 
     CliEngine cli;
     StormEngine &engine = cli.engine();
-    loadPlace(cli, load.content.settings.value_or(DetailFileSettings{}), a, err);
+    const CityLoadResult place = loadPlace(cli, load.content.settings.value_or(DetailFileSettings{}), a, err);
     const CalcRequest inputs = detailInputs(engine, load.content.settings);
 
     // The table as loading leaves it, then the calculation (a recalculation, as loading
@@ -247,6 +333,7 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
 
     // The levels follow the grid; bad level inputs leave the flows as computed.
     bool levelsRefused = false;
+    std::optional<ChainLevels> computedLevels; // one entry per segment of the list
     if (levelInputs && isNetwork) {
         // Over the tree: the ground levels by manhole name, the drops at the junctions, and
         // the profile along one path to the outfall (from --from, else the longest).
@@ -271,8 +358,13 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
                 const QList<int> along = PathToOutfall(list, OrderNetwork(list), from);
                 if (along.isEmpty())
                     throw StormError(QStringLiteral("没有从井%1流向出水口的管段").arg(from));
-                WriteProfileFile(a.value(QStringLiteral("--profile")), BuildPathProfileGeometry(list, levels.levels, along));
+                const QString profile = a.value(QStringLiteral("--profile"));
+                if (isDxfName(profile))
+                    WriteDxfFile(profile, ProfileDxf(DxfProfileOfPath(list, levels.levels, along)));
+                else
+                    WriteProfileFile(profile, BuildPathProfileGeometry(list, levels.levels, along));
             }
+            computedLevels = levels.levels;
         }
     } else if (levelInputs) {
         const ChainLevels levels = ComputeChainLevels(list, *levelInputs);
@@ -288,8 +380,14 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
                 err << note << "\n";
         }
         if (levels.ok && a.has(QStringLiteral("--profile"))) {
-            WriteProfileFile(a.value(QStringLiteral("--profile")), BuildProfileGeometry(list, levels));
+            const QString profile = a.value(QStringLiteral("--profile"));
+            if (isDxfName(profile))
+                WriteDxfFile(profile, ProfileDxf(DxfProfileOfChain(list, levels)));
+            else
+                WriteProfileFile(profile, BuildProfileGeometry(list, levels));
         }
+        if (levels.ok)
+            computedLevels = levels;
     }
 
     if (a.has(QStringLiteral("--export"))) {
@@ -339,7 +437,53 @@ int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
                 err << notice << "\n";
         }
     }
-    return levelsRefused ? 1 : 0;
+
+    // The plan of the network, the SWMM model and its check: of the table as calculated, with
+    // its levels when they were computed (a refused level input writes none of them).
+    if (levelsRefused)
+        return 1;
+    if (a.has(QStringLiteral("--plan")))
+        writePlan(a.value(QStringLiteral("--plan")), list, network.manholes, DetailFindings::findingsOf(list, levelInputs));
+    if (a.has(QStringLiteral("--swmm")) || modelCheck) {
+        const SwmmExport::Network model = SwmmExport::NetworkFromChain(
+            list, computedLevels ? &computedLevels->segments : nullptr, network.manholes, ChainMaterialSource(engine),
+            modelStorm(engine, place, list, a), engine.curProvince() + QLatin1Char('-') + engine.curCity());
+        if (a.has(QStringLiteral("--swmm"))) {
+            QStringList warnings;
+            SwmmExport::WriteInputFile(a.value(QStringLiteral("--swmm")), SwmmExport::InputLines(model, &warnings));
+            if (printing == DetailPrinting::SwmmSummary) {
+                const SwmmExport::Ids ids = SwmmExport::IdsOf(model);
+                realOut << QStringLiteral("SWMM模型：%1个管段，%2个井").arg(model.links.size()).arg(ids.nodeNames.size())
+                        << "\n";
+                for (int i = 0; i < ids.nodeNames.size(); ++i)
+                    realOut << ids.node(i) << '\t' << ids.nodeNames.at(i) << "\n";
+            }
+            if (!modelCheck)
+                for (const QString &w : std::as_const(warnings))
+                    err << w << "\n";
+        }
+        if (modelCheck) {
+            ModelCheck::ProcessRunner runner;
+            const ModelCheck::Outcome o = ModelCheck::Check(model, swmmEngine, runner);
+            if (a.has(QStringLiteral("--report")) && !o.reportBytes.isEmpty())
+                TextFile::writeBytes(a.value(QStringLiteral("--report")), o.reportBytes);
+            for (const QString &w : o.exportWarnings)
+                err << w << "\n";
+            if (!o.ok)
+                throw StormError(o.message);
+            for (const QString &line : ModelCheck::FindingLines(o.findings))
+                realOut << line << "\n";
+            realOut.flush();
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+int runDetail(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    return RunDetailCommand(args, out, err, DetailPrinting::Tables);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "detail/DxfExport.h"
 
+#include "detail/NetworkLayout.h"
 #include "detail/ProfileDrawing.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "common/AtomicFile.h"
@@ -591,6 +592,36 @@ DxfPlan DxfPlanOfNetwork(const DetailCalcList &list, const NetworkManholeList &m
                               rowsFound.contains(i + 1)});
     }
     return plan;
+}
+
+DxfProfile DxfProfileOfPath(const DetailCalcList &list, const ChainLevels &levels, const QList<int> &path)
+{
+    // The path's segments as a chain of their own, with their levels.
+    DetailCalcList along;
+    ChainLevels alongLevels = levels;
+    alongLevels.segments.clear();
+    for (int i : path) {
+        along << list.at(i);
+        alongLevels.segments << levels.segments.at(i);
+    }
+    return DxfProfileOfChain(along, alongLevels);
+}
+
+DxfPlan DxfPlanOfTable(const DetailCalcList &list, const NetworkManholeList &manholes,
+                       const QList<DetailFindings::Finding> &findings)
+{
+    const NetworkLayout layout = LayoutNetwork(list, manholes);
+    // A laid-out tree is in steps between manholes: 40 m each.
+    const double unit = layout.fromCoordinates ? 1.0 : 40.0;
+    NetworkManholeList placed;
+    for (const NetworkPlanNode &node : layout.nodes)
+        placed << NetworkManhole{node.name, std::nullopt, node.at.x() * unit, node.at.y() * unit};
+    DetailCalcList named = list;
+    for (const NetworkPlanSegment &segment : layout.segments) {
+        named[segment.row].D_起点井 = layout.nodes.at(segment.from).name;
+        named[segment.row].D_终点井 = layout.nodes.at(segment.to).name;
+    }
+    return DxfPlanOfNetwork(named, placed, findings);
 }
 
 QByteArray PlanDxf(const DxfPlan &plan)

@@ -64,6 +64,10 @@ struct DxfProfile {
 // or by the segments' 起点井/终点井 when the table carries them.
 DxfProfile DxfProfileOfChain(const DetailCalcList &list, const ChainLevels &levels);
 
+// The profile along one path of a network (list indices from a manhole to the outfall,
+// PathToOutfall); `levels` holds one entry per segment of `list` (NetworkLevels).
+DxfProfile DxfProfileOfPath(const DetailCalcList &list, const ChainLevels &levels, const QList<int> &path);
+
 // The profile as DXF bytes.
 QByteArray ProfileDxf(const DxfProfile &profile);
 
@@ -94,6 +98,12 @@ struct DxfPlan {
 // no coordinates are left out.
 DxfPlan DxfPlanOfNetwork(const DetailCalcList &list, const NetworkManholeList &manholes,
                          const QList<DetailFindings::Finding> &findings, double scale = 500);
+
+// The plan of any table, chain or network: the manholes' X/Y when every manhole has them,
+// else the tree laid out from its outfall (LayoutNetwork) at 40 m between manholes; a chain's
+// manholes are named 1, 2, 3, …. Throws StormError for a table that is no tree.
+DxfPlan DxfPlanOfTable(const DetailCalcList &list, const NetworkManholeList &manholes,
+                       const QList<DetailFindings::Finding> &findings);
 
 // The plan as DXF bytes; throws StormError naming a segment whose manhole is not in the plan.
 QByteArray PlanDxf(const DxfPlan &plan);

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -394,6 +396,32 @@ QStringList FindingLines(const QList<Finding> &findings)
     for (const Finding &f : findings)
         lines << f.text;
     return lines;
+}
+
+QString FindEngine(const QString &given)
+{
+    const auto runnable = [](const QString &path) {
+        const QFileInfo info(path);
+        return !path.isEmpty() && info.isFile() && info.isExecutable();
+    };
+    if (!given.trimmed().isEmpty())
+        return runnable(given.trimmed()) ? given.trimmed() : QString();
+    const QString fromEnvironment =
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("STORM_SWMM_ENGINE")).trimmed();
+    if (runnable(fromEnvironment))
+        return fromEnvironment;
+    for (const QString &name : {QStringLiteral("runswmm"), QStringLiteral("swmm5")}) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+QString EngineHint()
+{
+    return QStringLiteral("把环境变量 STORM_SWMM_ENGINE 设为SWMM计算程序（runswmm 或 swmm5）的完整路径，"
+                          "或把 runswmm、swmm5 放进 PATH 中的文件夹");
 }
 
 } // namespace ModelCheck

@@ -115,4 +115,12 @@ Outcome Check(const SwmmExport::Network &network, const QString &engine, EngineR
 // The findings as lines, one per finding.
 QStringList FindingLines(const QList<Finding> &findings);
 
+// The engine to run: `given` (an option, a setting) when it is not empty, else the program
+// named by the environment variable STORM_SWMM_ENGINE, else runswmm or swmm5 on PATH. Empty
+// when none of them is an executable file (a given path that is none is not replaced).
+QString FindEngine(const QString &given);
+
+// How to name an engine, for a sentence that starts "请…": the variable and the program names.
+QString EngineHint();
+
 } // namespace ModelCheck

@@ -234,6 +234,12 @@ void DetailPanel::buildMenu()
                                 &DetailPanel::mni_MaxXiangSuanAreaClick);
     // A check item that toggles itself on each click.
     mni_MaxXiangSuanArea->setCheckable(true);
+    PopupMenu_StringGrid->addSeparator();
+    mni_ExportSwmm = item("mni_ExportSwmm", QStringLiteral("导出SWMM模型..."), {}, &DetailPanel::ExportSwmmModel);
+    mni_ModelCheck = item("mni_ModelCheck", QStringLiteral("模型校核"), {}, &DetailPanel::RunModelCheck);
+    mni_ExportProfileDxf =
+        item("mni_ExportProfileDxf", QStringLiteral("导出DXF纵断面..."), {}, &DetailPanel::ExportProfileDxf);
+    mni_ExportPlanDxf = item("mni_ExportPlanDxf", QStringLiteral("导出管网平面DXF..."), {}, &DetailPanel::ExportPlanDxf);
 }
 
 void DetailPanel::buildBottom()

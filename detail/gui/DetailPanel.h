@@ -86,6 +86,9 @@ struct DetailHost {
     // settings.city. False when no zone was chosen: nothing is loaded. Unset: the place is
     // taken as the file names it.
     std::function<bool(DetailFileSettings &settings)> settlePlace{};
+    // The SWMM engine the user named (a setting), tried before the environment variable
+    // STORM_SWMM_ENGINE and runswmm or swmm5 on PATH. Unset or empty: none named.
+    std::function<QString()> swmmEngine{};
 };
 
 class DetailPanel : public QFrame {
@@ -120,6 +123,11 @@ public:
     QAction *mni_SaveAs130 = nullptr; // 另存为1.30格式: the file other users of 1.30 can read
     QAction *mni_Undo = nullptr; // 撤销 (Ctrl+Z)
     QAction *mni_Redo = nullptr; // 重做 (Ctrl+Y)
+    // The model check and CAD drawings (DetailPanelModel.cpp).
+    QAction *mni_ExportSwmm = nullptr;       // 导出SWMM模型...: the table as a SWMM 5 input file
+    QAction *mni_ModelCheck = nullptr;       // 模型校核: that model run in a SWMM engine
+    QAction *mni_ExportProfileDxf = nullptr; // 导出DXF纵断面...: the profile for CAD programs
+    QAction *mni_ExportPlanDxf = nullptr;    // 导出管网平面DXF...: the plan for CAD programs
     QWidget *Panel_CalcDetailBottom = nullptr;
     QLineEdit *edt_TotalPipeLength = nullptr;
     QLineEdit *edt_TotalAreaNum = nullptr;
@@ -163,6 +171,16 @@ public:
     // Opens the plan window over the table as calculated, segments with a finding in the
     // finding colour; a click on a segment selects its row.
     void btn_NetworkPlanClick();
+    // --- model check and CAD drawings (DetailPanelModel.cpp) --------------------------------
+    // The calculated table as a SWMM 5 input file under the Chicago design storm of the
+    // city's formula (120 min, blocks of 5 min, peak at 0.4; P the largest of the segments).
+    void ExportSwmmModel();
+    // Runs that model in the engine (host().swmmEngine, STORM_SWMM_ENGINE, runswmm or swmm5 on
+    // PATH) and shows its findings; without an engine says how to name one.
+    void RunModelCheck();
+    // The profile (a network: its longest path to the outfall) and the plan as DXF files.
+    void ExportProfileDxf();
+    void ExportPlanDxf();
     void AddDetailRow();
     void InsertDetailRow();
     void ModifyDetailRow();
