@@ -1,5 +1,9 @@
 #include "detail/DetailNetwork.h"
 
+#include <functional>
+#include <queue>
+#include <vector>
+
 #include <QHash>
 #include <QSet>
 
@@ -112,22 +116,25 @@ NetworkOrder OrderNetwork(const DetailCalcList &list)
         return refuse(QStringLiteral("井%1有%2条出流管段：%3").arg(u, countText(names.size()), names.join(QStringLiteral("、"))));
     }
 
-    // No circle: following the segments down from any manhole ends at an outfall.
+    // No circle: following the segments down from any manhole ends at an outfall. Each
+    // segment is walked once: a walk stops at a segment already known to reach an outfall.
+    std::vector<char> state(list.size(), 0); // 0 not yet seen, 1 on the walk being made, 2 reaches an outfall
     for (int i = 0; i < n; ++i) {
         QList<int> path;
-        QSet<int> seen;
         int k = i;
-        while (k >= 0 && !seen.contains(k)) {
-            seen.insert(k);
+        while (k >= 0 && state[k] == 0) {
+            state[k] = 1;
             path.append(k);
             k = leaving.value(down(list.at(k)), -1);
         }
-        if (k >= 0) {
+        if (k >= 0 && state[k] == 1) {
             QStringList names;
             for (qsizetype p = path.indexOf(k); p < path.size(); ++p)
                 names << nameOf(list.at(path.at(p)));
             return refuse(QStringLiteral("管段形成环路：%1").arg(names.join(QStringLiteral("、"))));
         }
+        for (int m : std::as_const(path))
+            state[m] = 2;
     }
 
     // One outfall.
@@ -164,25 +171,27 @@ NetworkOrder OrderNetwork(const DetailCalcList &list)
     o.network = true;
     o.outfallSegment = outfallSegment;
     o.arriving.resize(n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (down(list.at(j)) == up(list.at(i)))
-                o.arriving[i].append(j);
-    // Sources first: repeatedly the first segment in list order whose arriving segments are done.
-    QList<bool> done(n, false);
-    while (o.order.size() < n) {
-        for (int i = 0; i < n; ++i) {
-            if (done.at(i))
-                continue;
-            bool ready = true;
-            for (int j : std::as_const(o.arriving.at(i)))
-                ready = ready && done.at(j);
-            if (ready) {
-                done[i] = true;
-                o.order.append(i);
-                break;
-            }
-        }
+    for (int j = 0; j < n; ++j) {
+        const int i = leaving.value(down(list.at(j)), -1);
+        if (i >= 0)
+            o.arriving[i].append(j); // in list order
+    }
+    // Sources first: repeatedly the first segment in list order whose arriving segments are
+    // done (the ready segments kept smallest first).
+    std::vector<int> pending(list.size(), 0);
+    std::priority_queue<int, std::vector<int>, std::greater<int>> ready;
+    for (int i = 0; i < n; ++i) {
+        pending[i] = static_cast<int>(o.arriving.at(i).size());
+        if (pending[i] == 0)
+            ready.push(i);
+    }
+    while (!ready.empty()) {
+        const int i = ready.top();
+        ready.pop();
+        o.order.append(i);
+        const int next = leaving.value(down(list.at(i)), -1);
+        if (next >= 0 && --pending[next] == 0)
+            ready.push(next);
     }
     return o;
 }
