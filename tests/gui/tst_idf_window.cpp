@@ -152,12 +152,9 @@ SessionSource TestIdfWindow::sessionSourceOf(const QString &catalogueFile) const
 
 void TestIdfWindow::toolWindowsAndPrinterShareTheConnection()
 {
-    start();
-    selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
-    const std::shared_ptr<CatalogueConnection> connection = w->engine().connection();
-    const int opens = CatalogueConnection::processOpenCount();
-    // A temporary folder of this test alone (other tests running at the same time use the
-    // system's one); a copy of the catalogue would be written there.
+    // A temporary folder of this test alone, set before the window starts (other tests
+    // running at the same time use the system's one): the window's own catalogue and any
+    // copy of it would be written there.
     QTemporaryDir privateTemp;
     QVERIFY(privateTemp.isValid());
     const QByteArray oldTmp = qgetenv("TMPDIR");
@@ -170,6 +167,10 @@ void TestIdfWindow::toolWindowsAndPrinterShareTheConnection()
             qunsetenv("TMPDIR");
     });
     QCOMPARE(QDir::tempPath(), QDir(privateTemp.path()).canonicalPath());
+    start();
+    selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
+    const std::shared_ptr<CatalogueConnection> connection = w->engine().connection();
+    const int opens = CatalogueConnection::processOpenCount();
     const QStringList temp = QDir::temp().entryList(QDir::Files | QDir::Hidden);
     const QString catalogueDir = QFileInfo(connection->file()).absolutePath();
     const QStringList besideCatalogue = QDir(catalogueDir).entryList(QDir::Files | QDir::Hidden);
