@@ -26,7 +26,7 @@ struct Unit {
     double factor = 1;
 };
 
-struct ColumnSpec {
+struct ColumnRule {
     Col col;
     QString title;       // the name errors use
     QStringList aliases; // header names taken for it (blanks removed, case ignored)
@@ -41,7 +41,7 @@ const QList<Unit> &lengthUnits()
     return u;
 }
 
-QList<ColumnSpec> segmentColumns()
+QList<ColumnRule> segmentColumns()
 {
     const QList<Unit> area{{{QStringLiteral("ha"), QStringLiteral("公顷"), QStringLiteral("hm2"), QStringLiteral("hm²")}, 1},
                            {{QStringLiteral("m2"), QStringLiteral("m²"), QStringLiteral("㎡"), QStringLiteral("平方米")}, 1e-4},
@@ -67,7 +67,7 @@ QList<ColumnSpec> segmentColumns()
     };
 }
 
-QList<ColumnSpec> manholeColumns()
+QList<ColumnRule> manholeColumns()
 {
     return {
         {Col::Name, QStringLiteral("井号"), {QStringLiteral("井号"), QStringLiteral("井名"), QStringLiteral("检查井")}, {}, true},
@@ -96,7 +96,7 @@ struct Found {
 // A table read into header and rows, each row with its number as the spreadsheet shows it.
 class Table {
 public:
-    Table(const QByteArray &bytes, const QString &name, const QList<ColumnSpec> &specs) : m_name(name)
+    Table(const QByteArray &bytes, const QString &name, const QList<ColumnRule> &rules) : m_name(name)
     {
         const QStringList lines = TextDecode::linesOfUtf8OrAnsi(bytes);
         int headerLine = -1;
@@ -111,7 +111,7 @@ public:
         const QChar delimiter = lines[headerLine].contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(',');
         const QStringList header = DelimitedText::split(lines[headerLine], delimiter, true);
         for (int c = 0; c < header.size(); ++c)
-            takeHeader(header[c], c, headerLine + 1, specs);
+            takeHeader(header[c], c, headerLine + 1, rules);
         for (int i = headerLine + 1; i < lines.size(); ++i) {
             QStringList fields = DelimitedText::split(lines[i], delimiter, true);
             if (std::all_of(fields.cbegin(), fields.cend(), [](const QString &f) { return f.trimmed().isEmpty(); }))
@@ -170,7 +170,7 @@ public:
     }
 
 private:
-    void takeHeader(const QString &cell, int index, int line, const QList<ColumnSpec> &specs)
+    void takeHeader(const QString &cell, int index, int line, const QList<ColumnRule> &rules)
     {
         // "坡度(%)", "汇水面积（m2）", "长度 [km]": the name and the unit in brackets.
         QString name = cell.trimmed();
@@ -184,16 +184,16 @@ private:
             name = name.left(open);
         }
         name = withoutBlanks(name);
-        for (const ColumnSpec &spec : specs) {
-            if (!spec.aliases.contains(name, Qt::CaseInsensitive))
+        for (const ColumnRule &rule : rules) {
+            if (!rule.aliases.contains(name, Qt::CaseInsensitive))
                 continue;
             const QString place = QStringLiteral("%1第%2行“%3”列").arg(m_name).arg(line).arg(cell.trimmed());
-            if (m_found.contains(spec.col))
-                throw StormError(QStringLiteral("%1：“%2”列出现了两次").arg(place, spec.title));
+            if (m_found.contains(rule.col))
+                throw StormError(QStringLiteral("%1：“%2”列出现了两次").arg(place, rule.title));
             Found f{index, cell.trimmed(), 1};
             if (!unit.isEmpty()) {
                 bool known = false;
-                for (const Unit &u : spec.units) {
+                for (const Unit &u : rule.units) {
                     if (u.names.contains(unit, Qt::CaseInsensitive)) {
                         f.factor = u.factor;
                         known = true;
@@ -202,15 +202,15 @@ private:
                 }
                 if (!known) {
                     QStringList names;
-                    for (const Unit &u : spec.units)
+                    for (const Unit &u : rule.units)
                         names << u.names.first();
                     throw StormError(names.isEmpty()
-                                         ? QStringLiteral("%1：“%2”列没有单位，不能写“%3”").arg(place, spec.title, unit)
+                                         ? QStringLiteral("%1：“%2”列没有单位，不能写“%3”").arg(place, rule.title, unit)
                                          : QStringLiteral("%1：单位“%2”不认识，可用的单位：%3")
                                                .arg(place, unit, names.join(QStringLiteral("、"))));
                 }
             }
-            m_found.insert(spec.col, f);
+            m_found.insert(rule.col, f);
             return;
         }
     }
@@ -231,10 +231,10 @@ QString general(double v)
 
 DetailCalcList readSegments(const QByteArray &bytes, const NetworkImportDefaults &defaults, std::vector<int> &rowNumbers)
 {
-    const QList<ColumnSpec> specs = segmentColumns();
-    const Table table(bytes, QStringLiteral("管段表"), specs);
+    const QList<ColumnRule> rules = segmentColumns();
+    const Table table(bytes, QStringLiteral("管段表"), rules);
     for (Col c : {Col::From, Col::To, Col::Length})
-        table.require(c, std::find_if(specs.cbegin(), specs.cend(), [c](const ColumnSpec &s) { return s.col == c; })->title);
+        table.require(c, std::find_if(rules.cbegin(), rules.cend(), [c](const ColumnRule &s) { return s.col == c; })->title);
     if (table.rowCount() == 0)
         throw StormError(QStringLiteral("管段表没有管段：标题行下面没有数据行"));
 
@@ -343,8 +343,8 @@ void checkTree(const DetailCalcList &list, const std::vector<int> &rows)
 
 NetworkManholeList readManholes(const QByteArray &bytes)
 {
-    const QList<ColumnSpec> specs = manholeColumns();
-    const Table table(bytes, QStringLiteral("检查井表"), specs);
+    const QList<ColumnRule> rules = manholeColumns();
+    const Table table(bytes, QStringLiteral("检查井表"), rules);
     table.require(Col::Name, QStringLiteral("井号"));
     NetworkManholeList manholes;
     QHash<QString, int> seen;
