@@ -23,6 +23,7 @@
 #include "detail/ExcelExport.h"
 #include "detail/DxfExport.h"
 #include "detail/ModelCheck.h"
+#include "detail/ModelCheckTable.h"
 #include "detail/NetworkLayout.h"
 #include "detail/SwmmExport.h"
 #include "book/NetworkPlanFiles.h"
@@ -390,6 +391,26 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
             computedLevels = levels;
     }
 
+    // The SWMM model of the table as calculated, with its levels when they were computed, and
+    // its check: made once, for the workbook's reviewer's sheet and the lines at the end.
+    std::optional<SwmmExport::Network> model;
+    const auto modelOfTable = [&]() -> const SwmmExport::Network & {
+        if (!model)
+            model = SwmmExport::NetworkFromChain(list, computedLevels ? &computedLevels->segments : nullptr,
+                                                 network.manholes, ChainMaterialSource(engine),
+                                                 modelStorm(engine, place, list, a),
+                                                 engine.curProvince() + QLatin1Char('-') + engine.curCity());
+        return *model;
+    };
+    std::optional<ModelCheck::Outcome> checked;
+    const auto checkOfTable = [&]() -> const ModelCheck::Outcome & {
+        if (!checked) {
+            ModelCheck::ProcessRunner runner;
+            checked = ModelCheck::Check(modelOfTable(), swmmEngine, runner);
+        }
+        return *checked;
+    };
+
     if (a.has(QStringLiteral("--export"))) {
         DetailBookHeading heading;
         heading.province = engine.curProvince();
@@ -417,6 +438,15 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
         }
         if (!plan.notice.isEmpty())
             throw StormError(plan.notice);
+        // The model check's findings join the reviewer's sheet; a check that cannot be made
+        // is reported at the end, and the book is written without them.
+        if (modelCheck && !levelsRefused) {
+            try {
+                if (const ModelCheck::Outcome &o = checkOfTable(); o.ok)
+                    SetDetailBookModelCheck(plan, ModelCheck::PlaceOnTable(o.findings, modelOfTable()), list);
+            } catch (const StormError &) {
+            }
+        }
         WriteDetailBook(ForceXlsxExtension(a.value(QStringLiteral("--export"))), plan);
     }
     if (a.has(QStringLiteral("--save")) || a.has(QStringLiteral("--save-130"))) {
@@ -445,15 +475,12 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
     if (a.has(QStringLiteral("--plan")))
         writePlan(a.value(QStringLiteral("--plan")), list, network.manholes, DetailFindings::findingsOf(list, levelInputs));
     if (a.has(QStringLiteral("--swmm")) || modelCheck) {
-        const SwmmExport::Network model = SwmmExport::NetworkFromChain(
-            list, computedLevels ? &computedLevels->segments : nullptr, network.manholes, ChainMaterialSource(engine),
-            modelStorm(engine, place, list, a), engine.curProvince() + QLatin1Char('-') + engine.curCity());
         if (a.has(QStringLiteral("--swmm"))) {
             QStringList warnings;
-            SwmmExport::WriteInputFile(a.value(QStringLiteral("--swmm")), SwmmExport::InputLines(model, &warnings));
+            SwmmExport::WriteInputFile(a.value(QStringLiteral("--swmm")), SwmmExport::InputLines(modelOfTable(), &warnings));
             if (printing == DetailPrinting::SwmmSummary) {
-                const SwmmExport::Ids ids = SwmmExport::IdsOf(model);
-                realOut << QStringLiteral("SWMM模型：%1个管段，%2个井").arg(model.links.size()).arg(ids.nodeNames.size())
+                const SwmmExport::Ids ids = SwmmExport::IdsOf(modelOfTable());
+                realOut << QStringLiteral("SWMM模型：%1个管段，%2个井").arg(modelOfTable().links.size()).arg(ids.nodeNames.size())
                         << "\n";
                 for (int i = 0; i < ids.nodeNames.size(); ++i)
                     realOut << ids.node(i) << '\t' << ids.nodeNames.at(i) << "\n";
@@ -463,8 +490,7 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
                     err << w << "\n";
         }
         if (modelCheck) {
-            ModelCheck::ProcessRunner runner;
-            const ModelCheck::Outcome o = ModelCheck::Check(model, swmmEngine, runner);
+            const ModelCheck::Outcome &o = checkOfTable();
             if (a.has(QStringLiteral("--report")) && !o.reportBytes.isEmpty())
                 TextFile::writeBytes(a.value(QStringLiteral("--report")), o.reportBytes);
             for (const QString &w : o.exportWarnings)

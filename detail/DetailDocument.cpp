@@ -335,6 +335,27 @@ DetailResults DetailDocument::updateStale()
 }
 
 // ---------------------------------------------------------------------------------------
+// The model check
+
+void DetailDocument::setModelCheck(const ModelCheck::TableFindings &findings)
+{
+    m_modelCheck = CheckedTable{findings, m_list, m_levels, m_network, m_stamp};
+    emit modelCheckChanged();
+}
+
+std::optional<ModelCheck::TableFindings> DetailDocument::modelCheck() const
+{
+    if (!m_modelCheck || m_modelCheck->list != m_list || m_modelCheck->levels != m_levels ||
+        !(m_modelCheck->network == m_network) || resultsState() != DetailResults::Current)
+        return std::nullopt;
+    // The design storm follows the main window's choices the results were calculated with.
+    const std::optional<DetailCalcStamp> &was = m_modelCheck->stamp;
+    if (was.has_value() != m_stamp.has_value() || (was && !(was->basis == m_stamp->basis)))
+        return std::nullopt;
+    return m_modelCheck->findings;
+}
+
+// ---------------------------------------------------------------------------------------
 // Undo
 
 DetailTableState DetailDocument::state() const

@@ -19,6 +19,7 @@
 #include "detail/DetailRows.h"
 #include "detail/DetailStale.h"
 #include "detail/DetailUndo.h"
+#include "detail/ModelCheckTable.h"
 #include "detail/NetworkTables.h"
 #include "detail/SegmentRules.h"
 
@@ -133,6 +134,15 @@ public:
     // when it differs from the last evaluation; returns the state.
     DetailResults updateStale();
 
+    // --- the model check ----------------------------------------------------------------------
+    // Keeps the findings of a model check of the table as it stands (segments, levels,
+    // network, with current results) and sends modelCheckChanged.
+    void setModelCheck(const ModelCheck::TableFindings &findings);
+    // The findings while the table, its levels and network are those that were checked and
+    // the results are current; absent otherwise (nothing checked, or checked before a
+    // change, a calculation or a change of the main window's choices).
+    std::optional<ModelCheck::TableFindings> modelCheck() const;
+
     // --- undo -------------------------------------------------------------------------------------
     QUndoStack *undoStack() const { return m_undo; }
     DetailTableState state() const;
@@ -171,6 +181,8 @@ signals:
     void changed();
     // The results became stale (true) or not (false).
     void staleChanged(bool stale);
+    // A model check's findings were kept.
+    void modelCheckChanged();
 
 private:
     void applyState(const DetailTableState &state);
@@ -192,4 +204,13 @@ private:
     std::optional<ChainLevelInputs> m_levels;
     NetworkInputs m_network;
     bool m_stale = false;
+    // The last model check and the table it checked.
+    struct CheckedTable {
+        ModelCheck::TableFindings findings;
+        DetailCalcList list;
+        std::optional<ChainLevelInputs> levels;
+        NetworkInputs network;
+        std::optional<DetailCalcStamp> stamp;
+    };
+    std::optional<CheckedTable> m_modelCheck;
 };

@@ -219,6 +219,11 @@ const char16_t *const kReviewHeadings[] = {
 constexpr int kReviewColumns = int(std::size(kReviewHeadings));
 const double kReviewWidths[kReviewColumns] = {10, 9, 36, 30, 12, 12, 10, 12, 10, 60};
 
+QString modelCheckHeading()
+{
+    return QStringLiteral("模型校核（SWMM 5动力波演算，设计暴雨为本市暴雨强度公式的芝加哥雨型）：");
+}
+
 QString reviewSheet(const DetailBookPlan &plan)
 {
     const DetailCalcList &list = plan.segments;
@@ -242,7 +247,10 @@ QString reviewSheet(const DetailBookPlan &plan)
     QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                                  "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">");
-    xml += QStringLiteral("<dimension ref=\"A1:%1%2\"/>").arg(columnName(columns - 1)).arg(n + 1);
+    // A model check's own lines follow the table after a blank row, under a heading.
+    const int modelRows = plan.modelChecked ? 1 + int(plan.modelLines.size()) : 0;
+    const int lastRow = modelRows > 0 ? n + 2 + modelRows : n + 1;
+    xml += QStringLiteral("<dimension ref=\"A1:%1%2\"/>").arg(columnName(columns - 1)).arg(lastRow);
     xml += QStringLiteral("<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" "
                           "activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>");
     xml += QStringLiteral("<sheetFormatPr defaultRowHeight=\"14.25\"/><cols>");
@@ -276,7 +284,13 @@ QString reviewSheet(const DetailBookPlan &plan)
         xml += valueCell(6, row, branch ? Numbers::formatDecimals(3, d.D_支管径流系数) : QString());
         xml += valueCell(7, row, branch ? Numbers::formatDecimals(2, d.D_支管设计流量_ls) : QString());
         xml += valueCell(8, row, Numbers::formatDecimals(2, d.D_附加流量_ls));
-        xml += textCell(9, row, DetailFindings::segmentText(findings, i + 1), kWrapStyle);
+        QString review = DetailFindings::segmentText(findings, i + 1);
+        if (plan.modelChecked && i < plan.modelSegmentTexts.size() && !plan.modelSegmentTexts.at(i).isEmpty()) {
+            const QString model = plan.modelSegmentTexts.at(i).join(QLatin1Char('\n'));
+            // "无" (no finding of the rules) gives way to the model's.
+            review = review == DetailFindings::segmentText({}, i + 1) ? model : review + QLatin1Char('\n') + model;
+        }
+        xml += textCell(9, row, review, kWrapStyle);
         if (network) {
             const QString prefix = QStringLiteral("管段") + SegmentNumberOf(list, i) + QStringLiteral("：");
             QStringList sizes;
@@ -295,6 +309,18 @@ QString reviewSheet(const DetailBookPlan &plan)
                 xml += valueCell(firstLevel + k, row, cells[k]);
         }
         xml += QStringLiteral("</row>");
+    }
+    if (modelRows > 0) {
+        int row = n + 3;
+        xml += QStringLiteral("<row r=\"%1\">").arg(row);
+        xml += textCell(0, row, modelCheckHeading(), kPlainStyle);
+        xml += QStringLiteral("</row>");
+        for (const QString &line : plan.modelLines) {
+            ++row;
+            xml += QStringLiteral("<row r=\"%1\">").arg(row);
+            xml += textCell(0, row, line, kPlainStyle);
+            xml += QStringLiteral("</row>");
+        }
     }
     xml += QStringLiteral("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
                           "header=\"0.3\" footer=\"0.3\"/>"
@@ -392,6 +418,29 @@ void addReviewSheet(const DetailBookPlan &plan, const QList<ZipArchive::Entry> &
 }
 
 } // namespace
+
+void SetDetailBookModelCheck(DetailBookPlan &plan, const std::optional<ModelCheck::TableFindings> &findings,
+                             const DetailCalcList &segments)
+{
+    plan.modelChecked = false;
+    plan.modelSegmentTexts.clear();
+    plan.modelLines.clear();
+    if (!findings || plan.segments.isEmpty() || plan.segments.size() != segments.size())
+        return;
+    // The plan lists a network in the order of its calculation.
+    QList<int> order;
+    const NetworkOrder network = OrderNetwork(segments);
+    if (network.ok && network.network && network.order.size() == segments.size()) {
+        order = network.order;
+    } else {
+        for (int i = 0; i < segments.size(); ++i)
+            order << i;
+    }
+    for (int i : std::as_const(order))
+        plan.modelSegmentTexts << findings->segmentTexts(i);
+    plan.modelLines = findings->model;
+    plan.modelChecked = true;
+}
 
 DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeading &heading)
 {

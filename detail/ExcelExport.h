@@ -14,6 +14,7 @@
 #include "detail/DetailCalcData.h"
 #include "detail/DetailLevels.h"
 #include "detail/DetailRows.h"
+#include "detail/ModelCheckTable.h"
 #include "detail/NetworkTables.h"
 #include "detail/SegmentFormula.h"
 
@@ -51,6 +52,12 @@ struct DetailBookPlan {
     DetailCalcList segments;
     // The chain's levels; when computed (ok), their columns follow on the reviewer's sheet.
     std::optional<ChainLevels> levels;
+    // A current model check (SetDetailBookModelCheck): per segment in the order of
+    // `segments` its findings, which join the sheet's findings, and the model's own, listed
+    // under the table. Empty: no model check.
+    QList<QStringList> modelSegmentTexts;
+    QStringList modelLines;
+    bool modelChecked = false;
 };
 
 // Checks that there is a calculated table and copies its texts.
@@ -68,6 +75,11 @@ DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeadi
 // network's book lists its segments in the order of the calculation).
 void SetDetailBookLevels(DetailBookPlan &plan, const std::optional<ChainLevels> &levels,
                          const DetailCalcList &segments);
+
+// The findings of a model check of the segments in table order put into the plan in the
+// plan's order (nothing when the plan has no reviewer's sheet or `findings` is absent).
+void SetDetailBookModelCheck(DetailBookPlan &plan, const std::optional<ModelCheck::TableFindings> &findings,
+                             const DetailCalcList &segments);
 
 // The formula line of the designed sheet: the chain's formula when all segments share one
 // (or when the segments' formulas are not known: the heading's formula), "见计算说明" when

@@ -71,6 +71,9 @@ DetailPanel::DetailPanel(DetailHost host, QWidget *parent)
     connect(m_doc, &DetailDocument::totalsChanged, this, [this] { showTotals(); });
     connect(m_doc, &DetailDocument::restored, this, [this] { showRestored(); });
     connect(m_doc, &DetailDocument::changed, this, [this] { showNetwork(); });
+    // A model check's findings, and their end when the results go stale.
+    connect(m_doc, &DetailDocument::modelCheckChanged, this, [this] { showFindings(); });
+    connect(m_doc, &DetailDocument::staleChanged, this, [this] { showFindings(); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);

@@ -181,6 +181,7 @@ void DetailPanel::ExportDetailBook()
 {
     DetailBookPlan plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
     SetDetailBookLevels(plan, m_doc->chainLevels(), m_doc->segments());
+    SetDetailBookModelCheck(plan, m_doc->modelCheck(), m_doc->segments());
     if (!plan.notice.isEmpty()) {
         Seam::information(window(), plan.notice);
         return;
@@ -192,6 +193,7 @@ void DetailPanel::ExportDetailBook()
             return;
         plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
         SetDetailBookLevels(plan, m_doc->chainLevels(), m_doc->segments());
+        SetDetailBookModelCheck(plan, m_doc->modelCheck(), m_doc->segments());
         if (!plan.notice.isEmpty()) {
             Seam::information(window(), plan.notice);
             return;

@@ -1,5 +1,6 @@
 // The findings of the segment chain in the panel: the cells they concern get a coloured
 // background and the findings as hover text, and a strip under the grid lists them all.
+// The findings of a model check join them while the table is the one checked.
 #include "detail/gui/DetailPanel.h"
 
 #include "detail/DetailFindings.h"
@@ -9,6 +10,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace {
 
@@ -50,7 +52,21 @@ void DetailPanel::showFindings()
             }
         }
     }
-    for (const RuleChecks::CellFinding &cell : DetailFindings::cellsOf(findings)) {
+    QList<RuleChecks::CellFinding> cells = DetailFindings::cellsOf(findings);
+    const std::optional<ModelCheck::TableFindings> model = m_doc->modelCheck();
+    if (model) {
+        for (const ModelCheck::TableFinding &f : model->cells) {
+            // Grid row r is list item r - 1.
+            const int row = f.segment + 1;
+            auto same = std::find_if(cells.begin(), cells.end(),
+                                     [&](const RuleChecks::CellFinding &c) { return c.row == row && c.column == f.column; });
+            if (same == cells.end())
+                cells << RuleChecks::CellFinding{row, f.column, f.text};
+            else if (!same->toolTip.split(QLatin1Char('\n')).contains(f.text))
+                same->toolTip += QLatin1Char('\n') + f.text;
+        }
+    }
+    for (const RuleChecks::CellFinding &cell : std::as_const(cells)) {
         // Grid row r is the widget's row r - 1 (the header is the widget's own).
         if (cell.row < 1 || cell.row > SG_DetailCalc->rowCount())
             continue;
@@ -69,6 +85,8 @@ void DetailPanel::showFindings()
         if (const std::optional<ChainLevels> levels = m_doc->chainLevels(); levels && !levels->ok)
             lines << Messages::errorText(QStringLiteral("标高：") + levels->message);
     }
+    if (model)
+        lines << model->lines;
     if (lines.isEmpty()) {
         Label_DetailFindings->clear();
         Label_DetailFindings->hide();

@@ -9,6 +9,7 @@
 #include "detail/DetailNetwork.h"
 #include "detail/DxfExport.h"
 #include "detail/ModelCheck.h"
+#include "detail/ModelCheckTable.h"
 #include "detail/NetworkLevels.h"
 #include "detail/SwmmExport.h"
 #include "detail/gui/DetailPanel.h"
@@ -115,6 +116,9 @@ void DetailPanel::RunModelCheck()
         const ModelCheck::Outcome o = ModelCheck::Check(model, engine, runner);
         if (!o.ok)
             throw StormError(o.message);
+        // The findings join the grid and the strip (and the workbook's reviewer's sheet)
+        // until the table or the main window's choices change.
+        m_doc->setModelCheck(ModelCheck::PlaceOnTable(o.findings, model));
         const QStringList lines = o.exportWarnings + ModelCheck::FindingLines(o.findings);
         Seam::information(window(), lines.join(QLatin1Char('\n')), QStringLiteral("模型校核"));
     } catch (const StormError &e) {

@@ -191,6 +191,38 @@ void TestCliModel::modelCheckNamesTheFloodingManhole()
     const CliResult bad = runCli({QStringLiteral("detail"), undersized, QStringLiteral("--model-check")});
     QVERIFY2(bad.exitCode == 0, qPrintable(bad.err));
     QVERIFY2(bad.out.contains(QStringLiteral("[模型校核] 井Y3溢流")), qPrintable(bad.out));
+
+    // With --export the workbook's reviewer's sheet carries the check: the flooding in the
+    // row of Y3-Y4, the segment leaving Y3, and the continuity lines under the table.
+    const QString book = m_dir.filePath(QStringLiteral("undersized.xlsx"));
+    const CliResult exported =
+        runCli({QStringLiteral("detail"), undersized, QStringLiteral("--model-check"), QStringLiteral("--export"), book});
+    QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
+    QCOMPARE(exported.out, bad.out);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import json, sys, openpyxl\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1])['计算说明']\n"
+                                 "print(json.dumps([[c if c is None or isinstance(c, str) else float(c) for c in r] "
+                                 "for r in ws.iter_rows(values_only=True)]))\n"),
+                  book});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    QString y3y4;
+    QStringList firstColumn;
+    for (const QJsonValue &v : rows) {
+        const QJsonArray row = v.toArray();
+        firstColumn << row.at(0).toString();
+        if (row.at(0).toString() == QStringLiteral("Y3-Y4"))
+            y3y4 = row.at(9).toString();
+    }
+    const QString flooding = bad.out.mid(bad.out.indexOf(QStringLiteral("[模型校核] 井Y3溢流"))).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(y3y4.split(QLatin1Char('\n')).contains(flooding), qPrintable(y3y4));
+    for (const QString &line : bad.out.split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral("连续性误差")))
+            QVERIFY2(firstColumn.contains(line), qPrintable(line));
 }
 
 void TestCliModel::modelCheckWithoutAnEngine()

@@ -79,6 +79,8 @@ private slots:
     void severalStepsUndoneAndRedone();
     void calculationTotalsAndStale();
     void stoppedCalculationHasNoStamp();
+    void modelCheckBelongsToTheCheckedTable_data();
+    void modelCheckBelongsToTheCheckedTable();
     void dataFileAndCleanState();
     void loadAsOneStep();
     void levelsTravelWithTheTable();
@@ -406,6 +408,83 @@ void TestDetailDocument::calculationTotalsAndStale()
     QCOMPARE(m_doc->totalLength(), QStringLiteral("0.00"));
     QCOMPARE(m_doc->totalArea(), QStringLiteral("0.0000"));
     QCOMPARE(m_doc->resultsState(), DetailResults::None);
+}
+
+void TestDetailDocument::modelCheckBelongsToTheCheckedTable_data()
+{
+    // What happens after the check, and whether its findings still stand.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("nothing") << QString() << true;
+    QTest::newRow("a segment changed") << QStringLiteral("modify") << false;
+    QTest::newRow("changed and undone") << QStringLiteral("modify undo") << true;
+    QTest::newRow("a segment added") << QStringLiteral("add") << false;
+    QTest::newRow("levels set") << QStringLiteral("levels") << false;
+    QTest::newRow("network method changed") << QStringLiteral("network") << false;
+    QTest::newRow("main window's t1 changed") << QStringLiteral("t1") << false;
+    QTest::newRow("t1 changed back") << QStringLiteral("t1 back") << true;
+    QTest::newRow("another P of new segments") << QStringLiteral("P") << true;
+    QTest::newRow("recalculated with other inputs") << QStringLiteral("recalc t1") << false;
+    QTest::newRow("table cleared") << QStringLiteral("clear") << false;
+}
+
+void TestDetailDocument::modelCheckBelongsToTheCheckedTable()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    m_doc->add(pipe(100, 0.5));
+    m_doc->add(pipe(80, 0.3, 4));
+    QCOMPARE(m_doc->calculate(*m_engine, inputs(), false).status, DetailCalcOutcome::Status::Done);
+    QVERIFY(!m_doc->modelCheck());
+    ModelCheck::TableFindings findings;
+    findings.cells << ModelCheck::TableFinding{1, 22, QStringLiteral("[模型校核] 管段2-3超载")};
+    findings.lines << QStringLiteral("[模型校核] 管段2-3超载");
+    QSignalSpy checked(m_doc.get(), &DetailDocument::modelCheckChanged);
+    m_doc->setModelCheck(findings);
+    QCOMPARE(checked.count(), 1);
+    QVERIFY(m_doc->modelCheck());
+
+    const QStringList steps = change.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    TDetailCalcData other = m_doc->segments()[0];
+    other.D_管段长度_m = 90;
+    for (const QString &step : steps) {
+        if (step == QStringLiteral("modify")) {
+            m_doc->modify(1, other);
+        } else if (step == QStringLiteral("undo")) {
+            m_doc->undo();
+        } else if (step == QStringLiteral("add")) {
+            m_doc->add(pipe(50, 0.2));
+        } else if (step == QStringLiteral("levels")) {
+            ChainLevelInputs levels;
+            levels.groundLevels = {QStringLiteral("10.0"), QStringLiteral("9.8"), QStringLiteral("9.6")};
+            m_doc->setLevels(levels);
+        } else if (step == QStringLiteral("network")) {
+            NetworkInputs network = m_doc->network();
+            network.method = network.method == NetworkFlowMethod::FlowSum ? NetworkFlowMethod::AreaSum
+                                                                          : NetworkFlowMethod::FlowSum;
+            m_doc->setNetwork(network);
+        } else if (step == QStringLiteral("t1")) {
+            m_basis.stormTime = QStringLiteral("17");
+            m_doc->updateStale();
+        } else if (step == QStringLiteral("back")) {
+            m_basis.stormTime = QStringLiteral("10");
+            m_doc->updateStale();
+        } else if (step == QStringLiteral("P")) {
+            m_basis.repeatYear = QStringLiteral("5");
+            m_doc->updateStale();
+        } else if (step == QStringLiteral("recalc")) {
+            CalcRequest r = inputs();
+            r.stormTime = m_basis.stormTime;
+            QCOMPARE(m_doc->calculate(*m_engine, r, true).status, DetailCalcOutcome::Status::Done);
+        } else if (step == QStringLiteral("clear")) {
+            m_doc->clear();
+        } else {
+            QFAIL(qPrintable(step));
+        }
+    }
+    QCOMPARE(m_doc->modelCheck().has_value(), kept);
+    if (kept)
+        QCOMPARE(*m_doc->modelCheck(), findings);
 }
 
 void TestDetailDocument::stoppedCalculationHasNoStamp()

@@ -188,6 +188,8 @@ private slots:
     void bookKeepsTheTemplatesOtherParts();
     void reviewerSheet_data();
     void reviewerSheet();
+    void reviewerSheetWithModelCheck_data();
+    void reviewerSheetWithModelCheck();
 };
 
 void TestExcelExport::initTestCase()
@@ -766,6 +768,79 @@ void TestExcelExport::headingNamesTheSegmentsP()
         QCOMPARE(notes[0], QStringLiteral("管段1-2：重现期P=2年，暴雨强度公式：q=2424.17(1+0.533lgP)/(t+11.0)^0.668（出处：甲）"));
         QCOMPARE(notes[2], QStringLiteral("管段3-4：重现期P=5年，暴雨强度公式：q=1000(1+0.5lgP)/(t+10)^0.7（出处：乙）"));
     }
+}
+
+
+void TestExcelExport::reviewerSheetWithModelCheck_data()
+{
+    // The chain as it stands, or as a network whose table order differs from the order of
+    // its calculation (the book's): Y2-Y3 is calculated last.
+    QTest::addColumn<QStringList>("names"); // 起点井:终点井 per segment in table order; empty: a chain
+    QTest::addColumn<QStringList>("bookOrder"); // the segment numbers in the sheet's rows
+    QTest::newRow("chain") << QStringList{} << QStringList{QStringLiteral("1-2"), QStringLiteral("2-3"), QStringLiteral("3-4")};
+    QTest::newRow("network") << QStringList{QStringLiteral("Y2:Y3"), QStringLiteral("Y1:Y2"), QStringLiteral("Y4:Y2")}
+                             << QStringList{QStringLiteral("Y1-Y2"), QStringLiteral("Y4-Y2"), QStringLiteral("Y2-Y3")};
+}
+
+// A current model check adds its findings to each segment's 校核意见 (after the rules' own;
+// "无" gives way) and lists the model's own lines under the table.
+void TestExcelExport::reviewerSheetWithModelCheck()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, bookOrder);
+    DetailCalcList list = threeSegments(QStringLiteral("钢筋混凝土管"));
+    for (int i = 0; i < names.size(); ++i) {
+        list[i].D_起点井 = names[i].section(QLatin1Char(':'), 0, 0);
+        list[i].D_终点井 = names[i].section(QLatin1Char(':'), 1, 1);
+    }
+    // Findings by table index: the first segment twice (its capacity and its manhole), the
+    // third once, the second none; two lines of the model.
+    const QString number0 = names.isEmpty() ? QStringLiteral("1-2") : QStringLiteral("Y2-Y3");
+    const QString number2 = names.isEmpty() ? QStringLiteral("3-4") : QStringLiteral("Y4-Y2");
+    ModelCheck::TableFindings findings;
+    findings.cells << ModelCheck::TableFinding{0, 22, QStringLiteral("[模型校核] 管段%1超载").arg(number0)}
+                   << ModelCheck::TableFinding{2, 0, QStringLiteral("[模型校核] 管段%1起点井溢流").arg(number2)}
+                   << ModelCheck::TableFinding{0, 0, QStringLiteral("[模型校核] 管段%1起点井溢流").arg(number0)};
+    findings.model << QStringLiteral("[模型校核] 地表径流连续性误差-0.03%") << QStringLiteral("[模型校核] 管网演算连续性误差0.05%");
+    DetailBookPlan plan = PlanDetailBook(gridOf(list), heading(), list);
+    SetDetailBookModelCheck(plan, findings, list);
+    QVERIFY(plan.modelChecked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    WriteDetailBook(path, plan);
+
+    QProcess python;
+    python.start(kPython, {QStringLiteral("-c"),
+                           QStringLiteral("import json, sys, openpyxl\n"
+                                          "ws = openpyxl.load_workbook(sys.argv[1])['计算说明']\n"
+                                          "print(json.dumps([[c if c is None or isinstance(c, str) else float(c) "
+                                          "for c in r] for r in ws.iter_rows(values_only=True)]))\n"),
+                           path});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.exitCode(), 0);
+    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    // The heading, three segments, a blank row, the model's heading and its two lines.
+    QCOMPARE(rows.size(), 8);
+    QStringList numbers;
+    for (int i = 1; i <= 3; ++i)
+        numbers << rows[i].toArray()[0].toString();
+    QCOMPARE(numbers, bookOrder);
+    QHash<QString, QString> review;
+    for (int i = 1; i <= 3; ++i)
+        review.insert(rows[i].toArray()[0].toString(), rows[i].toArray()[9].toString());
+    QCOMPARE(review.value(number0), QStringLiteral("[模型校核] 管段%1超载\n[模型校核] 管段%1起点井溢流").arg(number0));
+    QCOMPARE(review.value(number2), QStringLiteral("[模型校核] 管段%1起点井溢流").arg(number2));
+    const QString other = names.isEmpty() ? QStringLiteral("2-3") : QStringLiteral("Y1-Y2");
+    QCOMPARE(review.value(other), QStringLiteral("无"));
+    QVERIFY(rows[4].toArray()[0].isNull());
+    QVERIFY2(rows[5].toArray()[0].toString().startsWith(QStringLiteral("模型校核")), qPrintable(rows[5].toArray()[0].toString()));
+    QCOMPARE(rows[6].toArray()[0].toString(), findings.model[0]);
+    QCOMPARE(rows[7].toArray()[0].toString(), findings.model[1]);
+
+    // Without a check (or with none current) the sheet is as before.
+    SetDetailBookModelCheck(plan, std::nullopt, list);
+    QVERIFY(!plan.modelChecked);
+    QVERIFY(plan.modelLines.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestExcelExport)

@@ -1,8 +1,15 @@
 // The grid's popup menu of the detailed mode offers the model check and the CAD drawings;
 // 模型校核 without a SWMM engine says how to name one, and a host's path that names no
-// program is not replaced by another engine.
+// program is not replaced by another engine. With the engine (`make test` builds it when the
+// tools folder lies beside the clone), the check's findings mark the grid, join the strip
+// under it and the workbook's reviewer's sheet, and go when the table changes.
 #include "tests/gui/DetailTestHost.h"
 
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTableWidget>
 #include <QtTest>
 
 class TestDetailModelMenu : public QObject {
@@ -15,6 +22,7 @@ private slots:
     void menuHoldsTheItems();
     void modelCheckWithoutAnEngine_data();
     void modelCheckWithoutAnEngine();
+    void modelCheckFindingsJoinGridStripAndBook();
 
 private:
     DetailTestHost h;
@@ -90,6 +98,125 @@ void TestDetailModelMenu::modelCheckWithoutAnEngine()
                                QStringLiteral("PATH")})
         QVERIFY2(text.contains(how), qPrintable(how));
     delete panel;
+}
+
+void TestDetailModelMenu::modelCheckFindingsJoinGridStripAndBook()
+{
+    const QString engine = qEnvironmentVariable("STORM_SWMM_ENGINE");
+    if (engine.isEmpty() || !QFileInfo(engine).isExecutable())
+        QSKIP("no SWMM engine: STORM_SWMM_ENGINE does not name a program (`make test` builds runswmm when the tools "
+              "folder lies beside the clone)");
+    // A branch Y5-Y2 and the main line Y1-Y2-Y3, rows out of flow order, 1 ha each, sized;
+    // then the last segment Y2-Y3 laid with the smallest pipe and recalculated as laid.
+    h.panel->btn_XiangSuan1->click();
+    for (const auto &[up, down, length] : {std::tuple{"Y2", "Y3", "60"}, {"Y1", "Y2", "40"}, {"Y5", "Y2", "30"}}) {
+        TFormAddDetailData *d = h.dialog();
+        QVERIFY(d);
+        d->edt_QiDianJing->setText(QString::fromLatin1(up));
+        d->edt_ZhongDianJing->setText(QString::fromLatin1(down));
+        d->edt_PipeLength->setText(QString::fromLatin1(length));
+        d->edt_HengGuanPoDu->setText(QStringLiteral("3"));
+        d->cbb_WaterAreaUnit->setCurrentText(QStringLiteral("ha"));
+        d->edt_WaterArea->setText(QStringLiteral("1"));
+        d->btn_Add->click();
+    }
+    h.dialog()->close();
+    h.panel->btn_XiangSuan4->click();
+    const double sized = h.panel->detailCalcList().at(0).D_管径mm;
+    h.panel->selectRow(1);
+    h.panel->mni_Modify->trigger();
+    QVERIFY(h.dialog());
+    h.dialog()->cbb_Diameter->setCurrentIndex(0);
+    h.dialog()->btn_Add->click();
+    h.panel->btn_XiangSuan6->click();
+    QVERIFY(h.panel->detailCalcList().at(0).D_设计流量_ls > 0);
+    QVERIFY2(h.panel->detailCalcList().at(0).D_管径mm < sized, qPrintable(QString::number(sized)));
+    auto *strip = h.panel->findChild<QLabel *>(QStringLiteral("Label_DetailFindings"));
+    QVERIFY(strip);
+    QVERIFY(!strip->text().contains(QStringLiteral("[模型校核]")));
+
+    Seam::clearRecords();
+    h.panel->mni_ModelCheck->trigger();
+    const QList<Seam::Message> messages = Seam::messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().title, QStringLiteral("模型校核"));
+    QStringList lines;
+    for (const QString &line : messages.first().text.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("[模型校核] ")))
+            lines << line;
+    QVERIFY2(!lines.isEmpty(), qPrintable(messages.first().text));
+
+    // The strip lists every line of the check.
+    QVERIFY(strip->isVisibleTo(h.panel));
+    for (const QString &line : std::as_const(lines))
+        QVERIFY2(strip->text().contains(line), qPrintable(line));
+    // Each segment's line marks its capacity cell, each flooded manhole the number cell of
+    // the segment leaving it; the grid's rows are found by their numbers.
+    QTableWidget *grid = h.panel->SG_DetailCalc;
+    const auto rowOf = [&](const QString &number) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0) && grid->item(r, 0)->text() == number)
+                return r;
+        return -1;
+    };
+    int marked = 0;
+    const QRegularExpression segmentLine(QStringLiteral("^\\[模型校核\\] 管段(\\S+?)最大流量"));
+    const QRegularExpression manholeLine(QStringLiteral("^\\[模型校核\\] 井(\\S+?)溢流"));
+    for (const QString &line : std::as_const(lines)) {
+        int row = -1;
+        int column = -1;
+        if (const auto m = segmentLine.match(line); m.hasMatch()) {
+            row = rowOf(m.captured(1));
+            column = 22;
+        } else if (const auto f = manholeLine.match(line); f.hasMatch()) {
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (grid->item(r, 0) && grid->item(r, 0)->text().startsWith(f.captured(1) + QLatin1Char('-')))
+                    row = r;
+            column = 0;
+        } else {
+            continue;
+        }
+        QVERIFY2(row >= 0, qPrintable(line));
+        QTableWidgetItem *item = grid->item(row, column);
+        QVERIFY2(item && item->toolTip().contains(line), qPrintable(line));
+        QVERIFY(item->background().color().isValid());
+        ++marked;
+    }
+    QVERIFY2(marked > 0, qPrintable(lines.join(QLatin1Char('\n'))));
+
+    // The workbook's reviewer's sheet carries them: the segments' in their rows, the rest
+    // under the table.
+    const QString book = h.dir->filePath(QStringLiteral("model.xlsx"));
+    Seam::setNextFileName(book);
+    h.panel->btn_XiangSuan5->click();
+    QVERIFY(QFileInfo::exists(book));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import json, sys, openpyxl\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1])['计算说明']\n"
+                                 "print(json.dumps([str(c) for r in ws.iter_rows(values_only=True) for c in r "
+                                 "if c is not None]))\n"),
+                  book});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.exitCode(), 0);
+    QStringList cells;
+    for (const QJsonValue &v : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+        cells << v.toString();
+    const QString sheet = cells.join(QLatin1Char('\n'));
+    for (const QString &line : std::as_const(lines))
+        QVERIFY2(sheet.contains(line), qPrintable(line));
+
+    // A segment deleted: the findings are of another table and go.
+    h.panel->selectRow(3);
+    Seam::setNextAnswer(QMessageBox::Ok);
+    h.panel->mni_DeleteRow->trigger();
+    QCOMPARE(h.panel->detailCalcList().size(), 2);
+    QVERIFY2(!strip->text().contains(QStringLiteral("[模型校核]")), qPrintable(strip->text()));
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (QTableWidgetItem *item = grid->item(r, c))
+                QVERIFY(!item->toolTip().contains(QStringLiteral("[模型校核]")));
 }
 
 QTEST_MAIN(TestDetailModelMenu)
