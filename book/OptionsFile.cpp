@@ -18,6 +18,7 @@ const QString keyTop = QStringLiteral("窗口上");
 const QString keyWidth = QStringLiteral("窗口宽");
 const QString keyHeight = QStringLiteral("窗口高");
 const QString keyMaximized = QStringLiteral("窗口最大化");
+const QString keySwmmEngine = QStringLiteral("SWMM计算程序");
 
 // The title block.
 const QString bookSection = BookDocument::settingsSection();
@@ -141,6 +142,19 @@ void OptionsFile::setTitleBlock(const BookDocument::TitleBlock &title)
         m_ini.eraseKey(bookSection, keyDate);
     else
         m_ini.writeString(bookSection, keyDate, title.date.trimmed());
+}
+
+QString OptionsFile::swmmEngine() const
+{
+    return m_ini.readString(optionsSection, keySwmmEngine).trimmed();
+}
+
+void OptionsFile::setSwmmEngine(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        m_ini.eraseKey(optionsSection, keySwmmEngine);
+    else
+        m_ini.writeString(optionsSection, keySwmmEngine, path.trimmed());
 }
 
 void OptionsFile::save()

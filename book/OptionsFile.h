@@ -10,7 +10,9 @@
 //                 窗口左, 窗口上, 窗口宽, 窗口高, 窗口最大化), written with the inputs;
 //   titleBlock  - the calculation book's title block (BookDocument::TitleBlock: section
 //                 "BOOK"), written whenever the user edits it, read by printing, the PDF
-//                 export and stormcalc-cli.
+//                 export and stormcalc-cli;
+//   swmmEngine  - the SWMM engine the user chose for the model check ("OPTIONS"
+//                 SWMM计算程序), written when the user chooses one.
 // The file is read once, when the owner is made; each part is read from that copy and a
 // write changes only the lines of its own part. save() replaces the file atomically in the
 // encoding it was read with (a new file is GBK without a byte-order mark, CR LF line ends):
@@ -55,6 +57,11 @@ public:
     // Writes project, designer, checker and reviewer, trimmed, and the date unless it is
     // empty or today's (a book printed tomorrow then carries tomorrow's date).
     void setTitleBlock(const BookDocument::TitleBlock &title);
+
+    // The SWMM engine's path as the user chose it, trimmed; empty when none was chosen.
+    QString swmmEngine() const;
+    // Writes the path (trimmed); an empty one removes the key.
+    void setSwmmEngine(const QString &path);
 
     // Replaces the file atomically with the document. Throws StormError naming the file when
     // it cannot be written; the file on disk then stays as it was.

@@ -240,6 +240,11 @@ void DetailPanel::buildMenu()
     PopupMenu_StringGrid->addSeparator();
     mni_ExportSwmm = item("mni_ExportSwmm", QStringLiteral("导出SWMM模型..."), {}, &DetailPanel::ExportSwmmModel);
     mni_ModelCheck = item("mni_ModelCheck", QStringLiteral("模型校核"), {}, &DetailPanel::RunModelCheck);
+    mni_SwmmEngine = new QAction(QStringLiteral("SWMM计算程序..."), this);
+    mni_SwmmEngine->setObjectName(QStringLiteral("mni_SwmmEngine"));
+    mni_SwmmEngine->setEnabled(bool(m_host.keepSwmmEngine));
+    connect(mni_SwmmEngine, &QAction::triggered, this, [this] { ChooseSwmmEngine(); });
+    PopupMenu_StringGrid->addAction(mni_SwmmEngine);
     mni_ExportProfileDxf =
         item("mni_ExportProfileDxf", QStringLiteral("导出DXF纵断面..."), {}, &DetailPanel::ExportProfileDxf);
     mni_ExportPlanDxf = item("mni_ExportPlanDxf", QStringLiteral("导出管网平面DXF..."), {}, &DetailPanel::ExportPlanDxf);

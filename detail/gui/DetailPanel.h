@@ -89,6 +89,9 @@ struct DetailHost {
     // The SWMM engine the user named (a setting), tried before the environment variable
     // STORM_SWMM_ENGINE and runswmm or swmm5 on PATH. Unset or empty: none named.
     std::function<QString()> swmmEngine{};
+    // Keeps the engine the user chose in "SWMM计算程序..." (the settings); throws StormError
+    // when it cannot. Unset: the item is disabled.
+    std::function<void(const QString &path)> keepSwmmEngine{};
 };
 
 class DetailPanel : public QFrame {
@@ -126,6 +129,7 @@ public:
     // The model check and CAD drawings (DetailPanelModel.cpp).
     QAction *mni_ExportSwmm = nullptr;       // 导出SWMM模型...: the table as a SWMM 5 input file
     QAction *mni_ModelCheck = nullptr;       // 模型校核: that model run in a SWMM engine
+    QAction *mni_SwmmEngine = nullptr;       // SWMM计算程序...: the engine the check runs
     QAction *mni_ExportProfileDxf = nullptr; // 导出DXF纵断面...: the profile for CAD programs
     QAction *mni_ExportPlanDxf = nullptr;    // 导出管网平面DXF...: the plan for CAD programs
     QWidget *Panel_CalcDetailBottom = nullptr;
@@ -176,8 +180,12 @@ public:
     // city's formula (120 min, blocks of 5 min, peak at 0.4; P the largest of the segments).
     void ExportSwmmModel();
     // Runs that model in the engine (host().swmmEngine, STORM_SWMM_ENGINE, runswmm or swmm5 on
-    // PATH) and shows its findings; without an engine says how to name one.
+    // PATH) and shows its findings; without an engine says how to name one and offers to
+    // choose one.
     void RunModelCheck();
+    // Asks for the engine's program file and keeps it (host().keepSwmmEngine), saying so when
+    // `confirm`; false when none was chosen or it could not be kept.
+    bool ChooseSwmmEngine(bool confirm = true);
     // The profile (a network: its longest path to the outfall) and the plan as DXF files.
     void ExportProfileDxf();
     void ExportPlanDxf();

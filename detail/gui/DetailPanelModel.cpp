@@ -14,13 +14,20 @@
 #include "detail/SwmmExport.h"
 #include "detail/gui/DetailPanel.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <algorithm>
 
 namespace {
 
 const QString inpFilter = QStringLiteral("SWMM模型文件（*.inp）(*.inp);;所有文件（*.*）(*.*)");
 const QString dxfFilter = QStringLiteral("DXF图形文件（*.dxf）(*.dxf);;所有文件（*.*）(*.*)");
+#ifdef Q_OS_WIN
+const QString engineFilter = QStringLiteral("程序（*.exe）(*.exe);;所有文件（*.*）(*.*)");
+#else
+const QString engineFilter = QStringLiteral("所有文件（*）(*)");
+#endif
 
 QString withSuffix(const QString &fileName, const QString &suffix)
 {
@@ -95,14 +102,58 @@ void DetailPanel::ExportSwmmModel()
     }
 }
 
+bool DetailPanel::ChooseSwmmEngine(bool confirm)
+{
+    if (!m_host.keepSwmmEngine)
+        return false;
+    const QString current = m_host.swmmEngine ? m_host.swmmEngine() : QString();
+    const QString chosen = Seam::getOpenFileName(window(), QStringLiteral("选择SWMM计算程序"), current, engineFilter);
+    if (chosen.trimmed().isEmpty())
+        return false;
+    // Only a program the check can start is kept (a path that names none would be passed
+    // over by the search in favour of another engine).
+    if (ModelCheck::FindEngine(chosen).isEmpty()) {
+        Seam::error(window(), QStringLiteral("所选文件不是可以运行的程序：%1").arg(QDir::toNativeSeparators(chosen)));
+        return false;
+    }
+    try {
+        m_host.keepSwmmEngine(chosen.trimmed());
+    } catch (const StormError &e) {
+        Seam::error(window(), Messages::errorText(e));
+        return false;
+    }
+    if (confirm)
+        Seam::information(window(), QStringLiteral("模型校核将使用SWMM计算程序：%1").arg(QDir::toNativeSeparators(chosen.trimmed())),
+                      QStringLiteral("SWMM计算程序"));
+    return true;
+}
+
 void DetailPanel::RunModelCheck()
 {
-    const QString engine = ModelCheck::FindEngine(m_host.swmmEngine ? m_host.swmmEngine() : QString());
+    const QString named = m_host.swmmEngine ? m_host.swmmEngine() : QString();
+    QString engine = ModelCheck::FindEngine(named);
     if (engine.isEmpty()) {
-        Seam::information(window(),
-                          QStringLiteral("没有找到SWMM计算程序。请%1，然后再做模型校核。").arg(ModelCheck::EngineHint()),
-                          QStringLiteral("模型校核"));
-        return;
+        const QString notFound =
+            named.trimmed().isEmpty()
+                ? QStringLiteral("没有找到SWMM计算程序。")
+                : QStringLiteral("没有找到SWMM计算程序：设置中的“%1”不是可以运行的程序。").arg(QDir::toNativeSeparators(named.trimmed()));
+        if (!m_host.keepSwmmEngine) {
+            Seam::information(window(), notFound + QStringLiteral("请%1，然后再做模型校核。").arg(ModelCheck::EngineHint()),
+                              QStringLiteral("模型校核"));
+            return;
+        }
+        // Offered at once: choosing the program now runs the check with it.
+        const QMessageBox::StandardButton answer = Seam::message(
+            window(), Seam::Icon::Question, QStringLiteral("模型校核"),
+            notFound + QStringLiteral("是否现在选择SWMM计算程序（runswmm 或 swmm5）？\n以后可在右键菜单“SWMM计算程序...”中更改；"
+                                      "也可以%1。")
+                           .arg(ModelCheck::EngineHint()),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes || !ChooseSwmmEngine(false))
+            return;
+        engine = ModelCheck::FindEngine(m_host.swmmEngine ? m_host.swmmEngine() : QString());
+        if (engine.isEmpty())
+            return;
     }
     if (m_doc->segments().isEmpty()) {
         Seam::information(window(), DetailFileMessages::nothingToSave());

@@ -4,6 +4,7 @@
 #include "detail/gui/DetailPanel.h"
 #include "book/ProfileFiles.h"
 #include "book/NetworkPlanFiles.h"
+#include "book/OptionsFile.h"
 #include "shell/gui/FormulaPanel.h"
 #include "shell/gui/PrintCommands.h"
 #include "shell/gui/UnitStormCalc.h"
@@ -71,7 +72,14 @@ void TFormStormCalc::buildLowerGroup()
                                                   [](QWidget *parent, const NetworkPlanSheet &sheet) {
                                                       PrintCommands::PrintNetworkPlan(parent, sheet);
                                                   },
-                                                  [this](DetailFileSettings &s) { return settleDetailPlace(s); }},
+                                                  [this](DetailFileSettings &s) { return settleDetailPlace(s); },
+                                                  // The model check's engine, kept in options.ini.
+                                                  [this] { return OptionsFile(SettingsFile).swmmEngine(); },
+                                                  [this](const QString &path) {
+                                                      OptionsFile file(SettingsFile);
+                                                      file.setSwmmEngine(path);
+                                                      file.save();
+                                                  }},
                                        GroupBox2);
     Panel_CalcDetail->hide();
     column->addWidget(Panel_CalcDetail, 1);

@@ -126,6 +126,7 @@ private slots:
     void inputsRoundTrip();
     void windowPlaceRoundTrip();
     void titleBlockRoundTrip();
+    void swmmEngineRoundTrip();
     void onePartKeepsTheRest_data();
     void onePartKeepsTheRest();
     void saveReplacesTheFileWhole();
@@ -237,6 +238,31 @@ void TestOptionsFile::titleBlockRoundTrip()
     today.save();
     QVERIFY(!readBytes(path).contains(gbk(QStringLiteral("日期"))));
     QCOMPARE(OptionsFile(path).titleBlock().date, BookDocument::today());
+}
+
+// The model check's engine: kept under OPTIONS as the user chose it (trimmed, Chinese folder
+// names as GBK), removed again by an empty choice; the other lines stay byte for byte.
+void TestOptionsFile::swmmEngineRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = copySample(dir);
+    const QByteArray original = readBytes(path);
+    QCOMPARE(OptionsFile(path).swmmEngine(), QString());
+
+    OptionsFile file(path);
+    file.setSwmmEngine(QStringLiteral("  /opt/模型/runswmm "));
+    file.save();
+    const QByteArray written = readBytes(path);
+    QCOMPARE(written.count(gbk(QStringLiteral("SWMM计算程序=/opt/模型/runswmm\r\n"))), 1);
+    QCOMPARE(OptionsFile(path).swmmEngine(), QStringLiteral("/opt/模型/runswmm"));
+    // Only the new line was added.
+    QCOMPARE(written.size(), original.size() + gbk(QStringLiteral("SWMM计算程序=/opt/模型/runswmm\r\n")).size());
+
+    OptionsFile cleared(path);
+    cleared.setSwmmEngine(QStringLiteral(" "));
+    cleared.save();
+    QCOMPARE(readBytes(path), original);
+    QCOMPARE(OptionsFile(path).swmmEngine(), QString());
 }
 
 void TestOptionsFile::onePartKeepsTheRest_data()

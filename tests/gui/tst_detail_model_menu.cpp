@@ -23,6 +23,10 @@ private slots:
     void modelCheckWithoutAnEngine_data();
     void modelCheckWithoutAnEngine();
     void modelCheckFindingsJoinGridStripAndBook();
+    void chooseEngine_data();
+    void chooseEngine();
+    void modelCheckOffersToChooseAnEngine_data();
+    void modelCheckOffersToChooseAnEngine();
 
 private:
     DetailTestHost h;
@@ -49,6 +53,7 @@ void TestDetailModelMenu::menuHoldsTheItems_data()
     QTest::addColumn<QString>("caption");
     QTest::newRow("swmm") << QStringLiteral("mni_ExportSwmm") << QStringLiteral("导出SWMM模型...");
     QTest::newRow("check") << QStringLiteral("mni_ModelCheck") << QStringLiteral("模型校核");
+    QTest::newRow("engine") << QStringLiteral("mni_SwmmEngine") << QStringLiteral("SWMM计算程序...");
     QTest::newRow("profile") << QStringLiteral("mni_ExportProfileDxf") << QStringLiteral("导出DXF纵断面...");
     QTest::newRow("plan") << QStringLiteral("mni_ExportPlanDxf") << QStringLiteral("导出管网平面DXF...");
 }
@@ -63,7 +68,8 @@ void TestDetailModelMenu::menuHoldsTheItems()
             found = a;
     QVERIFY2(found, qPrintable(name));
     QCOMPARE(found->text(), caption);
-    QVERIFY(found->isEnabled());
+    // The engine item needs a host that keeps the choice (the main window's settings).
+    QCOMPARE(found->isEnabled(), name != QStringLiteral("mni_SwmmEngine"));
 }
 
 void TestDetailModelMenu::modelCheckWithoutAnEngine_data()
@@ -217,6 +223,117 @@ void TestDetailModelMenu::modelCheckFindingsJoinGridStripAndBook()
         for (int c = 0; c < grid->columnCount(); ++c)
             if (QTableWidgetItem *item = grid->item(r, c))
                 QVERIFY(!item->toolTip().contains(QStringLiteral("[模型校核]")));
+}
+
+namespace {
+
+// A file in `dir` with the given permissions.
+QString makeFile(const QTemporaryDir &dir, const QString &name, QFile::Permissions permissions)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write("#!/bin/sh\nexit 0\n") < 0)
+        return {};
+    f.close();
+    f.setPermissions(permissions);
+    return path;
+}
+
+} // namespace
+
+void TestDetailModelMenu::chooseEngine_data()
+{
+    QTest::addColumn<QString>("file"); // "program", "not a program", "" (cancelled)
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("message"); // the start of the one message, empty: none
+    QTest::newRow("a program") << QStringLiteral("program") << true << QStringLiteral("模型校核将使用SWMM计算程序：");
+    QTest::newRow("not a program") << QStringLiteral("not a program") << false
+                                   << QStringLiteral("所选文件不是可以运行的程序：");
+    QTest::newRow("cancelled") << QString() << false << QString();
+}
+
+// "SWMM计算程序..." asks for the program and keeps it through the host; a file that is no
+// program (no execute permission, also for root) is refused.
+void TestDetailModelMenu::chooseEngine()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, kept);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QFile::Permissions rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QString program = makeFile(dir, QStringLiteral("runswmm"), rw | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    const QString plain = makeFile(dir, QStringLiteral("swmm.txt"), rw);
+    QVERIFY(!program.isEmpty() && !plain.isEmpty());
+    QVERIFY(!QFileInfo(plain).isExecutable());
+    QString keptPath = QStringLiteral("/before/runswmm");
+    DetailHost host = h.panel->host();
+    host.swmmEngine = [&keptPath] { return keptPath; };
+    host.keepSwmmEngine = [&keptPath](const QString &path) { keptPath = path; };
+    auto *panel = new DetailPanel(host, h.main.get());
+    QVERIFY(panel->mni_SwmmEngine->isEnabled());
+    const QString chosen = file == QStringLiteral("program") ? program : file.isEmpty() ? QString() : plain;
+    Seam::setNextFileName(chosen);
+    panel->mni_SwmmEngine->trigger();
+    // The dialog opens at the engine kept so far.
+    QCOMPARE(Seam::fileRequests().size(), 1);
+    QVERIFY(!Seam::fileRequests().first().save);
+    QCOMPARE(Seam::fileRequests().first().dir, QStringLiteral("/before/runswmm"));
+    QCOMPARE(keptPath, kept ? program : QStringLiteral("/before/runswmm"));
+    const QList<Seam::Message> messages = Seam::messages();
+    QCOMPARE(messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QVERIFY2(messages.first().text.startsWith(message), qPrintable(messages.first().text));
+    delete panel;
+}
+
+void TestDetailModelMenu::modelCheckOffersToChooseAnEngine_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("no") << int(QMessageBox::No);
+    QTest::newRow("yes, and a program chosen") << int(QMessageBox::Yes);
+}
+
+// Without an engine, 模型校核 of a host that keeps settings asks whether to choose one now;
+// the program chosen is kept and the check goes on with it (here to the empty table's notice).
+void TestDetailModelMenu::modelCheckOffersToChooseAnEngine()
+{
+    QFETCH(int, answer);
+    QTemporaryDir dir;
+    const QString program = makeFile(dir, QStringLiteral("runswmm"),
+                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    QString keptPath;
+    DetailHost host = h.panel->host();
+    host.swmmEngine = [&keptPath] { return keptPath; };
+    host.keepSwmmEngine = [&keptPath](const QString &path) { keptPath = path; };
+    auto *panel = new DetailPanel(host, h.main.get());
+    const QByteArray engineBefore = qgetenv("STORM_SWMM_ENGINE");
+    const QByteArray pathBefore = qgetenv("PATH");
+    qputenv("STORM_SWMM_ENGINE", QByteArray());
+    qputenv("PATH", "/nonexistent");
+    Seam::setNextAnswer(QMessageBox::StandardButton(answer));
+    Seam::setNextFileName(program);
+    panel->mni_ModelCheck->trigger();
+    qputenv("STORM_SWMM_ENGINE", engineBefore);
+    qputenv("PATH", pathBefore);
+    const QList<Seam::Message> messages = Seam::messages();
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages.first().icon, Seam::Icon::Question);
+    QCOMPARE(messages.first().buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY2(messages.first().text.startsWith(QStringLiteral("没有找到SWMM计算程序。是否现在选择")),
+             qPrintable(messages.first().text));
+    QVERIFY(messages.first().text.contains(QStringLiteral("SWMM计算程序...")));
+    if (answer == QMessageBox::No) {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(Seam::fileRequests().isEmpty());
+        QVERIFY(keptPath.isEmpty());
+    } else {
+        QCOMPARE(Seam::fileRequests().size(), 1);
+        QCOMPARE(keptPath, program);
+        // The check went on: the empty table has nothing to check.
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.last().text, DetailFileMessages::nothingToSave());
+    }
+    delete panel;
 }
 
 QTEST_MAIN(TestDetailModelMenu)

@@ -146,7 +146,8 @@ void TestDetailPanel::toolbarAndMenu()
                                  "mni_DeleteRow|删除一行|Ctrl+Del", "-", "mni_moveUp|向上移动|Ctrl+U",
                                  "mni_MoveDown|向下移动|Ctrl+D", "-", "mni_ClearAllData|清空所有数据|", "-", "mni_SaveAs130|另存为1.30格式...|", "-",
                                  "mni_MaxXiangSuanArea|最大化计算区|F11", "-", "mni_ExportSwmm|导出SWMM模型...|",
-                                 "mni_ModelCheck|模型校核|", "mni_ExportProfileDxf|导出DXF纵断面...|",
+                                 "mni_ModelCheck|模型校核|", "mni_SwmmEngine|SWMM计算程序...|",
+                                 "mni_ExportProfileDxf|导出DXF纵断面...|",
                                  "mni_ExportPlanDxf|导出管网平面DXF...|"}));
     QVERIFY(h.panel->mni_MaxXiangSuanArea->isCheckable());
     QCOMPARE(h.panel->SG_DetailCalc->contextMenuPolicy(), Qt::CustomContextMenu);

@@ -68,6 +68,7 @@ private slots:
     void formulaExportProposesAName_data();
     void formulaExportProposesAName();
     void aboutBox();
+    void swmmEngineIsKeptInTheSettings();
     void helpPictures_data();
     void helpPictures();
 };
@@ -391,6 +392,39 @@ void TestMainWindowMenus::formulaExportProposesAName()
     QCOMPARE(Seam::fileRequests().size(), 1);
     QVERIFY(Seam::fileRequests().first().save);
     QCOMPARE(Seam::fileRequests().first().dir, proposed);
+}
+
+// The detailed mode's "SWMM计算程序..." keeps the program in options.ini; a new window finds
+// it there and opens the dialog at it.
+void TestMainWindowMenus::swmmEngineIsKeptInTheSettings()
+{
+    const QString program = m_dataDir->filePath(QStringLiteral("runswmm"));
+    QFile f(program);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexit 0\n");
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    start();
+    chooseMode(4);
+    QAction *item = child<QAction>(w, "mni_SwmmEngine");
+    QVERIFY(item && item->isEnabled());
+    Seam::setNextFileName(program);
+    item->trigger();
+    QVERIFY2(Seam::lastMessage().text.startsWith(QStringLiteral("模型校核将使用SWMM计算程序：")),
+             qPrintable(Seam::lastMessage().text));
+    QFile ini(optionsPath());
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    const QByteArray line = QStringEncoder("GBK").encode(QStringLiteral("SWMM计算程序=") + program);
+    QVERIFY2(bytes.contains(line), bytes.constData());
+
+    w.reset();
+    start();
+    Seam::clearRecords();
+    Seam::setNextFileName(QString());
+    child<QAction>(w, "mni_SwmmEngine")->trigger();
+    QCOMPARE(Seam::fileRequests().size(), 1);
+    QCOMPARE(Seam::fileRequests().first().dir, program);
 }
 
 void TestMainWindowMenus::aboutBox()
