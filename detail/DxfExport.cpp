@@ -568,8 +568,28 @@ QByteArray ProfileDxf(const DxfProfile &p)
                        {kTableLayer, kWhite, 18}});
 }
 
+namespace {
+
+// Per segment of the list: whether a finding concerns its row.
+QList<bool> rowsWithFindings(const DetailCalcList &list, const QList<DetailFindings::Finding> &findings)
+{
+    QList<bool> marked(list.size(), false);
+    for (const DetailFindings::Finding &f : findings)
+        if (f.row >= 1 && f.row <= marked.size())
+            marked[f.row - 1] = true;
+    return marked;
+}
+
+} // namespace
+
 DxfPlan DxfPlanOfNetwork(const DetailCalcList &list, const NetworkManholeList &manholes,
                          const QList<DetailFindings::Finding> &findings, double scale)
+{
+    return DxfPlanOfNetwork(list, manholes, rowsWithFindings(list, findings), scale);
+}
+
+DxfPlan DxfPlanOfNetwork(const DetailCalcList &list, const NetworkManholeList &manholes, const QList<bool> &marked,
+                         double scale)
 {
     DxfPlan plan;
     plan.scale = scale;
@@ -580,16 +600,13 @@ DxfPlan DxfPlanOfNetwork(const DetailCalcList &list, const NetworkManholeList &m
         plan.manholes.append({m.name, *m.x, *m.y});
         placed.insert(m.name);
     }
-    QSet<int> rowsFound;
-    for (const DetailFindings::Finding &f : findings)
-        rowsFound.insert(f.row);
     for (int i = 0; i < list.size(); ++i) {
         const TDetailCalcData &d = list[i];
         if (!placed.contains(d.D_起点井) || !placed.contains(d.D_终点井))
             continue;
         plan.segments.append({d.D_起点井, d.D_终点井,
                               QStringLiteral("%1 i=%2‰ L=%3").arg(sectionText(d), m2(d.D_坡度千分之), m2(d.D_管段长度_m)),
-                              rowsFound.contains(i + 1)});
+                              marked.value(i, false)});
     }
     return plan;
 }
@@ -610,6 +627,11 @@ DxfProfile DxfProfileOfPath(const DetailCalcList &list, const ChainLevels &level
 DxfPlan DxfPlanOfTable(const DetailCalcList &list, const NetworkManholeList &manholes,
                        const QList<DetailFindings::Finding> &findings)
 {
+    return DxfPlanOfTable(list, manholes, rowsWithFindings(list, findings));
+}
+
+DxfPlan DxfPlanOfTable(const DetailCalcList &list, const NetworkManholeList &manholes, const QList<bool> &marked)
+{
     const NetworkLayout layout = LayoutNetwork(list, manholes);
     // A laid-out tree is in steps between manholes: 40 m each.
     const double unit = layout.fromCoordinates ? 1.0 : 40.0;
@@ -621,7 +643,7 @@ DxfPlan DxfPlanOfTable(const DetailCalcList &list, const NetworkManholeList &man
         named[segment.row].D_起点井 = layout.nodes.at(segment.from).name;
         named[segment.row].D_终点井 = layout.nodes.at(segment.to).name;
     }
-    return DxfPlanOfNetwork(named, placed, findings);
+    return DxfPlanOfNetwork(named, placed, marked);
 }
 
 QByteArray PlanDxf(const DxfPlan &plan)

@@ -98,12 +98,16 @@ struct DxfPlan {
 // no coordinates are left out.
 DxfPlan DxfPlanOfNetwork(const DetailCalcList &list, const NetworkManholeList &manholes,
                          const QList<DetailFindings::Finding> &findings, double scale = 500);
+// The same with the segments to draw in red marked (one entry per segment of the list).
+DxfPlan DxfPlanOfNetwork(const DetailCalcList &list, const NetworkManholeList &manholes, const QList<bool> &marked,
+                         double scale = 500);
 
 // The plan of any table, chain or network: the manholes' X/Y when every manhole has them,
 // else the tree laid out from its outfall (LayoutNetwork) at 40 m between manholes; a chain's
 // manholes are named 1, 2, 3, …. Throws StormError for a table that is no tree.
 DxfPlan DxfPlanOfTable(const DetailCalcList &list, const NetworkManholeList &manholes,
                        const QList<DetailFindings::Finding> &findings);
+DxfPlan DxfPlanOfTable(const DetailCalcList &list, const NetworkManholeList &manholes, const QList<bool> &marked);
 
 // The plan as DXF bytes; throws StormError naming a segment whose manhole is not in the plan.
 QByteArray PlanDxf(const DxfPlan &plan);

@@ -73,4 +73,22 @@ void applyTo(QFileDialog &dialog, const QString &filter)
     dialog.setOption(QFileDialog::HideNameFilterDetails, hidesDetails(filter));
 }
 
+QString completeName(const QString &fileName, const QString &filter, const QString &selected)
+{
+    const QStringList all = entries(filter);
+    const auto extensionOf = [](const QString &pattern) {
+        return pattern.startsWith(QStringLiteral("*.")) ? pattern.mid(1) : QString();
+    };
+    for (const QString &entry : all)
+        for (const QString &pattern : patternsOf(entry))
+            if (const QString ext = extensionOf(pattern); !ext.isEmpty() && fileName.endsWith(ext, Qt::CaseInsensitive))
+                return fileName;
+    QString chosen = all.value(0);
+    for (const QString &entry : all)
+        if (entry.trimmed() == selected.trimmed())
+            chosen = entry;
+    const QString ext = extensionOf(patternsOf(chosen).value(0));
+    return fileName + ext;
+}
+
 } // namespace FileFilters

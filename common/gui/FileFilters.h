@@ -28,6 +28,12 @@ bool hidesDetails(const QString &filter);
 // What the dialog's list of file types shows for the filter text.
 QStringList shownNames(const QString &filter);
 
+// The name the user chose, completed: kept when it ends with the extension of one of the
+// filter's types ("图.PDF" stays), else with the extension of the chosen type appended
+// ("图" with "SVG图形 (*.svg)" chosen gives "图.svg"; a chosen type not in the filter: the
+// first type's).
+QString completeName(const QString &fileName, const QString &filter, const QString &selected);
+
 // Gives the dialog the option that hidesDetails asks for (its filter is set already).
 void applyTo(QFileDialog &dialog, const QString &filter);
 

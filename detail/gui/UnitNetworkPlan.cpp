@@ -2,7 +2,9 @@
 
 #include "common/Messages.h"
 #include "common/StormError.h"
+#include "common/gui/FileFilters.h"
 #include "common/gui/Seam.h"
+#include "detail/DxfExport.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +16,9 @@
 #include <algorithm>
 
 namespace {
+
+// The plan as a picture (PDF, SVG) or for CAD programs (DXF).
+const QString kDrawingFilter = QStringLiteral("PDF文件 (*.pdf);;SVG图形 (*.svg);;DXF图形 (*.dxf)");
 
 // A press this close to a segment (in screen pixels) picks it.
 constexpr double kPickPixels = 6;
@@ -115,6 +120,9 @@ TFormNetworkPlan::TFormNetworkPlan(NetworkPlanWriter writer, QWidget *parent)
 void TFormNetworkPlan::showNetwork(const DetailCalcList &list, const NetworkManholeList &manholes,
                                    const QList<bool> &flags)
 {
+    m_list = list;
+    m_manholes = manholes;
+    m_flags = flags;
     try {
         m_layout = LayoutNetwork(list, manholes);
         m_ok = true;
@@ -147,16 +155,18 @@ void TFormNetworkPlan::btn_SavePlanClick()
 {
     if (!m_ok || !m_writer)
         return;
-    QString filter;
-    QString name = Seam::getSaveFileName(this, QStringLiteral("保存管网示意图"), QStringLiteral("管网示意图.pdf"),
-                                         QStringLiteral("PDF文件 (*.pdf);;SVG图形 (*.svg)"), &filter);
+    QString selected;
+    const QString name = Seam::getSaveFileName(this, QStringLiteral("保存管网示意图"), QStringLiteral("管网示意图.pdf"),
+                                               kDrawingFilter, &selected);
     if (name.trimmed().isEmpty())
         return;
-    if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) &&
-        !name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
-        name += filter.contains(QStringLiteral("*.svg")) ? QStringLiteral(".svg") : QStringLiteral(".pdf");
+    const QString target = FileFilters::completeName(name, kDrawingFilter, selected);
     try {
-        m_writer(name, img_Plan->sheet());
+        // DXF for CAD programs: the table as shown, segments with a finding in red.
+        if (target.endsWith(QStringLiteral(".dxf"), Qt::CaseInsensitive))
+            WriteDxfFile(target, PlanDxf(DxfPlanOfTable(m_list, m_manholes, m_flags)));
+        else
+            m_writer(target, img_Plan->sheet());
     } catch (const StormError &e) {
         Seam::error(this, Messages::errorText(e));
     }

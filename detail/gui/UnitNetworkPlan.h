@@ -73,6 +73,10 @@ private:
     NetworkPlanPrinter m_printer;
     NetworkLayout m_layout;
     bool m_ok = false;
+    // The table shown, for the DXF file.
+    DetailCalcList m_list;
+    NetworkManholeList m_manholes;
+    QList<bool> m_flags;
 };
 
 // Opens (or brings to the front) the plan window of `parent` for the table and connects a

@@ -7,7 +7,9 @@
 #include "common/Messages.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
+#include "common/gui/FileFilters.h"
 #include "common/gui/Seam.h"
+#include "detail/DxfExport.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -48,6 +50,9 @@ void ProfileView::paintEvent(QPaintEvent *)
 }
 
 namespace {
+
+// The drawing as a picture (PDF, SVG) or for CAD programs (DXF).
+const QString kDrawingFilter = QStringLiteral("PDF文件 (*.pdf);;SVG图形 (*.svg);;DXF图形 (*.dxf)");
 
 // A network's manholes from the sources to the outfall (the calculation's order); a refused
 // network's in the order the rows name them.
@@ -355,16 +360,20 @@ void TFormProfile::btn_SaveProfileClick()
     const std::optional<ProfileGeometry> geometry = drawing();
     if (!geometry || !m_writer)
         return;
-    QString filter;
-    QString name = Seam::getSaveFileName(this, QStringLiteral("保存纵断面图"), QStringLiteral("纵断面图.pdf"),
-                                         QStringLiteral("PDF文件 (*.pdf);;SVG图形 (*.svg)"), &filter);
+    QString selected;
+    const QString name = Seam::getSaveFileName(this, QStringLiteral("保存纵断面图"), QStringLiteral("纵断面图.pdf"),
+                                               kDrawingFilter, &selected);
     if (name.trimmed().isEmpty())
         return;
-    if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) &&
-        !name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive))
-        name += filter.contains(QStringLiteral("*.svg")) ? QStringLiteral(".svg") : QStringLiteral(".pdf");
+    const QString target = FileFilters::completeName(name, kDrawingFilter, selected);
     try {
-        m_writer(name, *geometry);
+        // DXF for CAD programs: the levels of the drawing as shown (the chain, or the path
+        // chosen in 起点井), in metres.
+        if (target.endsWith(QStringLiteral(".dxf"), Qt::CaseInsensitive))
+            WriteDxfFile(target, ProfileDxf(m_isNetwork ? DxfProfileOfPath(m_list, m_levels, shownPath())
+                                                        : DxfProfileOfChain(m_list, m_levels)));
+        else
+            m_writer(target, *geometry);
     } catch (const StormError &e) {
         Seam::error(this, Messages::errorText(e));
     }

@@ -4,6 +4,7 @@
 // manhole the check names, the plan as DXF read back by ezdxf, and the message without an engine.
 #include "common/TextFile.h"
 #include "tests/common/CliRunner.h"
+#include "tests/common/DxfReader.h"
 #include "tests/common/TestPaths.h"
 
 #include <QFile>
@@ -54,13 +55,7 @@ QStringList sectionRows(const QStringList &lines, const QString &section)
 
 QJsonObject readWithEzdxf(const QString &path)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {TestPaths::testData(QStringLiteral("dxf/read_dxf.py")), path});
-    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        qWarning("ezdxf could not read the drawing: %s", python.readAllStandardError().constData());
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return TestDxf::read(path);
 }
 
 int countOf(const QJsonObject &dxf, const QString &layer, const QString &type)

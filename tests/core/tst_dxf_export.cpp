@@ -7,6 +7,7 @@
 #include "common/StormError.h"
 
 #include "tests/common/CliRunner.h"
+#include "tests/common/DxfReader.h"
 #include "tests/common/TestPaths.h"
 
 #include <QFile>
@@ -20,29 +21,14 @@
 
 namespace {
 
-// What ezdxf reads from a DXF file (tests/data/dxf/read_dxf.py); empty when it cannot.
 QJsonObject readWithEzdxf(const QString &path)
 {
-    QProcess python;
-    // Debian's ezdxf belongs to the system's python.
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {TestPaths::testData(QStringLiteral("dxf/read_dxf.py")), path});
-    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        qWarning("ezdxf could not read the drawing: %s", python.readAllStandardError().constData());
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return TestDxf::read(path);
 }
 
 QList<QJsonObject> entities(const QJsonObject &dxf, const QString &layer, const QString &type)
 {
-    QList<QJsonObject> out;
-    for (const QJsonValue &v : dxf.value(QStringLiteral("entities")).toArray()) {
-        const QJsonObject e = v.toObject();
-        if (e.value(QStringLiteral("layer")).toString() == layer && e.value(QStringLiteral("type")).toString() == type)
-            out.append(e);
-    }
-    return out;
+    return TestDxf::entities(dxf, layer, type);
 }
 
 QPointF pointOf(const QJsonValue &v)

@@ -6,6 +6,7 @@
 #include "detail/gui/UnitNetworkPlan.h"
 #include "book/NetworkPlanFiles.h"
 
+#include "tests/common/DxfReader.h"
 #include "tests/common/TestPaths.h"
 
 #include <QFile>
@@ -93,6 +94,27 @@ void TestNetworkPlanWindow::savesPdfAndSvg()
     Seam::setNextFileName(dir.filePath(QStringLiteral("plan")));
     form.btn_SavePlan->click();
     QVERIFY(readBytes(dir.filePath(QStringLiteral("plan.pdf"))).startsWith("%PDF"));
+
+    // For CAD programs: the DXF file, the flagged segment in red.
+    QList<bool> flags(r.segments.size(), false);
+    flags[1] = true;
+    form.showNetwork(r.segments, {}, flags);
+    const QString dxfPath = dir.filePath(QStringLiteral("plan.dxf"));
+    Seam::setNextFileName(dxfPath);
+    form.btn_SavePlan->click();
+    const QJsonObject dxf = TestDxf::read(dxfPath);
+    QVERIFY(!dxf.isEmpty());
+    QStringList names;
+    for (const QJsonObject &t : TestDxf::entities(dxf, QStringLiteral("标注"), QStringLiteral("TEXT")))
+        names << t.value(QStringLiteral("decoded")).toString();
+    for (const QString &name : {QStringLiteral("Y1"), QStringLiteral("Y2"), QStringLiteral("C2"), QStringLiteral("Y4")})
+        QVERIFY2(names.contains(name), qPrintable(names.join(QLatin1Char(' '))));
+    const QList<QJsonObject> pipes = TestDxf::entities(dxf, QStringLiteral("管道"), QStringLiteral("LINE"));
+    QCOMPARE(pipes.size(), 7);
+    int red = 0;
+    for (const QJsonObject &l : pipes)
+        red += l.value(QStringLiteral("colour")).toInt() == 1;
+    QCOMPARE(red, 1);
 
     int printed = 0;
     form.setPrinter([&](QWidget *, const NetworkPlanSheet &sheet) { printed += static_cast<int>(sheet.segments.size()); });

@@ -6,12 +6,14 @@
 #include "detail/gui/UnitProfile.h"
 #include "detail/DetailDocument.h"
 #include "book/ProfileFiles.h"
+#include "tests/common/DxfReader.h"
 
 #include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUndoStack>
 #include <QtTest>
 #include <cmath>
@@ -268,6 +270,43 @@ void TestProfileNetwork::drawnPathFollowsTheChoice()
     QCOMPARE(printed.size(), 1);
     QCOMPARE(saved[0].ground, g.ground);
     QCOMPARE(printed[0].invert, g.invert);
+
+    // So does the DXF file, written by the window itself: read back by ezdxf, its manholes
+    // are the path's and its inverts (blue, y = level × the exaggeration its note states)
+    // the hand calculation's.
+    const QString dxfPath = h.dir->filePath(QStringLiteral("纵断面%1.dxf").arg(from));
+    Seam::setNextFileName(dxfPath);
+    w.btn_SaveProfile->click();
+    QCOMPARE(saved.size(), 1); // not through the picture writer
+    const QJsonObject dxf = TestDxf::read(dxfPath);
+    QVERIFY(!dxf.isEmpty());
+    QStringList labels;
+    for (const QJsonObject &t : TestDxf::entities(dxf, QStringLiteral("标注"), QStringLiteral("TEXT")))
+        labels << t.value(QStringLiteral("decoded")).toString();
+    for (const QString &name : {QStringLiteral("Y1"), QStringLiteral("Y2"), QStringLiteral("Y3"), QStringLiteral("Y4"),
+                                QStringLiteral("Y5"), QStringLiteral("Y6")})
+        QVERIFY2(labels.contains(name) == stations.contains(name), qPrintable(name));
+    const QRegularExpression note(QStringLiteral("y = 标高×(\\d+)"));
+    double exaggeration = 0;
+    for (const QString &label : std::as_const(labels))
+        if (const auto m = note.match(label); m.hasMatch())
+            exaggeration = m.captured(1).toDouble();
+    QVERIFY2(exaggeration > 0, qPrintable(labels.join(QLatin1Char('|'))));
+    QList<QJsonObject> inverts;
+    for (const QJsonObject &l : TestDxf::entities(dxf, QStringLiteral("管道"), QStringLiteral("LINE")))
+        if (l.value(QStringLiteral("colour")).toInt() == 5)
+            inverts << l;
+    QCOMPARE(inverts.size(), stations.size() - 1);
+    const auto yOf = [](const QJsonObject &line, const char *end) {
+        return line.value(QString::fromLatin1(end)).toArray().at(1).toDouble();
+    };
+    for (int k = 0; k + 1 < stations.size(); ++k) {
+        const QJsonObject segment = hand.value(stations[k] + QLatin1Char('-') + stations[k + 1]).toObject();
+        QVERIFY2(std::fabs(yOf(inverts[k], "start") / exaggeration - segment.value(QStringLiteral("invertUp")).toDouble()) < 1e-4,
+                 qPrintable(stations[k]));
+        QVERIFY2(std::fabs(yOf(inverts[k], "end") / exaggeration - segment.value(QStringLiteral("invertDown")).toDouble()) < 1e-4,
+                 qPrintable(stations[k]));
+    }
 }
 
 void TestProfileNetwork::typedGroundLevelsAreKeptByName()
