@@ -6,6 +6,7 @@
 #include "tests/common/CliRunner.h"
 #include "tests/common/DxfReader.h"
 #include "tests/common/TestPaths.h"
+#include "tests/common/WorkbookReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -194,17 +195,7 @@ void TestCliModel::modelCheckNamesTheFloodingManhole()
         runCli({QStringLiteral("detail"), undersized, QStringLiteral("--model-check"), QStringLiteral("--export"), book});
     QVERIFY2(exported.exitCode == 0, qPrintable(exported.err));
     QCOMPARE(exported.out, bad.out);
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import json, sys, openpyxl\n"
-                                 "ws = openpyxl.load_workbook(sys.argv[1])['计算说明']\n"
-                                 "print(json.dumps([[c if c is None or isinstance(c, str) else float(c) for c in r] "
-                                 "for r in ws.iter_rows(values_only=True)]))\n"),
-                  book});
-    QVERIFY(python.waitForFinished(60000));
-    QCOMPARE(python.exitCode(), 0);
-    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const QJsonArray rows = TestWorkbook::sheetRows(book, QStringLiteral("计算说明"));
     QString y3y4;
     QStringList firstColumn;
     for (const QJsonValue &v : rows) {

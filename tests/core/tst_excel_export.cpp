@@ -3,6 +3,7 @@
 #include "common/Numbers.h"
 #include "common/StormError.h"
 #include "tests/common/UpdateTestPackage.h"
+#include "tests/common/WorkbookReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -683,16 +684,7 @@ void TestExcelExport::reviewerSheet()
     QCOMPARE(book[QStringLiteral("maxRow")].toInt(), 16);
 
     // The reviewer's sheet: a heading row and one row per segment.
-    QProcess python;
-    python.start(kPython, {QStringLiteral("-c"),
-                           QStringLiteral("import json, sys, openpyxl\n"
-                                          "ws = openpyxl.load_workbook(sys.argv[1])['计算说明']\n"
-                                          "print(json.dumps([[c if c is None or isinstance(c, str) else float(c) "
-                                          "for c in r] for r in ws.iter_rows(values_only=True)]))\n"),
-                           path});
-    QVERIFY(python.waitForFinished(60000));
-    QCOMPARE(python.exitCode(), 0);
-    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const QJsonArray rows = TestWorkbook::sheetRows(path, QStringLiteral("计算说明"));
     QCOMPARE(rows.size(), 4);
     QCOMPARE(rows[0].toArray()[2].toString(), QStringLiteral("暴雨强度公式"));
     QCOMPARE(rows[0].toArray()[3].toString(), QStringLiteral("公式出处"));
@@ -809,16 +801,7 @@ void TestExcelExport::reviewerSheetWithModelCheck()
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));
     WriteDetailBook(path, plan);
 
-    QProcess python;
-    python.start(kPython, {QStringLiteral("-c"),
-                           QStringLiteral("import json, sys, openpyxl\n"
-                                          "ws = openpyxl.load_workbook(sys.argv[1])['计算说明']\n"
-                                          "print(json.dumps([[c if c is None or isinstance(c, str) else float(c) "
-                                          "for c in r] for r in ws.iter_rows(values_only=True)]))\n"),
-                           path});
-    QVERIFY(python.waitForFinished(60000));
-    QCOMPARE(python.exitCode(), 0);
-    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const QJsonArray rows = TestWorkbook::sheetRows(path, QStringLiteral("计算说明"));
     // The heading, three segments, a blank row, the model's heading and its two lines.
     QCOMPARE(rows.size(), 8);
     QStringList numbers;

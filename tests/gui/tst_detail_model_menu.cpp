@@ -4,6 +4,7 @@
 // tools folder lies beside the clone), the check's findings mark the grid, join the strip
 // under it and the workbook's reviewer's sheet, and go when the table changes.
 #include "tests/gui/DetailTestHost.h"
+#include "tests/common/WorkbookReader.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -196,19 +197,11 @@ void TestDetailModelMenu::modelCheckFindingsJoinGridStripAndBook()
     Seam::setNextFileName(book);
     h.panel->btn_XiangSuan5->click();
     QVERIFY(QFileInfo::exists(book));
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import json, sys, openpyxl\n"
-                                 "ws = openpyxl.load_workbook(sys.argv[1])['计算说明']\n"
-                                 "print(json.dumps([str(c) for r in ws.iter_rows(values_only=True) for c in r "
-                                 "if c is not None]))\n"),
-                  book});
-    QVERIFY(python.waitForFinished(60000));
-    QCOMPARE(python.exitCode(), 0);
     QStringList cells;
-    for (const QJsonValue &v : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
-        cells << v.toString();
+    for (const QJsonValue &row : TestWorkbook::sheetRows(book, QStringLiteral("计算说明")))
+        for (const QJsonValue &cell : row.toArray())
+            if (cell.isString())
+                cells << cell.toString();
     const QString sheet = cells.join(QLatin1Char('\n'));
     for (const QString &line : std::as_const(lines))
         QVERIFY2(sheet.contains(line), qPrintable(line));
