@@ -334,25 +334,15 @@ QString m2(double v)
 
 QString sectionText(const TDetailCalcData &d)
 {
-    if (IsDitch(d.D_管道材质))
-        return m2(d.D_沟底宽_m) + QStringLiteral("×") + m2(d.D_沟深度_m);
-    return d.D_管径前缀 + Numbers::formatG(d.D_管径mm);
+    return ProfileSectionText(d);
 }
 
 // The band's rows from the top, as in the PDF drawing: title and height (sheet mm).
-struct BandRow {
-    QString title;
-    double height;
-};
+using BandRow = ProfileBandRow;
 
 const QList<BandRow> &bandRows()
 {
-    static const QList<BandRow> rows{
-        {QStringLiteral("地面标高(m)"), 20}, {QStringLiteral("管内底标高(m)"), 24}, {QStringLiteral("埋深(m)"), 20},
-        {QStringLiteral("管径|沟宽×深"), 8}, {QStringLiteral("坡度(‰)"), 8}, {QStringLiteral("长度(m)"), 8},
-        {QStringLiteral("检查井编号"), 8},
-    };
-    return rows;
+    return ProfileBandRows();
 }
 
 // Sheet sizes of the profile, mm.

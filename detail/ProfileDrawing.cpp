@@ -21,20 +21,11 @@ constexpr double kInset = 8;         // between the frame and the first / last m
 constexpr double kLevelSize = 2.5;   // letter height of the band's numbers
 constexpr double kTitleSize = 3;
 
-struct BandRow {
-    QString title;
-    double height;
-};
+using BandRow = ProfileBandRow;
 
-// The band's rows from the top.
 const QList<BandRow> &bandRows()
 {
-    static const QList<BandRow> rows{
-        {QStringLiteral("地面标高(m)"), 20},  {QStringLiteral("管内底标高(m)"), 24}, {QStringLiteral("埋深(m)"), 20},
-        {QStringLiteral("管径|沟宽×深"), 8}, {QStringLiteral("坡度(‰)"), 8}, {QStringLiteral("长度(m)"), 8},
-        {QStringLiteral("检查井编号"), 8},
-    };
-    return rows;
+    return ProfileBandRows();
 }
 
 QString m3(double v)
@@ -49,9 +40,7 @@ QString m2(double v)
 
 QString sectionText(const TDetailCalcData &d)
 {
-    if (IsDitch(d.D_管道材质))
-        return m2(d.D_沟底宽_m) + QStringLiteral("×") + m2(d.D_沟深度_m);
-    return d.D_管径前缀 + Numbers::formatG(d.D_管径mm);
+    return ProfileSectionText(d);
 }
 
 QString svgNumber(double v)
@@ -88,6 +77,23 @@ constexpr double kManholeWidth = 0.3;
 constexpr double kLineWidth = 0.2;
 
 } // namespace
+
+const QList<ProfileBandRow> &ProfileBandRows()
+{
+    static const QList<ProfileBandRow> rows{
+        {QStringLiteral("地面标高(m)"), 20},  {QStringLiteral("管内底标高(m)"), 24}, {QStringLiteral("埋深(m)"), 20},
+        {QStringLiteral("管径|沟宽×深"), 8}, {QStringLiteral("坡度(‰)"), 8}, {QStringLiteral("长度(m)"), 8},
+        {QStringLiteral("检查井编号"), 8},
+    };
+    return rows;
+}
+
+QString ProfileSectionText(const TDetailCalcData &d)
+{
+    if (IsDitch(d.D_管道材质))
+        return Numbers::formatDecimals(2, d.D_沟底宽_m) + QStringLiteral("×") + Numbers::formatDecimals(2, d.D_沟深度_m);
+    return d.D_管径前缀 + Numbers::formatG(d.D_管径mm);
+}
 
 QColor ProfileGroundColour() { return QColor(0, 150, 0); }
 QColor ProfileCrownColour() { return QColor(210, 0, 0); }

@@ -54,6 +54,16 @@ struct ProfileGeometry {
     double y(double level) const { return top + (topLevel - level) * perMetreY; }
 };
 
+// A row of the band under the profile: its title and height on the sheet, mm.
+struct ProfileBandRow {
+    QString title;
+    double height = 0;
+};
+// The band's rows from the top (ground, invert, depth, section, slope, length, manhole).
+const QList<ProfileBandRow> &ProfileBandRows();
+// A segment's section as the band and the plan write it: "DN300", a ditch's "0.40×0.25".
+QString ProfileSectionText(const TDetailCalcData &segment);
+
 QColor ProfileGroundColour();
 QColor ProfileCrownColour();
 QColor ProfileInvertColour();
