@@ -1,4 +1,6 @@
 #include "calc/DesignStorm.h"
+
+#include "calc/SwmmText.h"
 #include "common/Messages.h"
 
 #include "calc/CalcSteps.h"
@@ -95,24 +97,8 @@ QStringList rangeWarnings(const QString &condition, double P, double T)
     return out;
 }
 
-// "H:MM" for whole minutes, "H:MM:SS" otherwise; hours run past 24.
-QString swmmClock(qint64 seconds)
-{
-    const qint64 h = seconds / 3600;
-    const qint64 m = (seconds % 3600) / 60;
-    const qint64 s = seconds % 60;
-    if (s == 0)
-        return QStringLiteral("%1:%2").arg(h).arg(m, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
-}
-
-QString swmmClockLong(qint64 seconds)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+using SwmmText::clock;
+using SwmmText::clockLong;
 
 // The storm starts at midnight of this day in both files.
 QDateTime stormStart()
@@ -535,20 +521,17 @@ QStringList swmmInputLines(const Storm &storm, double areaHa)
     l << QStringLiteral("INFILTRATION HORTON");
     l << QStringLiteral("FLOW_ROUTING KINWAVE");
     l << QStringLiteral("START_DATE %1").arg(start.toString(date));
-    l << QStringLiteral("START_TIME %1").arg(swmmClockLong(0));
+    l << QStringLiteral("START_TIME %1").arg(clockLong(0));
     l << QStringLiteral("REPORT_START_DATE %1").arg(start.toString(date));
-    l << QStringLiteral("REPORT_START_TIME %1").arg(swmmClockLong(0));
+    l << QStringLiteral("REPORT_START_TIME %1").arg(clockLong(0));
     l << QStringLiteral("END_DATE %1").arg(end.toString(date));
-    l << QStringLiteral("END_TIME %1").arg(swmmClockLong(end.time().msecsSinceStartOfDay() / 1000));
-    l << QStringLiteral("WET_STEP %1").arg(swmmClockLong(wetStep));
-    l << QStringLiteral("DRY_STEP %1").arg(swmmClockLong(300));
-    l << QStringLiteral("ROUTING_STEP %1").arg(swmmClockLong(routingStep));
-    l << QStringLiteral("REPORT_STEP %1").arg(swmmClockLong(reportStep));
+    l << QStringLiteral("END_TIME %1").arg(clockLong(end.time().msecsSinceStartOfDay() / 1000));
+    l << QStringLiteral("WET_STEP %1").arg(clockLong(wetStep));
+    l << QStringLiteral("DRY_STEP %1").arg(clockLong(300));
+    l << QStringLiteral("ROUTING_STEP %1").arg(clockLong(routingStep));
+    l << QStringLiteral("REPORT_STEP %1").arg(clockLong(reportStep));
     l << QString();
-    l << QStringLiteral("[RAINGAGES]");
-    l << QStringLiteral(";;Name Form Interval SCF Source");
-    l << QStringLiteral("RG1 INTENSITY %1 1.0 TIMESERIES TS1").arg(swmmClock(step));
-    l << QString();
+    l << SwmmText::rainGaugeSection(step);
     l << QStringLiteral("[SUBCATCHMENTS]");
     l << QStringLiteral(";;Name RainGage Outlet Area(ha) %Imperv Width(m) %Slope CurbLen");
     const double width = Numbers::roundDecimals(2, std::sqrt(areaHa * 10000.0));
@@ -566,11 +549,10 @@ QStringList swmmInputLines(const Storm &storm, double areaHa)
     l << QStringLiteral(";;Name Elevation Type Gated");
     l << QStringLiteral("O1 0 FREE NO");
     l << QString();
-    l << QStringLiteral("[TIMESERIES]");
-    l << QStringLiteral(";;Name Time(h:mm) Intensity(mm/h)");
-    for (int k = 0; k < storm.blocks.size(); ++k)
-        l << QStringLiteral("TS1 %1 %2").arg(swmmClock(step * k), formatG(storm.blocks.at(k).intensityMmH));
-    l << QStringLiteral("TS1 %1 0").arg(swmmClock(stormSeconds));
+    QStringList intensities;
+    for (const auto &block : storm.blocks)
+        intensities << formatG(block.intensityMmH);
+    l << SwmmText::rainSeriesSection(step, intensities);
     return l;
 }
 

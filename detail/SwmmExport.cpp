@@ -1,5 +1,7 @@
 #include "detail/SwmmExport.h"
 
+#include "calc/SwmmText.h"
+
 #include "calc/DesignStorm.h"
 #include "common/Numbers.h"
 #include "common/StormError.h"
@@ -28,24 +30,8 @@ QString num(double value, int decimals = 4)
     return formatG(Numbers::roundDecimals(decimals, value));
 }
 
-// "H:MM" or "H:MM:SS".
-QString clock(qint64 seconds)
-{
-    const qint64 h = seconds / 3600;
-    const qint64 m = (seconds % 3600) / 60;
-    const qint64 s = seconds % 60;
-    if (s == 0)
-        return QStringLiteral("%1:%2").arg(h).arg(m, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
-}
-
-QString clockLong(qint64 seconds)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
+using SwmmText::clock;
+using SwmmText::clockLong;
 
 bool positive(double v)
 {
@@ -389,10 +375,7 @@ QStringList InputLines(const Network &network, QStringList *warnings)
     l << QStringLiteral("MIN_SURFAREA 1.14");
     l << QString();
 
-    l << QStringLiteral("[RAINGAGES]");
-    l << QStringLiteral(";;Name Form Interval SCF Source");
-    l << QStringLiteral("RG1 INTENSITY %1 1.0 TIMESERIES TS1").arg(clock(step));
-    l << QString();
+    l << SwmmText::rainGaugeSection(step);
 
     // Subcatchments: the own area of every link with one, and its branch area.
     struct Sub {
@@ -485,11 +468,10 @@ QStringList InputLines(const Network &network, QStringList *warnings)
         l << QString();
     }
 
-    l << QStringLiteral("[TIMESERIES]");
-    l << QStringLiteral(";;Name Time(h:mm) Intensity(mm/h)");
-    for (int b = 0; b < network.rain.intensityMmH.size(); ++b)
-        l << QStringLiteral("TS1 %1 %2").arg(clock(step * b), num(network.rain.intensityMmH.at(b), 4));
-    l << QStringLiteral("TS1 %1 0").arg(clock(stormSeconds));
+    QStringList intensities;
+    for (double i : network.rain.intensityMmH)
+        intensities << num(i, 4);
+    l << SwmmText::rainSeriesSection(step, intensities);
     l << QString();
 
     l << QStringLiteral("[REPORT]");
