@@ -7,6 +7,7 @@
 #include "book/BookDocument.h"
 #include "book/OptionsFile.h"
 #include "book/Settings.h"
+#include "tests/common/OptionsFixtures.h"
 #include "tests/common/TestPaths.h"
 
 #include <QDir>
@@ -16,21 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace OptionsFixtures;
+
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-QByteArray gbk(const QString &text)
-{
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
-}
 
 // The sample made by tests/data/options/make_sample.py, copied into the folder.
 QString copySample(const QTemporaryDir &dir)
@@ -39,31 +28,6 @@ QString copySample(const QTemporaryDir &dir)
     QFile::copy(TestPaths::testData(QStringLiteral("options/options_sample.ini")), path);
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
-}
-
-StoredOptions otherInputs()
-{
-    StoredOptions o;
-    o.calcType = 2;
-    o.showMainOnly = false;
-    o.calcByInner = true;
-    o.repeatYear = QStringLiteral("5");
-    o.stormTime = QStringLiteral("20");
-    o.flowK = QStringLiteral("1.2");
-    o.flowArea = QStringLiteral("800");
-    o.runoffCoefficient = QStringLiteral("0.85");
-    o.hengGuanPoDu = QStringLiteral("3.5");
-    o.xuanDiaoGuanPoDu = QStringLiteral("5");
-    o.pipeNum = QStringLiteral("3");
-    o.gouKuan = QStringLiteral("0.5");
-    o.gouCuCaoXiShu = QStringLiteral("0.014");
-    o.pipeIndex = 4;
-    o.province = QStringLiteral("浙江");
-    o.city = QStringLiteral("杭州");
-    o.formulaIndex = 1;
-    o.showAreaDefine = true;
-    o.scrollBookToBottom = false;
-    return o;
 }
 
 WindowPlacement::Stored otherPlace()
@@ -79,29 +43,6 @@ BookDocument::TitleBlock otherTitle()
 {
     return {QStringLiteral("某厂区雨水工程"), QStringLiteral("王工"), QStringLiteral("2025/03/01"), QStringLiteral("钱工"),
             QStringLiteral("孙总")};
-}
-
-void compareInputs(const StoredOptions &a, const StoredOptions &b)
-{
-    QCOMPARE(a.calcType, b.calcType);
-    QCOMPARE(a.showMainOnly, b.showMainOnly);
-    QCOMPARE(a.calcByInner, b.calcByInner);
-    QCOMPARE(a.repeatYear, b.repeatYear);
-    QCOMPARE(a.stormTime, b.stormTime);
-    QCOMPARE(a.flowK, b.flowK);
-    QCOMPARE(a.flowArea, b.flowArea);
-    QCOMPARE(a.runoffCoefficient, b.runoffCoefficient);
-    QCOMPARE(a.hengGuanPoDu, b.hengGuanPoDu);
-    QCOMPARE(a.xuanDiaoGuanPoDu, b.xuanDiaoGuanPoDu);
-    QCOMPARE(a.pipeNum, b.pipeNum);
-    QCOMPARE(a.gouKuan, b.gouKuan);
-    QCOMPARE(a.gouCuCaoXiShu, b.gouCuCaoXiShu);
-    QCOMPARE(a.pipeIndex, b.pipeIndex);
-    QCOMPARE(a.province, b.province);
-    QCOMPARE(a.city, b.city);
-    QCOMPARE(a.formulaIndex, b.formulaIndex);
-    QCOMPARE(a.showAreaDefine, b.showAreaDefine);
-    QCOMPARE(a.scrollBookToBottom, b.scrollBookToBottom);
 }
 
 void compareTitles(const BookDocument::TitleBlock &a, const BookDocument::TitleBlock &b)
@@ -137,27 +78,7 @@ void TestOptionsFile::sampleReadsAsBefore()
 {
     // The values the sample's lines spell (make_sample.py), key by key.
     const OptionsFile file(TestPaths::testData(QStringLiteral("options/options_sample.ini")));
-    StoredOptions inputs;
-    inputs.calcType = 3;
-    inputs.showMainOnly = true;
-    inputs.calcByInner = false;
-    inputs.repeatYear = QStringLiteral("10");
-    inputs.stormTime = QStringLiteral("15");
-    inputs.flowK = QStringLiteral("1.5");
-    inputs.flowArea = QStringLiteral("1200");
-    inputs.runoffCoefficient = QStringLiteral("0.9");
-    inputs.hengGuanPoDu = QStringLiteral("4.0");
-    inputs.xuanDiaoGuanPoDu = QStringLiteral("6");
-    inputs.pipeNum = QStringLiteral("2");
-    inputs.gouKuan = QStringLiteral("0.6");
-    inputs.gouCuCaoXiShu = QStringLiteral("0.017");
-    inputs.pipeIndex = 9;
-    inputs.province = QStringLiteral("江苏");
-    inputs.city = QStringLiteral("南京");
-    inputs.formulaIndex = 2;
-    inputs.showAreaDefine = false;
-    inputs.scrollBookToBottom = true;
-    compareInputs(file.inputs(), inputs);
+    compareInputs(file.inputs(), sampleInputs());
 
     const WindowPlacement::Stored place = file.windowPlace();
     QVERIFY(place.valid);

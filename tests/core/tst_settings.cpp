@@ -1,6 +1,7 @@
 // options.ini: the absent-values of every key, the order in which the keys are written,
 // the encoding of a new file, and files that are damaged or half-filled.
 #include "book/Settings.h"
+#include "tests/common/OptionsFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,27 +12,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+using namespace OptionsFixtures;
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
+namespace {
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-QByteArray gbk(const QString &text)
-{
-    QStringEncoder encoder("GBK");
-    return encoder.encode(text);
 }
 
 QStringList nonEmptyLines(const QByteArray &bytes)
@@ -44,54 +33,6 @@ QStringList nonEmptyLines(const QByteArray &bytes)
             lines << line;
     }
     return lines;
-}
-
-StoredOptions sample()
-{
-    StoredOptions o;
-    o.calcType = 3;
-    o.showMainOnly = true;
-    o.calcByInner = false;
-    o.repeatYear = QStringLiteral("10");
-    o.stormTime = QStringLiteral("15");
-    o.flowK = QStringLiteral("1.5");
-    o.flowArea = QStringLiteral("1200");
-    o.runoffCoefficient = QStringLiteral("0.9");
-    o.hengGuanPoDu = QStringLiteral("4.0");
-    o.xuanDiaoGuanPoDu = QStringLiteral("6");
-    o.pipeNum = QStringLiteral("2");
-    o.gouKuan = QStringLiteral("0.6");
-    o.gouCuCaoXiShu = QStringLiteral("0.017");
-    o.pipeIndex = 9;
-    o.province = QStringLiteral("江苏");
-    o.city = QStringLiteral("南京");
-    o.formulaIndex = 2;
-    o.showAreaDefine = false;
-    o.scrollBookToBottom = true;
-    return o;
-}
-
-void compare(const StoredOptions &a, const StoredOptions &b)
-{
-    QCOMPARE(a.calcType, b.calcType);
-    QCOMPARE(a.showMainOnly, b.showMainOnly);
-    QCOMPARE(a.calcByInner, b.calcByInner);
-    QCOMPARE(a.repeatYear, b.repeatYear);
-    QCOMPARE(a.stormTime, b.stormTime);
-    QCOMPARE(a.flowK, b.flowK);
-    QCOMPARE(a.flowArea, b.flowArea);
-    QCOMPARE(a.runoffCoefficient, b.runoffCoefficient);
-    QCOMPARE(a.hengGuanPoDu, b.hengGuanPoDu);
-    QCOMPARE(a.xuanDiaoGuanPoDu, b.xuanDiaoGuanPoDu);
-    QCOMPARE(a.pipeNum, b.pipeNum);
-    QCOMPARE(a.gouKuan, b.gouKuan);
-    QCOMPARE(a.gouCuCaoXiShu, b.gouCuCaoXiShu);
-    QCOMPARE(a.pipeIndex, b.pipeIndex);
-    QCOMPARE(a.province, b.province);
-    QCOMPARE(a.city, b.city);
-    QCOMPARE(a.formulaIndex, b.formulaIndex);
-    QCOMPARE(a.showAreaDefine, b.showAreaDefine);
-    QCOMPARE(a.scrollBookToBottom, b.scrollBookToBottom);
 }
 
 } // namespace
@@ -119,7 +60,7 @@ void TestSettings::missingFileGivesDefaults()
 {
     QTemporaryDir dir;
     const StoredOptions o = Settings::loadOptions(dir.filePath(QStringLiteral("options.ini")));
-    compare(o, StoredOptions{});
+    compareInputs(o, StoredOptions{});
     QCOMPARE(o.calcType, 1);
     QCOMPARE(o.calcByInner, true);
     QCOMPARE(o.showMainOnly, false);
@@ -152,7 +93,7 @@ void TestSettings::damagedFileGivesDefaults()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("options.ini"));
     writeBytes(path, bytes);
-    compare(Settings::loadOptions(path), StoredOptions{});
+    compareInputs(Settings::loadOptions(path), StoredOptions{});
 }
 
 void TestSettings::badValuesGiveTheirKeysDefault_data()
@@ -207,7 +148,7 @@ void TestSettings::newFileKeyOrderAndEncoding()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("options.ini"));
-    QVERIFY(Settings::saveOptions(path, sample()));
+    QVERIFY(Settings::saveOptions(path, sampleInputs()));
     const QByteArray bytes = readBytes(path);
     QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(!bytes.startsWith("\xFF\xFE"));
@@ -231,16 +172,16 @@ void TestSettings::roundTrip()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("options.ini"));
-    QVERIFY(Settings::saveOptions(path, sample()));
-    compare(Settings::loadOptions(path), sample());
+    QVERIFY(Settings::saveOptions(path, sampleInputs()));
+    compareInputs(Settings::loadOptions(path), sampleInputs());
 
     // Saving again over the file changes values in place and adds nothing.
-    StoredOptions changed = sample();
+    StoredOptions changed = sampleInputs();
     changed.province = QStringLiteral("甘肃");
     changed.city.clear();
     changed.calcType = 1;
     QVERIFY(Settings::saveOptions(path, changed));
-    compare(Settings::loadOptions(path), changed);
+    compareInputs(Settings::loadOptions(path), changed);
     QCOMPARE(nonEmptyLines(readBytes(path)).size(), 21);
 }
 
@@ -256,7 +197,7 @@ void TestSettings::noModeButtonWritesNoModeKey()
     QFETCH(int, calcType);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("options.ini"));
-    StoredOptions o = sample();
+    StoredOptions o = sampleInputs();
     o.calcType = calcType;
     QVERIFY(Settings::saveOptions(path, o));
     const QByteArray bytes = readBytes(path);
@@ -270,7 +211,7 @@ void TestSettings::existingFileKeepsItsOtherLines()
     const QString path = dir.filePath(QStringLiteral("options.ini"));
     writeBytes(path, gbk(QStringLiteral("; kept\r\n[OPTIONS]\r\n计算书滚动至末尾=1\r\n其他=x\r\n"
                                         "[LASTDATA]\r\n省=北京市\r\n")));
-    StoredOptions o = sample();
+    StoredOptions o = sampleInputs();
     QVERIFY(Settings::saveOptions(path, o));
     const QStringList lines = nonEmptyLines(readBytes(path));
     QCOMPARE(lines.first(), QStringLiteral("; kept"));
@@ -279,7 +220,7 @@ void TestSettings::existingFileKeepsItsOtherLines()
     QCOMPARE(lines.filter(QStringLiteral("省=")).size(), 1);
     // The sections stay where they were: OPTIONS before LASTDATA in this file.
     QVERIFY(lines.indexOf(QStringLiteral("[OPTIONS]")) < lines.indexOf(QStringLiteral("[LASTDATA]")));
-    compare(Settings::loadOptions(path), o);
+    compareInputs(Settings::loadOptions(path), o);
 }
 
 void TestSettings::unwritablePathIsNotReported()
@@ -288,9 +229,9 @@ void TestSettings::unwritablePathIsNotReported()
     // A folder in the file's place: the write fails quietly and the folder stays.
     const QString path = dir.filePath(QStringLiteral("options.ini"));
     QVERIFY(QDir().mkpath(path));
-    QVERIFY(!Settings::saveOptions(path, sample()));
+    QVERIFY(!Settings::saveOptions(path, sampleInputs()));
     QVERIFY(QFileInfo(path).isDir());
-    compare(Settings::loadOptions(path), StoredOptions{});
+    compareInputs(Settings::loadOptions(path), StoredOptions{});
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
@@ -302,7 +243,7 @@ void TestSettings::lineBreaksInTextsAddNoLines()
     // key: each break is stored as a blank, and every other setting reads back unchanged.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("options.ini"));
-    StoredOptions o = sample();
+    StoredOptions o = sampleInputs();
     o.province = QStringLiteral("江苏\r\n[OPTIONS]\r\n显示适用范围图示=0");
     o.city = QStringLiteral("南京\n计算类型序号=4\n[EXTRA]");
     o.repeatYear = QStringLiteral("5\r");
@@ -318,5 +259,5 @@ void TestSettings::lineBreaksInTextsAddNoLines()
     expected.province = QStringLiteral("江苏 [OPTIONS] 显示适用范围图示=0");
     expected.city = QStringLiteral("南京 计算类型序号=4 [EXTRA]");
     expected.repeatYear = QStringLiteral("5");
-    compare(Settings::loadOptions(path), expected);
+    compareInputs(Settings::loadOptions(path), expected);
 }
