@@ -324,7 +324,7 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
     }
     // What a reviewer finds in the table as printed (with levels: freeboards, drops and the lining).
     if (a.has(QStringLiteral("--findings")))
-        out << DetailFindings::section(DetailFindings::findingsOf(list, levelInputs));
+        out << DetailFindings::section(DetailFindings::findingsOf(list, levelInputs, network));
     out.flush();
     if (outcome.status == DetailCalcOutcome::Status::Stopped) {
         // The rows above the stop are shown; nothing is exported or saved from a broken chain.
@@ -473,7 +473,8 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
     if (levelsRefused)
         return 1;
     if (a.has(QStringLiteral("--plan")))
-        writePlan(a.value(QStringLiteral("--plan")), list, network.manholes, DetailFindings::findingsOf(list, levelInputs));
+        writePlan(a.value(QStringLiteral("--plan")), list, network.manholes,
+                  DetailFindings::findingsOf(list, levelInputs, network));
     if (a.has(QStringLiteral("--swmm")) || modelCheck) {
         if (a.has(QStringLiteral("--swmm"))) {
             QStringList warnings;

@@ -82,13 +82,39 @@ std::optional<Finding> liningFinding(const TDetailCalcData &d, int row, const De
     return f;
 }
 
-// The findings of a segment's levels: the freeboard of an open ditch, the drop at its upstream manhole.
-QList<Finding> levelFindings(int row, const SegmentLevels &s)
+// A network's manhole as the findings name it: "检查井Y3".
+QString ManholeLabel(const QString &name)
+{
+    return QStringLiteral("检查井") + name;
+}
+
+// The manholes at both ends of a segment as the findings name them.
+struct Ends {
+    QString up;
+    QString down;
+};
+
+Ends chainEnds(int row)
+{
+    return {ManholeName(row), ManholeName(row + 1)};
+}
+
+QString dropAdvice(bool required)
+{
+    return required ? QStringLiteral("应设跌水井") : QStringLiteral("宜设跌水井");
+}
+
+const QString kDropRule = QStringLiteral("（检查井处上下游管内底高差即跌水水头为1.0m～2.0m时宜设跌水井，"
+                                         "大于2.0m时应设跌水井）（GB 50014-2021）");
+
+// The findings of a segment's levels: the freeboard of an open ditch, and in a chain the drop
+// at its upstream manhole (a network's drops are those of its junctions, networkDrops).
+QList<Finding> levelFindings(int row, const SegmentLevels &s, const Ends &ends, bool chainDrop)
 {
     QList<Finding> out;
     const QString number = SegmentNumber(row);
     if (s.open) {
-        const auto freeboard = [&](int manhole, double value, int column) {
+        const auto freeboard = [&](const QString &manhole, double value, int column) {
             const double shownValue = shown(value);
             if (!(shownValue < kOpenDitchFreeboard - 1e-9))
                 return;
@@ -101,14 +127,14 @@ QList<Finding> levelFindings(int row, const SegmentLevels &s)
             f.limit = kOpenDitchFreeboard;
             f.text = QStringLiteral("× 管段%1在%2处明渠超高 %3m 小于 0.20m（明渠的超高，即设计水面至地面的高度，不得小于0.2m）"
                                     "（GB 50014-2021）")
-                         .arg(number, ManholeName(manhole), Numbers::formatDecimals(2, value));
+                         .arg(number, manhole, Numbers::formatDecimals(2, value));
             out << f;
         };
-        freeboard(row, s.freeboardUp(), kDepthUpColumn);
-        freeboard(row + 1, s.freeboardDown(), kDepthDownColumn);
+        freeboard(ends.up, s.freeboardUp(), kDepthUpColumn);
+        freeboard(ends.down, s.freeboardDown(), kDepthDownColumn);
     }
     const double drop = shown(s.step);
-    if (drop > kDropShaftAdvised + 1e-9) {
+    if (chainDrop && drop > kDropShaftAdvised + 1e-9) {
         const bool required = drop > kDropShaftRequired + 1e-9;
         Finding f;
         f.row = row;
@@ -117,10 +143,41 @@ QList<Finding> levelFindings(int row, const SegmentLevels &s)
         f.column = kDropColumn;
         f.value = drop;
         f.limit = required ? kDropShaftRequired : kDropShaftAdvised;
-        f.text = QStringLiteral("× 管段%1在%2处跌水 %3m，%4（检查井处上下游管内底高差即跌水水头为1.0m～2.0m时宜设跌水井，"
-                                "大于2.0m时应设跌水井）（GB 50014-2021）")
-                     .arg(number, ManholeName(row), Numbers::formatDecimals(2, s.step),
-                          required ? QStringLiteral("应设跌水井") : QStringLiteral("宜设跌水井"));
+        f.text = QStringLiteral("× 管段%1在%2处跌水 %3m，%4").arg(number, ends.up, Numbers::formatDecimals(2, s.step),
+                                                                  dropAdvice(required))
+                 + kDropRule;
+        out << f;
+    }
+    return out;
+}
+
+// A network's drops into its junctions over 1 m, each on the row of the segment leaving the
+// junction, naming the arriving segment that drops.
+QList<Finding> networkDrops(const DetailCalcList &list, const QList<ManholeDrop> &drops)
+{
+    QList<Finding> out;
+    for (const ManholeDrop &d : drops) {
+        const double drop = shown(d.height);
+        if (!(drop > kDropShaftAdvised + 1e-9))
+            continue;
+        int outgoing = -1;
+        for (int i = 0; i < list.size() && outgoing < 0; ++i)
+            if (UpstreamManholeOf(list, i) == d.manhole)
+                outgoing = i;
+        if (outgoing < 0)
+            continue;
+        const bool required = drop > kDropShaftRequired + 1e-9;
+        Finding f;
+        f.row = outgoing + 1;
+        f.segment = SegmentNumberOf(list, outgoing);
+        f.kind = required ? Kind::DropShaftRequired : Kind::DropShaftAdvised;
+        f.column = kDropColumn;
+        f.value = drop;
+        f.limit = required ? kDropShaftRequired : kDropShaftAdvised;
+        f.text = QStringLiteral("× 管段%1在%2处跌水 %3m（上游管段%4），%5")
+                     .arg(f.segment, ManholeLabel(d.manhole), Numbers::formatDecimals(2, d.height),
+                          SegmentNumberOf(list, d.segment), dropAdvice(required))
+                 + kDropRule;
         out << f;
     }
     return out;
@@ -133,13 +190,28 @@ QList<Finding> findingsOfSegment(const TDetailCalcData &d, int row)
     return findingsOfSegment(d, row, QString(), nullptr);
 }
 
+namespace {
+
+QList<Finding> findingsOfSegment(const TDetailCalcData &d, int row, const QString &lining, const SegmentLevels *levels,
+                                 const Ends &ends, bool chainDrop);
+
+} // namespace
+
 QList<Finding> findingsOfSegment(const TDetailCalcData &d, int row, const QString &lining,
                                  const SegmentLevels *levels)
+{
+    return findingsOfSegment(d, row, lining, levels, chainEnds(row), true);
+}
+
+namespace {
+
+QList<Finding> findingsOfSegment(const TDetailCalcData &d, int row, const QString &lining, const SegmentLevels *levels,
+                                 const Ends &ends, bool chainDrop)
 {
     QList<Finding> out;
     // A segment without a velocity was never calculated.
     if (std::fabs(d.D_流速_ms) <= 1e-12)
-        return levels ? levelFindings(row, *levels) : out;
+        return levels ? levelFindings(row, *levels, ends, chainDrop) : out;
     const QString number = SegmentNumber(row);
     const double flow = shown(d.D_设计流量_ls);
     const double capacity = shown(d.D_排水能力_ls);
@@ -190,11 +262,13 @@ QList<Finding> findingsOfSegment(const TDetailCalcData &d, int row, const QStrin
         rules << f;
     }
     if (levels)
-        rules << levelFindings(row, *levels);
+        rules << levelFindings(row, *levels, ends, chainDrop);
     std::stable_sort(rules.begin(), rules.end(),
                      [](const Finding &a, const Finding &b) { return order(a.kind) < order(b.kind); });
     return out << rules;
 }
+
+} // namespace
 
 QList<Finding> findingsOf(const DetailCalcList &list)
 {
@@ -203,25 +277,49 @@ QList<Finding> findingsOf(const DetailCalcList &list)
 
 QList<Finding> findingsOf(const DetailCalcList &list, const std::optional<ChainLevelInputs> &chain)
 {
+    return findingsOf(list, chain, NetworkInputs{});
+}
+
+QList<Finding> findingsOf(const DetailCalcList &list, const std::optional<ChainLevelInputs> &chain,
+                          const NetworkInputs &networkInputs)
+{
+    const bool network = hasManholeNames(list);
     std::optional<ChainLevels> levels;
+    QList<ManholeDrop> drops;
     if (chain && !list.isEmpty()) {
-        ChainLevels computed = ComputeChainLevels(list, *chain);
+        ChainLevels computed;
+        if (network) {
+            // A network's levels over its tree, its ground levels by manhole name.
+            NetworkLevels n = ComputeNetworkLevels(list, *chain, networkInputs);
+            computed = std::move(n.levels);
+            drops = std::move(n.drops);
+        } else {
+            computed = ComputeChainLevels(list, *chain);
+        }
         if (computed.ok && computed.segments.size() == list.size())
             levels = std::move(computed);
+        else
+            drops.clear();
     }
     const QString lining = chain ? chain->lining : QString();
-    const bool network = hasManholeNames(list);
     QList<Finding> out;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const int row = static_cast<int>(i + 1);
-        QList<Finding> found = findingsOfSegment(list.at(i), row, lining, levels ? &levels->segments.at(i) : nullptr);
+        const int index = static_cast<int>(i);
+        const Ends ends = network ? Ends{ManholeLabel(UpstreamManholeOf(list, index)), ManholeLabel(DownstreamManholeOf(list, index))}
+                                  : chainEnds(row);
+        QList<Finding> found =
+            findingsOfSegment(list.at(i), row, lining, levels ? &levels->segments.at(i) : nullptr, ends, !network);
         if (network) {
             // A network names its segments by their manholes.
-            const QString name = SegmentNumberOf(list, static_cast<int>(i));
+            const QString name = SegmentNumberOf(list, index);
             for (Finding &f : found) {
                 f.text.replace(QStringLiteral("管段") + f.segment, QStringLiteral("管段") + name);
                 f.segment = name;
             }
+            for (const Finding &f : networkDrops(list, drops))
+                if (f.row == row)
+                    found << f;
         }
         out << found;
     }

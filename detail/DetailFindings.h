@@ -18,6 +18,8 @@
 // velocities with 2 decimals; a value equal to its limit meets it.
 #include "detail/DetailCalcData.h"
 #include "detail/DetailLevels.h"
+#include "detail/NetworkLevels.h"
+#include "detail/NetworkTables.h"
 #include "detail/RuleChecks.h"
 
 #include <QList>
@@ -70,6 +72,12 @@ QList<Finding> findingsOf(const DetailCalcList &list);
 // The same with the chain's level inputs (absent: as above): the lining they name, and when
 // their levels compute, the freeboards and drops.
 QList<Finding> findingsOf(const DetailCalcList &list, const std::optional<ChainLevelInputs> &chain);
+// A network (segments with manhole names) takes its levels over its tree with the manholes'
+// ground levels of `network` (NetworkLevels.h): its manholes are named as the user named them,
+// and a drop is that of an arriving segment into a junction, found on the row of the segment
+// leaving the junction and naming the arriving one. A chain ignores `network`.
+QList<Finding> findingsOf(const DetailCalcList &list, const std::optional<ChainLevelInputs> &chain,
+                          const NetworkInputs &network);
 
 // The findings of one segment (list item row - 1).
 QList<Finding> findingsOfSegment(const TDetailCalcData &segment, int row);

@@ -616,7 +616,7 @@ void DetailPanel::btn_NetworkPlanClick()
 {
     const DetailCalcList &list = m_doc->segments();
     QList<bool> flags(list.size(), false);
-    for (const DetailFindings::Finding &f : DetailFindings::findingsOf(list, m_doc->levels()))
+    for (const DetailFindings::Finding &f : DetailFindings::findingsOf(list, m_doc->levels(), m_doc->network()))
         if (f.row >= 1 && f.row <= flags.size())
             flags[f.row - 1] = true;
     ShowNetworkPlan(this, list, m_doc->network().manholes, flags, m_host.writeNetworkPlan, m_host.printNetworkPlan,

@@ -41,7 +41,8 @@ void DetailPanel::showFindings()
 {
     if (!Label_DetailFindings)
         return; // still being built
-    const QList<DetailFindings::Finding> findings = DetailFindings::findingsOf(m_doc->segments(), m_doc->levels());
+    const QList<DetailFindings::Finding> findings =
+        DetailFindings::findingsOf(m_doc->segments(), m_doc->levels(), m_doc->network());
     for (int r = 0; r < SG_DetailCalc->rowCount(); ++r) {
         for (int c = 0; c < SG_DetailCalc->columnCount(); ++c) {
             if (QTableWidgetItem *item = SG_DetailCalc->item(r, c)) {

@@ -219,7 +219,7 @@ void DetailPanel::ExportPlanDxf()
         const DetailCalcList &list = m_doc->segments();
         WriteDxfFile(withSuffix(chosen, QStringLiteral("dxf")),
                      PlanDxf(DxfPlanOfTable(list, m_doc->network().manholes,
-                                            DetailFindings::findingsOf(list, m_doc->levels()))));
+                                            DetailFindings::findingsOf(list, m_doc->levels(), m_doc->network()))));
     } catch (const StormError &e) {
         Seam::error(window(), Messages::errorText(e));
     }

@@ -69,6 +69,8 @@ private slots:
     void refusals_data();
     void refusals();
     void levelsAndDrops();
+    void junctionDropsAreFindings_data();
+    void junctionDropsAreFindings();
     void profileFromAManhole();
     void workbookInCalculationOrder();
     void chainFilesAsNetworks_data();
@@ -184,6 +186,40 @@ void TestCliNetwork::levelsAndDrops()
                                    QStringLiteral("--ground"), QStringLiteral("Y1=10,Y2=9.8,Y3=9.7,Y4=9.5,Y6=9.9")});
     QCOMPARE(missing.exitCode, 1);
     QVERIFY2(missing.err.contains(QStringLiteral("井Y5没有地面标高")), qPrintable(missing.err));
+}
+
+void TestCliNetwork::junctionDropsAreFindings_data()
+{
+    QTest::addColumn<QString>("ground");
+    QTest::addColumn<QString>("findings"); // the [校核意见] lines
+    // The hand calculation: Y6-Y3 (start 1.2 m below its ground 9.9, 0.30 m fall) ends 1.18 m
+    // above the outgoing Y3-Y4 (expected.json); the other drops stay below 1 m.
+    const QString rule = QStringLiteral("（检查井处上下游管内底高差即跌水水头为1.0m～2.0m时宜设跌水井，大于2.0m时应设跌水井）"
+                                        "（GB 50014-2021）");
+    QTest::newRow("1.18 m: advised") << kGround
+                                     << QStringLiteral("  × 管段Y3-Y4在检查井Y3处跌水 1.18m（上游管段Y6-Y3），宜设跌水井") + rule;
+    // Y6 1 m higher: its segment starts and ends 1 m higher, 2.18 m above Y3-Y4.
+    QTest::newRow("2.18 m: required") << QStringLiteral("Y1=10,Y2=9.8,Y3=9.7,Y4=9.5,Y5=10.2,Y6=10.9")
+                                      << QStringLiteral("  × 管段Y3-Y4在检查井Y3处跌水 2.18m（上游管段Y6-Y3），应设跌水井") + rule;
+    // Y6 0.2 m lower: 0.98 m, nothing to report.
+    QTest::newRow("0.98 m: none") << QStringLiteral("Y1=10,Y2=9.8,Y3=9.7,Y4=9.5,Y5=10.2,Y6=9.7")
+                                  << QStringLiteral("  未发现问题");
+}
+
+// A network's drops into a junction are the reviewer's findings: on the segment leaving the
+// junction, naming the arriving one, with the manholes' own names.
+void TestCliNetwork::junctionDropsAreFindings()
+{
+    QFETCH(QString, ground);
+    QFETCH(QString, findings);
+    const CliResult r = run({QStringLiteral("detail"), networkFile(), QStringLiteral("--initial"), QStringLiteral("--names"),
+                             kNames, QStringLiteral("--levels"), TestPaths::testData(QStringLiteral("network/levels.txt")),
+                             QStringLiteral("--ground"), ground, QStringLiteral("--findings")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const qsizetype at = r.out.indexOf(QStringLiteral("[校核意见]\n"));
+    QVERIFY(at >= 0);
+    const QString section = r.out.mid(at + QStringLiteral("[校核意见]\n").size()).section(QStringLiteral("\n\n"), 0, 0);
+    QCOMPARE(section.split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{findings});
 }
 
 void TestCliNetwork::profileFromAManhole()
