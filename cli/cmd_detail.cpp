@@ -438,6 +438,8 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
         }
         if (!plan.notice.isEmpty())
             throw StormError(plan.notice);
+        // The reviewer's sheet lists what --findings prints (with the levels and the network).
+        SetDetailBookFindings(plan, DetailFindings::findingsOf(list, levelInputs, network), list);
         // The model check's findings join the reviewer's sheet; a check that cannot be made
         // is reported at the end, and the book is written without them.
         if (modelCheck && !levelsRefused) {

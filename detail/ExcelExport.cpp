@@ -227,7 +227,7 @@ QString modelCheckHeading()
 QString reviewSheet(const DetailBookPlan &plan)
 {
     const DetailCalcList &list = plan.segments;
-    const QList<DetailFindings::Finding> findings = DetailFindings::findingsOf(list);
+    const QList<DetailFindings::Finding> findings = plan.findings ? *plan.findings : DetailFindings::findingsOf(list);
     const QList<DetailSegmentFormula> &formulas = plan.heading.segmentFormulas;
     const int n = static_cast<int>(list.size());
     // The level columns follow the findings when the chain's levels were computed.
@@ -419,6 +419,44 @@ void addReviewSheet(const DetailBookPlan &plan, const QList<ZipArchive::Entry> &
 
 } // namespace
 
+namespace {
+
+// The plan's order of the table's segments: list indices, one per plan row.
+QList<int> planOrder(const DetailCalcList &segments)
+{
+    const NetworkOrder network = OrderNetwork(segments);
+    if (network.ok && network.network && network.order.size() == segments.size())
+        return network.order;
+    QList<int> order;
+    for (int i = 0; i < segments.size(); ++i)
+        order << i;
+    return order;
+}
+
+} // namespace
+
+void SetDetailBookFindings(DetailBookPlan &plan, const QList<DetailFindings::Finding> &findings,
+                           const DetailCalcList &segments)
+{
+    plan.findings.reset();
+    if (plan.segments.isEmpty() || plan.segments.size() != segments.size())
+        return;
+    const QList<int> order = planOrder(segments);
+    QList<int> rowOf(segments.size(), 0); // table index → plan row
+    for (int k = 0; k < order.size(); ++k)
+        rowOf[order.at(k)] = k + 1;
+    QList<DetailFindings::Finding> placed;
+    for (int k = 0; k < order.size(); ++k) {
+        for (DetailFindings::Finding f : findings) {
+            if (f.row != order.at(k) + 1)
+                continue;
+            f.row = rowOf.at(order.at(k));
+            placed << f;
+        }
+    }
+    plan.findings = placed;
+}
+
 void SetDetailBookModelCheck(DetailBookPlan &plan, const std::optional<ModelCheck::TableFindings> &findings,
                              const DetailCalcList &segments)
 {
@@ -428,15 +466,7 @@ void SetDetailBookModelCheck(DetailBookPlan &plan, const std::optional<ModelChec
     if (!findings || plan.segments.isEmpty() || plan.segments.size() != segments.size())
         return;
     // The plan lists a network in the order of its calculation.
-    QList<int> order;
-    const NetworkOrder network = OrderNetwork(segments);
-    if (network.ok && network.network && network.order.size() == segments.size()) {
-        order = network.order;
-    } else {
-        for (int i = 0; i < segments.size(); ++i)
-            order << i;
-    }
-    for (int i : std::as_const(order))
+    for (int i : planOrder(segments))
         plan.modelSegmentTexts << findings->segmentTexts(i);
     plan.modelLines = findings->model;
     plan.modelChecked = true;

@@ -13,6 +13,7 @@
 //   5. The written workbook is opened with the system's default program.
 #include "detail/DetailCalcData.h"
 #include "detail/DetailLevels.h"
+#include "detail/DetailFindings.h"
 #include "detail/DetailRows.h"
 #include "detail/ModelCheckTable.h"
 #include "detail/NetworkTables.h"
@@ -58,6 +59,9 @@ struct DetailBookPlan {
     QList<QStringList> modelSegmentTexts;
     QStringList modelLines;
     bool modelChecked = false;
+    // The findings of the table as the grid shows them, rows in the plan's order
+    // (SetDetailBookFindings); absent: the rules' findings of the segments alone.
+    std::optional<QList<DetailFindings::Finding>> findings;
 };
 
 // Checks that there is a calculated table and copies its texts.
@@ -75,6 +79,12 @@ DetailBookPlan PlanDetailBook(const DetailGridTexts &grid, const DetailBookHeadi
 // network's book lists its segments in the order of the calculation).
 void SetDetailBookLevels(DetailBookPlan &plan, const std::optional<ChainLevels> &levels,
                          const DetailCalcList &segments);
+
+// The findings of the table (DetailFindings::findingsOf with its levels and network, rows in
+// table order) put into the plan, rows renumbered in the plan's order (nothing when the plan
+// has no reviewer's sheet).
+void SetDetailBookFindings(DetailBookPlan &plan, const QList<DetailFindings::Finding> &findings,
+                           const DetailCalcList &segments);
 
 // The findings of a model check of the segments in table order put into the plan in the
 // plan's order (nothing when the plan has no reviewer's sheet or `findings` is absent).

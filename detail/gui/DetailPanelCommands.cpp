@@ -2,6 +2,8 @@
 // recalculation, dispatched by the button's tag.
 #include "detail/ExcelExport.h"
 #include "detail/gui/DetailPanel.h"
+
+#include "detail/DetailFindings.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "common/StormError.h"
 #include "common/gui/Seam.h"
@@ -182,6 +184,8 @@ void DetailPanel::ExportDetailBook()
     DetailBookPlan plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
     SetDetailBookLevels(plan, m_doc->chainLevels(), m_doc->segments());
     SetDetailBookModelCheck(plan, m_doc->modelCheck(), m_doc->segments());
+    SetDetailBookFindings(plan, DetailFindings::findingsOf(m_doc->segments(), m_doc->levels(), m_doc->network()),
+                          m_doc->segments());
     if (!plan.notice.isEmpty()) {
         Seam::information(window(), plan.notice);
         return;
@@ -194,6 +198,8 @@ void DetailPanel::ExportDetailBook()
         plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
         SetDetailBookLevels(plan, m_doc->chainLevels(), m_doc->segments());
         SetDetailBookModelCheck(plan, m_doc->modelCheck(), m_doc->segments());
+        SetDetailBookFindings(plan, DetailFindings::findingsOf(m_doc->segments(), m_doc->levels(), m_doc->network()),
+                              m_doc->segments());
         if (!plan.notice.isEmpty()) {
             Seam::information(window(), plan.notice);
             return;

@@ -4,6 +4,7 @@
 // calculation, and every chain data file named 1..n+1 giving the chain's output byte for byte.
 #include "tests/common/CliRunner.h"
 #include "tests/common/TestPaths.h"
+#include "tests/common/WorkbookReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,19 +208,32 @@ void TestCliNetwork::junctionDropsAreFindings_data()
 }
 
 // A network's drops into a junction are the reviewer's findings: on the segment leaving the
-// junction, naming the arriving one, with the manholes' own names.
+// junction, naming the arriving one, with the manholes' own names; the workbook's reviewer's
+// sheet lists them in that segment's row.
 void TestCliNetwork::junctionDropsAreFindings()
 {
     QFETCH(QString, ground);
     QFETCH(QString, findings);
+    const QString book = path(QStringLiteral("drops.xlsx"));
     const CliResult r = run({QStringLiteral("detail"), networkFile(), QStringLiteral("--initial"), QStringLiteral("--names"),
                              kNames, QStringLiteral("--levels"), TestPaths::testData(QStringLiteral("network/levels.txt")),
-                             QStringLiteral("--ground"), ground, QStringLiteral("--findings")});
+                             QStringLiteral("--ground"), ground, QStringLiteral("--findings"), QStringLiteral("--export"), book});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const qsizetype at = r.out.indexOf(QStringLiteral("[校核意见]\n"));
     QVERIFY(at >= 0);
     const QString section = r.out.mid(at + QStringLiteral("[校核意见]\n").size()).section(QStringLiteral("\n\n"), 0, 0);
     QCOMPARE(section.split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{findings});
+
+    QHash<QString, QString> review;
+    for (const QJsonValue &row : TestWorkbook::sheetRows(book, QStringLiteral("计算说明")))
+        review.insert(row.toArray().at(0).toString(), row.toArray().at(9).toString());
+    QCOMPARE(review.size(), 6); // the heading and five segments
+    for (const QString &segment : review.keys()) {
+        if (segment == QStringLiteral("Y3-Y4") && findings.startsWith(QStringLiteral("  ×")))
+            QCOMPARE(review.value(segment), findings.mid(2));
+        else if (segment != QStringLiteral("设计管段\n编号"))
+            QCOMPARE(review.value(segment), QStringLiteral("无"));
+    }
 }
 
 void TestCliNetwork::profileFromAManhole()
