@@ -108,9 +108,17 @@ void DetailPanel::buildToolbar()
 {
     Panel_CalcDetailTop = new QWidget(this);
     Panel_CalcDetailTop->setObjectName(QStringLiteral("Panel_CalcDetailTop"));
-    auto *bar = new QHBoxLayout(Panel_CalcDetailTop);
-    bar->setContentsMargins(0, 0, 0, 0);
+    // The six tagged buttons in a row of their own; the drawings and the network's settings
+    // in a second row under them, so that every caption stays whole in a narrow window.
+    auto *rows = new QVBoxLayout(Panel_CalcDetailTop);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    auto *bar = new QHBoxLayout;
     bar->setSpacing(4);
+    rows->addLayout(bar);
+    auto *second = new QHBoxLayout;
+    second->setSpacing(4);
+    rows->addLayout(second);
     QPushButton **buttons[6] = {&btn_XiangSuan1, &btn_XiangSuan2, &btn_XiangSuan3,
                                 &btn_XiangSuan4, &btn_XiangSuan5, &btn_XiangSuan6};
     for (int i = 0; i < 6; ++i) {
@@ -131,19 +139,18 @@ void DetailPanel::buildToolbar()
     btn_Profile = new QPushButton(profileCaption, Panel_CalcDetailTop);
     btn_Profile->setObjectName(QStringLiteral("btn_Profile"));
     btn_Profile->setToolTip(QStringLiteral("标高、埋深和纵断面图"));
-    btn_Profile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    btn_Profile->setMinimumWidth(QFontMetrics(btn_Profile->font()).horizontalAdvance(profileCaption) + 12);
+    // Its caption whole, with the style's own margins: the six share what is left.
+    btn_Profile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(btn_Profile, &QPushButton::clicked, this, [this] { btn_ProfileClick(); });
-    bar->addWidget(btn_Profile);
+    second->addWidget(btn_Profile);
 
     const QString planCaption = QStringLiteral("管网示意图");
     btn_NetworkPlan = new QPushButton(planCaption, Panel_CalcDetailTop);
     btn_NetworkPlan->setObjectName(QStringLiteral("btn_NetworkPlan"));
     btn_NetworkPlan->setToolTip(QStringLiteral("管网平面示意图：管段编号、管径、坡度和设计流量"));
-    btn_NetworkPlan->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    btn_NetworkPlan->setMinimumWidth(QFontMetrics(btn_NetworkPlan->font()).horizontalAdvance(planCaption) + 12);
+    btn_NetworkPlan->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(btn_NetworkPlan, &QPushButton::clicked, this, [this] { btn_NetworkPlanClick(); });
-    bar->addWidget(btn_NetworkPlan);
+    second->addWidget(btn_NetworkPlan);
 
     // A network's flow method and not-smaller rule, kept with the table (an undo step each).
     cbb_NetworkMethod = new QComboBox(Panel_CalcDetailTop);
@@ -151,11 +158,12 @@ void DetailPanel::buildToolbar()
     cbb_NetworkMethod->addItems({NetworkFlowMethodText(NetworkFlowMethod::FlowSum),
                                  NetworkFlowMethodText(NetworkFlowMethod::AreaSum)});
     cbb_NetworkMethod->setToolTip(QStringLiteral("管网设计流量的计算方法：流量叠加（各管段流量相加）或面积叠加（按汇流时间的暴雨强度乘上游ψF之和）"));
-    bar->addWidget(cbb_NetworkMethod);
+    second->addWidget(cbb_NetworkMethod);
     chk_NotSmaller = new QCheckBox(QStringLiteral("不小于上游管径"), Panel_CalcDetailTop);
     chk_NotSmaller->setObjectName(QStringLiteral("chk_NotSmaller"));
     chk_NotSmaller->setToolTip(QStringLiteral("有井名的管网：管径不小于流入其起点井的最大管径"));
-    bar->addWidget(chk_NotSmaller);
+    second->addWidget(chk_NotSmaller);
+    second->addStretch(1);
     const auto take = [this] {
         NetworkInputs network = m_doc->network();
         network.method = cbb_NetworkMethod->currentIndex() == 1 ? NetworkFlowMethod::AreaSum : NetworkFlowMethod::FlowSum;

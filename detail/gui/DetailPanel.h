@@ -1,8 +1,8 @@
 #pragma once
 // Panel_CalcDetail: the outdoor detailed calculation as the main window shows it in mode 4.
-// From top to bottom: the toolbar Panel_CalcDetailTop with its six tagged buttons, the
-// segment grid SG_DetailCalc with its popup menu PopupMenu_StringGrid, and the totals bar
-// Panel_CalcDetailBottom.
+// From top to bottom: the toolbar Panel_CalcDetailTop with its six tagged buttons (and under
+// them the drawings and the network's settings), the segment grid SG_DetailCalc with its popup
+// menu PopupMenu_StringGrid, the findings strip, and the totals bar Panel_CalcDetailBottom.
 //
 // The table itself (segment list, grid texts, totals, undo stack, recovery file, the stamp of
 // the last calculation) is the panel's DetailDocument; the panel reads its controls, calls the
@@ -36,6 +36,7 @@
 class QAction;
 class QBoxLayout;
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -252,6 +253,7 @@ public:
     // The strip under the grid listing what the chain's findings are (DetailFindings), one a
     // line with the segment's number; hidden while there are none.
     QLabel *Label_DetailFindings = nullptr;
+    QScrollArea *Scroll_DetailFindings = nullptr; // holds the strip: a few lines, then it scrolls
     // Marks the cells of the findings (background and hover text) and fills the strip; runs
     // whenever the grid is shown anew.
     void showFindings();

@@ -9,12 +9,16 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <algorithm>
 
 namespace {
 
 const QColor kFindingBackground(0xFF, 0xC8, 0xC8);
+// The strip shows this many lines; more scroll.
+constexpr int kStripLines = 6;
 
 } // namespace
 
@@ -29,10 +33,19 @@ void DetailPanel::buildFindingsStrip()
     red.setColor(QPalette::WindowText, QColor(0xC0, 0x00, 0x00));
     Label_DetailFindings->setPalette(red);
     Label_DetailFindings->hide();
-    // Right under the grid.
+    // Right under the grid, scrolling beyond a few lines so that the grid keeps its rows.
+    Scroll_DetailFindings = new QScrollArea(this);
+    Scroll_DetailFindings->setObjectName(QStringLiteral("Scroll_DetailFindings"));
+    Scroll_DetailFindings->setFrameShape(QFrame::NoFrame);
+    Scroll_DetailFindings->setWidgetResizable(true);
+    Scroll_DetailFindings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Scroll_DetailFindings->setWidget(Label_DetailFindings);
+    Scroll_DetailFindings->viewport()->setAutoFillBackground(false);
+    Label_DetailFindings->setAutoFillBackground(false);
+    Scroll_DetailFindings->hide();
     if (auto *column = qobject_cast<QBoxLayout *>(layout())) {
         const int at = column->indexOf(SG_DetailCalc);
-        column->insertWidget(at >= 0 ? at + 1 : column->count(), Label_DetailFindings);
+        column->insertWidget(at >= 0 ? at + 1 : column->count(), Scroll_DetailFindings);
     }
     showFindings();
 }
@@ -91,8 +104,14 @@ void DetailPanel::showFindings()
     if (lines.isEmpty()) {
         Label_DetailFindings->clear();
         Label_DetailFindings->hide();
+        Scroll_DetailFindings->hide();
         return;
     }
     Label_DetailFindings->setText(QStringLiteral("校核意见：\n") + lines.join(QLatin1Char('\n')));
     Label_DetailFindings->show();
+    // As high as the text (wrapped at the panel's width), up to a few lines.
+    const int width = std::max(100, this->width() - Scroll_DetailFindings->verticalScrollBar()->sizeHint().width());
+    const int most = kStripLines * Label_DetailFindings->fontMetrics().lineSpacing();
+    Scroll_DetailFindings->setFixedHeight(std::min(Label_DetailFindings->heightForWidth(width), most) + 2);
+    Scroll_DetailFindings->show();
 }
