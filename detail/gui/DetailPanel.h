@@ -36,6 +36,7 @@
 class QAction;
 class QBoxLayout;
 class QLabel;
+class QResizeEvent;
 class QScrollArea;
 class QLineEdit;
 class QMenu;
@@ -258,8 +259,14 @@ public:
     // whenever the grid is shown anew.
     void showFindings();
 
+protected:
+    // Fits the findings strip to the new width.
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void buildFindingsStrip();
+    // Sets the strip's height for its text at its width (a few lines at the most).
+    void fitFindingsStrip();
     void buildToolbar();
     void buildGrid();
     void buildMenu();

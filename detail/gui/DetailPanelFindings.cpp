@@ -50,6 +50,31 @@ void DetailPanel::buildFindingsStrip()
     showFindings();
 }
 
+void DetailPanel::fitFindingsStrip()
+{
+    if (!Scroll_DetailFindings || Scroll_DetailFindings->isHidden())
+        return;
+    // As high as the text wrapped at the strip's width (the panel's: the strip spans it), up
+    // to a few lines; then it scrolls.
+    const int width = std::max(100, contentsRect().width());
+    const int most = kStripLines * Label_DetailFindings->fontMetrics().lineSpacing();
+    const int whole = Label_DetailFindings->heightForWidth(width);
+    const int height =
+        whole <= most
+            ? whole
+            : std::min(Label_DetailFindings->heightForWidth(
+                           std::max(100, width - Scroll_DetailFindings->verticalScrollBar()->sizeHint().width())),
+                       most);
+    if (Scroll_DetailFindings->height() != height + 2 || Scroll_DetailFindings->minimumHeight() != height + 2)
+        Scroll_DetailFindings->setFixedHeight(height + 2);
+}
+
+void DetailPanel::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitFindingsStrip();
+}
+
 void DetailPanel::showFindings()
 {
     if (!Label_DetailFindings)
@@ -109,9 +134,6 @@ void DetailPanel::showFindings()
     }
     Label_DetailFindings->setText(QStringLiteral("校核意见：\n") + lines.join(QLatin1Char('\n')));
     Label_DetailFindings->show();
-    // As high as the text (wrapped at the panel's width), up to a few lines.
-    const int width = std::max(100, this->width() - Scroll_DetailFindings->verticalScrollBar()->sizeHint().width());
-    const int most = kStripLines * Label_DetailFindings->fontMetrics().lineSpacing();
-    Scroll_DetailFindings->setFixedHeight(std::min(Label_DetailFindings->heightForWidth(width), most) + 2);
     Scroll_DetailFindings->show();
+    fitFindingsStrip();
 }

@@ -10,9 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QScrollBar>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include <cmath>
 
@@ -53,6 +54,8 @@ private slots:
     void maximisedWindowFitsTheScreen();
     void closingTheWindowBringsThePanelBack();
     void findingsOfALoadedChain();
+    void toolbarKeepsCaptionsWholeWhenNarrow();
+    void findingsStripScrollsBeyondSixLines();
 
 private:
     DetailTestHost h;
@@ -869,7 +872,6 @@ void TestDetailPanel::closingTheWindowBringsThePanelBack()
     QCOMPARE(h.panel->parentWidget(), h.main.get());
 }
 
-QTEST_MAIN(TestDetailPanel)
 
 void TestDetailPanel::findingsOfALoadedChain()
 {
@@ -951,4 +953,68 @@ void TestDetailPanel::findingsOfALoadedChain()
     QVERIFY(!h.panel->Label_DetailFindings->isVisibleTo(h.panel));
 }
 
+
+// In a narrow window the six tagged buttons keep their row and the drawings and the network's
+// settings take the row under them; no caption is cut and nothing overlaps.
+void TestDetailPanel::toolbarKeepsCaptionsWholeWhenNarrow()
+{
+    h.main->resize(460, 600);
+    h.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.main.get()));
+    const QList<QWidget *> first{h.panel->btn_XiangSuan1, h.panel->btn_XiangSuan2, h.panel->btn_XiangSuan3,
+                                 h.panel->btn_XiangSuan4, h.panel->btn_XiangSuan5, h.panel->btn_XiangSuan6};
+    const QList<QWidget *> second{h.panel->btn_Profile, h.panel->btn_NetworkPlan, h.panel->cbb_NetworkMethod,
+                                  h.panel->chk_NotSmaller};
+    const auto checkRow = [](const QList<QWidget *> &row) {
+        for (int k = 0; k < row.size(); ++k) {
+            // One row: the vertical middles agree (a check box is lower than a button).
+            QVERIFY2(std::abs(row[k]->geometry().center().y() - row[0]->geometry().center().y()) <= 2,
+                     qPrintable(row[k]->objectName()));
+            if (k > 0)
+                QVERIFY2(row[k]->x() >= row[k - 1]->geometry().right(), qPrintable(row[k]->objectName()));
+        }
+    };
+    checkRow(first);
+    checkRow(second);
+    QVERIFY(second[0]->y() >= first[0]->geometry().bottom());
+    for (QWidget *w : first) {
+        auto *b = static_cast<QPushButton *>(w);
+        QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()) + 12, qPrintable(b->objectName()));
+    }
+    for (QWidget *w : second)
+        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+}
+
+// The strip under the grid is as high as its text up to six lines; beyond, it scrolls and
+// the grid keeps its height.
+void TestDetailPanel::findingsStripScrollsBeyondSixLines()
+{
+    // Wide enough for the chain's four lines of findings without wrapping.
+    h.main->resize(1600, 700);
+    h.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.main.get()));
+    Seam::setNextFileName(TestPaths::testData(QStringLiteral("detail/findings.txt")));
+    h.panel->btn_XiangSuan3->click();
+    auto *scroll = h.panel->findChild<QScrollArea *>(QStringLiteral("Scroll_DetailFindings"));
+    QVERIFY(scroll && scroll->isVisibleTo(h.panel));
+    const int line = h.panel->Label_DetailFindings->fontMetrics().lineSpacing();
+    // Four lines: shown whole.
+    QTRY_VERIFY2(scroll->height() >= h.panel->Label_DetailFindings->heightForWidth(scroll->viewport()->width()),
+                 qPrintable(QString::number(scroll->height())));
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    const int gridBefore = h.panel->SG_DetailCalc->height();
+
+    // Twenty more lines (a model check's): six lines at the most, the rest scrolls.
+    ModelCheck::TableFindings many;
+    for (int k = 0; k < 20; ++k)
+        many.lines << QStringLiteral("[模型校核] 第%1行").arg(k + 1);
+    h.panel->document().setModelCheck(many);
+    QVERIFY(h.panel->Label_DetailFindings->text().contains(QStringLiteral("[模型校核] 第20行")));
+    QTRY_VERIFY(scroll->height() <= 6 * line + 2);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    QVERIFY2(h.panel->SG_DetailCalc->height() >= gridBefore - 3 * line,
+             qPrintable(QStringLiteral("%1 → %2").arg(gridBefore).arg(h.panel->SG_DetailCalc->height())));
+}
+
+QTEST_MAIN(TestDetailPanel)
 #include "tst_detail_panel.moc"
