@@ -322,9 +322,16 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
         for (const QString &note : outcome.notes)
             out << note << "\n";
     }
-    // What a reviewer finds in the table as printed (with levels: freeboards, drops and the lining).
+    // What a reviewer finds in the table as printed (with levels: freeboards, drops and the
+    // lining), made once for --findings, the workbook and the plan.
+    std::optional<QList<DetailFindings::Finding>> findings;
+    const auto findingsOfTable = [&]() -> const QList<DetailFindings::Finding> & {
+        if (!findings)
+            findings = DetailFindings::findingsOf(list, levelInputs, network);
+        return *findings;
+    };
     if (a.has(QStringLiteral("--findings")))
-        out << DetailFindings::section(DetailFindings::findingsOf(list, levelInputs, network));
+        out << DetailFindings::section(findingsOfTable());
     out.flush();
     if (outcome.status == DetailCalcOutcome::Status::Stopped) {
         // The rows above the stop are shown; nothing is exported or saved from a broken chain.
@@ -439,7 +446,7 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
         if (!plan.notice.isEmpty())
             throw StormError(plan.notice);
         // The reviewer's sheet lists what --findings prints (with the levels and the network).
-        SetDetailBookFindings(plan, DetailFindings::findingsOf(list, levelInputs, network), list);
+        SetDetailBookFindings(plan, findingsOfTable(), list);
         // The model check's findings join the reviewer's sheet; a check that cannot be made
         // is reported at the end, and the book is written without them.
         if (modelCheck && !levelsRefused) {
@@ -475,8 +482,7 @@ int RunDetailCommand(const QStringList &args, QTextStream &realOut, QTextStream 
     if (levelsRefused)
         return 1;
     if (a.has(QStringLiteral("--plan")))
-        writePlan(a.value(QStringLiteral("--plan")), list, network.manholes,
-                  DetailFindings::findingsOf(list, levelInputs, network));
+        writePlan(a.value(QStringLiteral("--plan")), list, network.manholes, findingsOfTable());
     if (a.has(QStringLiteral("--swmm")) || modelCheck) {
         if (a.has(QStringLiteral("--swmm"))) {
             QStringList warnings;

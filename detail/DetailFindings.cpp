@@ -6,6 +6,8 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "common/Numbers.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -152,19 +154,14 @@ QList<Finding> levelFindings(int row, const SegmentLevels &s, const Ends &ends, 
 }
 
 // A network's drops into its junctions over 1 m, each on the row of the segment leaving the
-// junction, naming the arriving segment that drops.
-QList<Finding> networkDrops(const DetailCalcList &list, const QList<ManholeDrop> &drops)
+// junction, naming the arriving segment that drops; by row.
+QHash<int, QList<Finding>> networkDrops(const DetailCalcList &list, const QList<ManholeDrop> &drops)
 {
-    QList<Finding> out;
+    QHash<int, QList<Finding>> out;
     for (const ManholeDrop &d : drops) {
         const double drop = shown(d.height);
-        if (!(drop > kDropShaftAdvised + 1e-9))
-            continue;
-        int outgoing = -1;
-        for (int i = 0; i < list.size() && outgoing < 0; ++i)
-            if (UpstreamManholeOf(list, i) == d.manhole)
-                outgoing = i;
-        if (outgoing < 0)
+        const int outgoing = d.outgoing;
+        if (!(drop > kDropShaftAdvised + 1e-9) || outgoing < 0 || outgoing >= list.size())
             continue;
         const bool required = drop > kDropShaftRequired + 1e-9;
         Finding f;
@@ -178,7 +175,7 @@ QList<Finding> networkDrops(const DetailCalcList &list, const QList<ManholeDrop>
                      .arg(f.segment, ManholeLabel(d.manhole), Numbers::formatDecimals(2, d.height),
                           SegmentNumberOf(list, d.segment), dropAdvice(required))
                  + kDropRule;
-        out << f;
+        out[f.row] << f;
     }
     return out;
 }
@@ -302,6 +299,7 @@ QList<Finding> findingsOf(const DetailCalcList &list, const std::optional<ChainL
             drops.clear();
     }
     const QString lining = chain ? chain->lining : QString();
+    const QHash<int, QList<Finding>> dropsByRow = networkDrops(list, drops);
     QList<Finding> out;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const int row = static_cast<int>(i + 1);
@@ -317,9 +315,7 @@ QList<Finding> findingsOf(const DetailCalcList &list, const std::optional<ChainL
                 f.text.replace(QStringLiteral("管段") + f.segment, QStringLiteral("管段") + name);
                 f.segment = name;
             }
-            for (const Finding &f : networkDrops(list, drops))
-                if (f.row == row)
-                    found << f;
+            found << dropsByRow.value(row);
         }
         out << found;
     }

@@ -446,14 +446,15 @@ void SetDetailBookFindings(DetailBookPlan &plan, const QList<DetailFindings::Fin
     for (int k = 0; k < order.size(); ++k)
         rowOf[order.at(k)] = k + 1;
     QList<DetailFindings::Finding> placed;
-    for (int k = 0; k < order.size(); ++k) {
-        for (DetailFindings::Finding f : findings) {
-            if (f.row != order.at(k) + 1)
-                continue;
-            f.row = rowOf.at(order.at(k));
-            placed << f;
-        }
+    for (DetailFindings::Finding f : findings) {
+        if (f.row < 1 || f.row > rowOf.size())
+            continue;
+        f.row = rowOf.at(f.row - 1);
+        placed << f;
     }
+    // In the plan's row order; a segment's findings keep theirs.
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const DetailFindings::Finding &x, const DetailFindings::Finding &y) { return x.row < y.row; });
     plan.findings = placed;
 }
 

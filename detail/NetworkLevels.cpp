@@ -107,7 +107,7 @@ NetworkLevels ComputeNetworkLevels(const DetailCalcList &list, const ChainLevelI
             s.step = up.invertDown - s.invertUp;
             s.drop = byRule - s.invertUp;
             for (int j : arriving)
-                out.drops << ManholeDrop{UpstreamManholeOf(list, i), j, levels.at(j).invertDown - s.invertUp};
+                out.drops << ManholeDrop{UpstreamManholeOf(list, i), j, levels.at(j).invertDown - s.invertUp, i};
         }
         s.invertDown = s.invertUp - s.fall;
         s.depthUp = s.groundUp - s.invertUp;

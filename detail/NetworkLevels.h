@@ -20,6 +20,7 @@ struct ManholeDrop {
     QString manhole;   // where the drop is
     int segment = -1;  // the arriving segment (list index) that drops
     double height = 0; // its downstream invert − the outgoing invert, m
+    int outgoing = -1; // the segment (list index) leaving the manhole
 };
 
 struct NetworkLevels {

@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 
+struct DetailBookPlan;
 class QAction;
 class QBoxLayout;
 class QLabel;
@@ -246,6 +247,9 @@ public:
     // The heading the workbook takes: that of the calculation when the results are current,
     // else the main window's choices as they stand.
     DetailBookHeading bookHeading() const;
+    // The workbook of the table as it stands: its levels, its findings and a current model
+    // check (ExportDetailBook).
+    DetailBookPlan bookPlan() const;
     // The main window is closing: a table changed since it was loaded or saved asks
     // 保存 / 不保存 / 取消. True when the window may close.
     bool CanClose();

@@ -179,13 +179,19 @@ bool DetailPanel::loadDetailFile()
     return true;
 }
 
+DetailBookPlan DetailPanel::bookPlan() const
+{
+    const DetailCalcList &segments = m_doc->segments();
+    DetailBookPlan plan = PlanDetailBook(m_doc->grid(), bookHeading(), segments);
+    SetDetailBookLevels(plan, m_doc->chainLevels(), segments);
+    SetDetailBookFindings(plan, DetailFindings::findingsOf(segments, m_doc->levels(), m_doc->network()), segments);
+    SetDetailBookModelCheck(plan, m_doc->modelCheck(), segments);
+    return plan;
+}
+
 void DetailPanel::ExportDetailBook()
 {
-    DetailBookPlan plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
-    SetDetailBookLevels(plan, m_doc->chainLevels(), m_doc->segments());
-    SetDetailBookModelCheck(plan, m_doc->modelCheck(), m_doc->segments());
-    SetDetailBookFindings(plan, DetailFindings::findingsOf(m_doc->segments(), m_doc->levels(), m_doc->network()),
-                          m_doc->segments());
+    DetailBookPlan plan = bookPlan();
     if (!plan.notice.isEmpty()) {
         Seam::information(window(), plan.notice);
         return;
@@ -195,11 +201,7 @@ void DetailPanel::ExportDetailBook()
     if (resultsState() == DetailResults::Stale) {
         if (!ensureCurrentResults())
             return;
-        plan = PlanDetailBook(m_doc->grid(), bookHeading(), m_doc->segments());
-        SetDetailBookLevels(plan, m_doc->chainLevels(), m_doc->segments());
-        SetDetailBookModelCheck(plan, m_doc->modelCheck(), m_doc->segments());
-        SetDetailBookFindings(plan, DetailFindings::findingsOf(m_doc->segments(), m_doc->levels(), m_doc->network()),
-                              m_doc->segments());
+        plan = bookPlan();
         if (!plan.notice.isEmpty()) {
             Seam::information(window(), plan.notice);
             return;

@@ -91,20 +91,19 @@ void DetailPanel::showFindings()
             }
         }
     }
-    QList<RuleChecks::CellFinding> cells = DetailFindings::cellsOf(findings);
+    // The model check's findings mark their cells as the rules' do (grid row r is list item r - 1).
     const std::optional<ModelCheck::TableFindings> model = m_doc->modelCheck();
+    QList<DetailFindings::Finding> marked = findings;
     if (model) {
         for (const ModelCheck::TableFinding &f : model->cells) {
-            // Grid row r is list item r - 1.
-            const int row = f.segment + 1;
-            auto same = std::find_if(cells.begin(), cells.end(),
-                                     [&](const RuleChecks::CellFinding &c) { return c.row == row && c.column == f.column; });
-            if (same == cells.end())
-                cells << RuleChecks::CellFinding{row, f.column, f.text};
-            else if (!same->toolTip.split(QLatin1Char('\n')).contains(f.text))
-                same->toolTip += QLatin1Char('\n') + f.text;
+            DetailFindings::Finding cell;
+            cell.row = f.segment + 1;
+            cell.column = f.column;
+            cell.text = f.text;
+            marked << cell;
         }
     }
+    const QList<RuleChecks::CellFinding> cells = DetailFindings::cellsOf(marked);
     for (const RuleChecks::CellFinding &cell : std::as_const(cells)) {
         // Grid row r is the widget's row r - 1 (the header is the widget's own).
         if (cell.row < 1 || cell.row > SG_DetailCalc->rowCount())

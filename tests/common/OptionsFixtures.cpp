@@ -1,18 +1,9 @@
 #include "tests/common/OptionsFixtures.h"
 
-#include <QFile>
 #include <QStringEncoder>
 #include <QTest>
 
 namespace OptionsFixtures {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 QByteArray gbk(const QString &text)
 {

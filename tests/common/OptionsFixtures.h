@@ -1,5 +1,5 @@
 #pragma once
-// What the tests of options.ini share: its bytes, GBK text, and the inputs part's values.
+// What the tests of options.ini share: GBK text and the inputs part's values.
 #include "book/Settings.h"
 
 #include <QByteArray>
@@ -7,8 +7,6 @@
 
 namespace OptionsFixtures {
 
-// The file's bytes; empty when it cannot be read.
-QByteArray readBytes(const QString &path);
 // The text as the file holds it (GBK).
 QByteArray gbk(const QString &text);
 

@@ -31,4 +31,19 @@ QStringList filesUnder(const QString &folder)
     return files;
 }
 
+PrivateTempFolder::PrivateTempFolder()
+    : m_oldTmp(qgetenv("TMPDIR")), m_hadTmp(qEnvironmentVariableIsSet("TMPDIR"))
+{
+    if (m_dir.isValid())
+        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+}
+
+PrivateTempFolder::~PrivateTempFolder()
+{
+    if (m_hadTmp)
+        qputenv("TMPDIR", m_oldTmp);
+    else
+        qunsetenv("TMPDIR");
+}
+
 } // namespace TestFiles

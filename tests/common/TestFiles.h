@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace TestFiles {
 
@@ -17,6 +18,24 @@ bool writeBytes(const QString &path, const QByteArray &bytes);
 
 // Every file under a folder, relative to it, sorted.
 QStringList filesUnder(const QString &folder);
+
+// While it lives, the system's temporary folder (TMPDIR, QDir::tempPath) is a new empty
+// folder of its own, so that files other tests running at the same time write there do not
+// count; then TMPDIR is as it was.
+class PrivateTempFolder {
+public:
+    PrivateTempFolder();
+    ~PrivateTempFolder();
+    PrivateTempFolder(const PrivateTempFolder &) = delete;
+    PrivateTempFolder &operator=(const PrivateTempFolder &) = delete;
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldTmp;
+    bool m_hadTmp = false;
+};
 
 // The message of the StormError that `f` throws; empty when it throws none.
 template <typename F>

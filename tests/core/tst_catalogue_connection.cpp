@@ -8,32 +8,15 @@
 #include "calc/StormEngine.h"
 #include "detail/CalcBook.h"
 #include "tests/common/FixtureCatalogue.h"
+#include "tests/common/TestFiles.h"
 #include "tests/common/TestPaths.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
 namespace {
-
-// Every file under a folder (names relative to it), sorted.
-QStringList filesUnder(const QString &folder)
-{
-    QStringList out;
-    QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        if (info.isDir()) {
-            for (const QString &inner : filesUnder(info.filePath()))
-                out << info.fileName() + QLatin1Char('/') + inner;
-        } else {
-            out << info.fileName();
-        }
-    }
-    out.sort();
-    return out;
-}
 
 // q = a1 (1 + c lg P) / (t + b)^n in L/(s·ha), the fixture's formulas of type 4369.
 double hand(double a1, double c, double b, double n, double P, double t)
@@ -92,20 +75,11 @@ void TestCatalogueConnection::openedOnceAcrossSessions()
 {
     // A temporary folder of this test alone: other tests running at the same time make and
     // remove their own files in the system's one.
-    QTemporaryDir privateTemp;
+    const TestFiles::PrivateTempFolder privateTemp;
     QVERIFY(privateTemp.isValid());
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
-    const auto restore = qScopeGuard([&] {
-        if (hadTmp)
-            qputenv("TMPDIR", oldTmp);
-        else
-            qunsetenv("TMPDIR");
-    });
     QCOMPARE(QDir::tempPath(), QDir(privateTemp.path()).canonicalPath());
-    const QStringList tempBefore = filesUnder(QDir::tempPath());
-    const QStringList catalogueBefore = filesUnder(m_fixture->dir());
+    const QStringList tempBefore = TestFiles::filesUnder(QDir::tempPath());
+    const QStringList catalogueBefore = TestFiles::filesUnder(m_fixture->dir());
 
     const int processBefore = CatalogueConnection::processOpenCount();
     // The main window's session opens the connection.
@@ -140,8 +114,8 @@ void TestCatalogueConnection::openedOnceAcrossSessions()
     QVERIFY2(outcome.ok, qPrintable(outcome.message));
 
     // While they live: no file came up beside the catalogue or in the temporary folder.
-    QCOMPARE(filesUnder(m_fixture->dir()), catalogueBefore);
-    QCOMPARE(filesUnder(QDir::tempPath()), tempBefore);
+    QCOMPARE(TestFiles::filesUnder(m_fixture->dir()), catalogueBefore);
+    QCOMPARE(TestFiles::filesUnder(QDir::tempPath()), tempBefore);
     // One open of the file, through the one connection, for the whole process.
     QCOMPARE(connection->openCount(), 1);
     QCOMPARE(CatalogueConnection::processOpenCount() - processBefore, 1);

@@ -8,6 +8,7 @@
 #include "book/OptionsFile.h"
 #include "book/Settings.h"
 #include "tests/common/OptionsFixtures.h"
+#include "tests/common/TestFiles.h"
 #include "tests/common/TestPaths.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 using namespace OptionsFixtures;
+using TestFiles::readBytes;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the encoding of a new file, and files that are damaged or half-filled.
 #include "book/Settings.h"
 #include "tests/common/OptionsFixtures.h"
+#include "tests/common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace OptionsFixtures;
+using TestFiles::readBytes;
 
 namespace {
 

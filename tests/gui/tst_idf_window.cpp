@@ -8,13 +8,13 @@
 #include "shell/gui/StormCalcSources.h"
 #include "shell/gui/UnitIdfCurves.h"
 #include "shell/gui/UnitStorageTank.h"
+#include "tests/common/TestFiles.h"
 #include "tests/common/TestPaths.h"
 #include "tests/gui/MainWindowFixture.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <cmath>
@@ -155,17 +155,8 @@ void TestIdfWindow::toolWindowsAndPrinterShareTheConnection()
     // A temporary folder of this test alone, set before the window starts (other tests
     // running at the same time use the system's one): the window's own catalogue and any
     // copy of it would be written there.
-    QTemporaryDir privateTemp;
+    const TestFiles::PrivateTempFolder privateTemp;
     QVERIFY(privateTemp.isValid());
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
-    const auto restore = qScopeGuard([&] {
-        if (hadTmp)
-            qputenv("TMPDIR", oldTmp);
-        else
-            qunsetenv("TMPDIR");
-    });
     QCOMPARE(QDir::tempPath(), QDir(privateTemp.path()).canonicalPath());
     start();
     selectCity(QStringLiteral("上海市"), QStringLiteral("上海"));
